@@ -1,0 +1,78 @@
+// CA_LIST: the gradient document - two free texts, the canvas size and the
+// ordered attractors, which it owns.
+//
+// Attractors enter only from text lines: the first token names the class and
+// the new object parses the rest. Index arguments are never trusted; every
+// operation checks them and answers with its result code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/ca_global.h"
+
+class CA_TARGET;
+
+// Called during the pixel pass with the pixels still to do; false cancels.
+typedef bool (*pixel_callback)(int remaining);
+
+class CA_LIST {
+ public:
+  CA_LIST();
+  ~CA_LIST();
+  CA_LIST(const CA_LIST&) = delete;
+  CA_LIST& operator=(const CA_LIST&) = delete;
+
+  // Texts "...", 320 x 240; the attractors stay.
+  void reset();
+  // reset() and every attractor destroyed.
+  void clear();
+
+  void set_width(int v);   // v when v > 0, else 1
+  void set_height(int v);
+  int get_width() const { return width; }
+  int get_height() const { return height; }
+  void set_name(const std::u16string& v) { name = v; }
+  const std::u16string& get_name() const { return name; }
+  void set_description(const std::u16string& v) { description = v; }
+  const std::u16string& get_description() const { return description; }
+
+  // -1 for an empty list, else the number of attractors.
+  int count() const;
+  // Creates an attractor from a line and inserts it before position (< 0:
+  // at the end; past the end: at the end). -1 for an unusable line, else the
+  // attractor's parse result; a line that fails leaves the list unchanged.
+  int insert_line(int position, const std::string& line);
+  int add_line(const std::string& line) { return insert_line(-1, line); }
+  int remove(int index);
+  int replace_line(int index, const std::string& line);
+  int swap(int a, int b);
+  // Null for an empty list or a bad index. Valid until that attractor is
+  // removed or replaced.
+  CA_GLOBAL* get(int index) const;
+  // The type name followed by the attractor's text, or "empty attractor
+  // list!" / "no such attractor!".
+  std::string get_line(int index) const;
+
+  // Renders the attractors into a rectangle of target (clipped to it), with
+  // coordinates relative to (x, y). Codes: 0 done, -1 no bitmap, -2 no
+  // attractors, 1/3 x/y past the target, 2/4 rectangle ends before 0,
+  // 5 cancelled by the pixel callback, 6 a preparation failed or was stopped.
+  int render(CA_TARGET& target, int x, int y, int w, int h, double background_weight,
+             pixel_callback pixel_progress, double pixel_interval_ms,
+             progress_callback prepare_progress, double prepare_interval_ms);
+  int render_all(CA_TARGET& target, double background_weight, pixel_callback pixel_progress,
+                 double pixel_interval_ms, progress_callback prepare_progress,
+                 double prepare_interval_ms);
+
+  // Project files: path is an 8-bit file name. 0 on success, -1 on failure.
+  int save(const char* path);
+  int load(const char* path);
+
+ private:
+  std::u16string name;
+  std::u16string description;
+  int width = 320;
+  int height = 240;
+  std::vector<CA_GLOBAL*> attractors;
+};

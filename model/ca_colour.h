@@ -1,0 +1,33 @@
+// Packed colours, clamping helpers and the colour accumulator.
+//
+// A packed colour is an int laid out 0x00RRGGBB whatever the screen depth;
+// conversion to the graphics library's own pixel values happens only where
+// pixels are drawn.
+#pragma once
+
+int clamp_int(int lo, int v, int hi);
+double clamp_double(double lo, double v, double hi);
+
+// Each component is clamped to 0..255 first.
+int pack_rgb(int r, int g, int b);
+inline int colour_r(int v) { return (v >> 16) & 255; }
+inline int colour_g(int v) { return (v >> 8) & 255; }
+inline int colour_b(int v) { return v & 255; }
+
+// Sum of the attractors' contributions at one pixel, in colour units.
+// Components may leave 0..255 while contributions are added; only
+// to_colour() limits them.
+struct CA_ACCUM {
+  double r = 0.0;
+  double g = 0.0;
+  double b = 0.0;
+
+  void clear() { r = g = b = 0.0; }
+  void set_from_colour(int v);
+  void add_r(double v) { r += v; }
+  void add_g(double v) { g += v; }
+  void add_b(double v) { b += v; }
+  // Truncates each component toward zero and limits it to 0..255; a
+  // component that is not a number gives 0.
+  int to_colour() const;
+};

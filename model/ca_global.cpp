@@ -1,0 +1,118 @@
+#include "model/ca_global.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "model/ca_text.h"
+
+const double CA_PI = 3.141592653589793;
+const double CA_TWO_PI = 2.0 * CA_PI;
+const double CA_DEG_TO_RAD = CA_PI / 180.0;
+
+namespace {
+
+const char* const type_names[CA_TYPE_COUNT] = {"GLOBAL",     "POINT",  "POINTE",  "HBAR",
+                                                "VBAR",       "BAR",    "POLYNOMIAL",
+                                                "CIRCLE",     "CIRCLEF", "ELLIPSE"};
+const char* const mode_names[2] = {"ATTRACT", "ABSORB"};
+
+}  // namespace
+
+const char* type_name(int id) {
+  if (id < 0 || id >= CA_TYPE_COUNT) return "invalid type id!";
+  return type_names[id];
+}
+
+const char* mode_name(int id) {
+  if (id < 0 || id > 1) return "invalid mode id!";
+  return mode_names[id];
+}
+
+CA_GLOBAL::CA_GLOBAL() = default;
+
+CA_GLOBAL::~CA_GLOBAL() { delete[] parse_buffer; }
+
+int CA_GLOBAL::parse_line(const std::string& rest) {
+  delete[] parse_buffer;
+  parse_buffer = nullptr;
+  token = nullptr;
+  tokens_.stop();
+
+  const size_t length = std::strlen(rest.c_str());
+  parse_buffer = new (std::nothrow) char[length + 1];
+  if (parse_buffer == nullptr) return -1;
+  std::memcpy(parse_buffer, rest.c_str(), length + 1);
+  tokens_.start(parse_buffer);
+
+  if (next_token() == nullptr) return -1;
+  if (std::strcmp(token, mode_name(CA_MODE_ATTRACT)) == 0) {
+    mode = CA_MODE_ATTRACT;
+  } else if (std::strcmp(token, mode_name(CA_MODE_ABSORB)) == 0) {
+    mode = CA_MODE_ABSORB;
+  } else {
+    return -1;
+  }
+  return parse_fields();
+}
+
+char* CA_GLOBAL::next_token() {
+  token = tokens_.next();
+  return token;
+}
+
+bool CA_GLOBAL::read_int(int& out) { return read_int_token(next_token(), out); }
+bool CA_GLOBAL::read_uint(uint32_t& out) { return read_uint_token(next_token(), out); }
+bool CA_GLOBAL::read_double(double& out) { return read_double_token(next_token(), out); }
+
+int CA_GLOBAL::parse_fields() {
+  int value = 0;
+  if (!read_int(value)) return -1;
+  r = clamp_int(0, value, 255);
+  if (!read_int(value)) return -1;
+  g = clamp_int(0, value, 255);
+  if (!read_int(value)) return -1;
+  b = clamp_int(0, value, 255);
+  if (!read_double(strength)) return -1;
+  return 0;
+}
+
+bool CA_GLOBAL::needs_update(int width, int height) {
+  if (width == cached_w && height == cached_h && !dirty) return false;
+  cached_w = width;
+  cached_h = height;
+  dirty = false;
+  return true;
+}
+
+void CA_GLOBAL::set_rgb(int red, int green, int blue) {
+  r = clamp_int(0, red, 255);
+  g = clamp_int(0, green, 255);
+  b = clamp_int(0, blue, 255);
+}
+
+bool CA_GLOBAL::prepare(int, int, progress_callback, double, int) { return true; }
+
+void CA_GLOBAL::add_weighted(CA_ACCUM& acc, double weight) const {
+  if (mode == CA_MODE_ATTRACT) {
+    acc.add_r(r * weight);
+    acc.add_g(g * weight);
+    acc.add_b(b * weight);
+  } else if (mode == CA_MODE_ABSORB) {
+    acc.add_r(-(weight * r));
+    acc.add_g(-(weight * g));
+    acc.add_b(-(weight * b));
+  }
+}
+
+void CA_GLOBAL::contribute(int, int, CA_ACCUM& acc) { add_weighted(acc, strength); }
+
+std::string CA_GLOBAL::to_text() {
+  return build_text([&](std::ostream& os) {
+    os << ", " << mode_name(mode) << ", " << r << ", " << g << ", " << b << ", " << strength;
+  });
+}
+
+std::string CA_GLOBAL::describe() {
+  return build_text([&](std::ostream& os) { os << "i " << decimals2 << strength; });
+}

@@ -1,0 +1,76 @@
+#include "model/ca_point.h"
+
+#include <cmath>
+
+#include "model/ca_text.h"
+
+void reduce_angle(double degrees, double& angle, double& angle_rad) {
+  angle = std::fmod(degrees, 360.0);
+  angle_rad = angle * CA_DEG_TO_RAD;
+  if (angle_rad < 0.0) angle_rad += CA_TWO_PI;
+}
+
+double direction_of(double dx, double dy, double d) {
+  const double a = std::acos(dx / d);
+  return dy >= 0.0 ? a : CA_TWO_PI - a;
+}
+
+CA_POINT::CA_POINT() { type = CA_TYPE_POINT; }
+
+CA_POINT::~CA_POINT() = default;
+
+int CA_POINT::parse_fields() {
+  const int result = CA_GLOBAL::parse_fields();
+  if (result != 0) return result;
+  if (!read_double(exponent)) return -1;
+  if (!read_double(pos_x)) return -1;
+  if (!read_double(pos_y)) return -1;
+  if (!read_double(size)) return -1;
+  dirty = true;
+  return 0;
+}
+
+bool CA_POINT::prepare(int width, int height, progress_callback, double, int) {
+  if (needs_update(width, height)) {
+    cx = width * pos_x;
+    cy = height * pos_y;
+    radius = width * size;
+  }
+  return true;
+}
+
+double CA_POINT::distance(int x, int y) {
+  const double dx = cx - static_cast<double>(x);
+  const double dy = cy - static_cast<double>(y);
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+void CA_POINT::contribute(int x, int y, CA_ACCUM& acc) {
+  const double d = distance(x, y);
+  // Beyond the rim (or NaN) nothing. On the rim the weight is 0, so the pixel
+  // is skipped as well: that also keeps a zero radius at its own centre from
+  // computing 0 / 0, which would turn the whole pixel black.
+  if (!(radius >= d) || d == radius) return;
+  const double f = std::pow(d / radius, exponent);
+  add_weighted(acc, (1.0 - f) * strength);
+}
+
+std::string CA_POINT::to_text() {
+  const std::string head = CA_GLOBAL::to_text();
+  return build_text([&](std::ostream& os) {
+    os << head << ", " << exponent << ", " << pos_x << ", " << pos_y << ", " << size;
+  });
+}
+
+std::string CA_POINT::describe_head() {
+  return build_text([&](std::ostream& os) {
+    os << decimals2 << "i " << strength << ",e " << exponent << ",p(";
+  });
+}
+
+std::string CA_POINT::describe() {
+  const std::string head = describe_head();
+  return build_text([&](std::ostream& os) {
+    os << decimals2 << head << pos_x << "," << pos_y << ")";
+  });
+}

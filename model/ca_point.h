@@ -1,0 +1,52 @@
+// CA_POINT: a disc around a point, full strength at the centre and fading to
+// nothing at the rim. Also the base of every shaped attractor: it adds the
+// virtual distance and the contribute that turns a distance into a weight.
+#pragma once
+
+#include "model/ca_global.h"
+
+class CA_POINT : public CA_GLOBAL {
+ public:
+  CA_POINT();
+  ~CA_POINT() override;
+
+  int parse_fields() override;
+  bool prepare(int width, int height, progress_callback progress, double interval_ms,
+               int index) override;
+  // Weight (1 - (distance / radius)^exponent) x strength inside the radius,
+  // nothing on or beyond it.
+  void contribute(int x, int y, CA_ACCUM& acc) override;
+  std::string to_text() override;
+  std::string describe() override;
+  // The distance measure of a pixel, in the same unit as radius.
+  virtual double distance(int x, int y);
+
+  double get_exponent() const { return exponent; }
+  void set_exponent(double v) { exponent = v; }
+  double get_pos_x() const { return pos_x; }
+  void set_pos_x(double v) { pos_x = v; dirty = true; }
+  double get_pos_y() const { return pos_y; }
+  void set_pos_y(double v) { pos_y = v; dirty = true; }
+  double get_size() const { return size; }
+  void set_size(double v) { size = v; dirty = true; }
+
+ protected:
+  // "i <strength>,e <exponent>,p(" - the label start every point-derived type shares.
+  std::string describe_head();
+
+  double cx = 0.0;      // centre x in pixels
+  double cy = 0.0;      // centre y in pixels
+  double radius = 0.0;  // distance at which the weight reaches 0, in pixels
+  double exponent = 1.0;
+  double pos_x = 0.5;   // fraction of the canvas width
+  double pos_y = 0.5;   // fraction of the canvas height
+  double size = 0.5;    // radius as a fraction of the canvas width
+};
+
+// Reduces degrees the way every angle field does: the remainder of division
+// by 360 with the sign kept, and the same in radians moved into [0, 2pi).
+void reduce_angle(double degrees, double& angle, double& angle_rad);
+
+// Direction of (dx, dy) from the x axis in [0, 2pi), growing clockwise on the
+// screen because y points down; d must be sqrt(dx^2 + dy^2) and not 0.
+double direction_of(double dx, double dy, double d);

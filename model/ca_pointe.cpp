@@ -1,0 +1,67 @@
+#include "model/ca_pointe.h"
+
+#include <cmath>
+
+#include "model/ca_text.h"
+
+CA_POINTE::CA_POINTE() { type = CA_TYPE_POINTE; }
+
+CA_POINTE::~CA_POINTE() = default;
+
+int CA_POINTE::parse_fields() {
+  const int result = CA_GLOBAL::parse_fields();
+  if (result != 0) return result;
+  if (!read_double(exponent)) return -1;
+  if (!read_double(pos_x)) return -1;
+  if (!read_double(pos_y)) return -1;
+  if (!read_double(size_x)) return -1;
+  if (!read_double(size_y)) return -1;
+  double degrees = 0.0;
+  if (!read_double(degrees)) return -1;
+  set_angle(degrees);
+  dirty = true;
+  return 0;
+}
+
+void CA_POINTE::place_ellipse(int width, int height) {
+  cx = width * pos_x;
+  cy = height * pos_y;
+  semi_a = width * size_x / 2;
+  semi_b = height * size_y / 2;
+  if (semi_a == 0.0) semi_a = 1.0;
+  if (semi_b == 0.0) semi_b = 1.0;
+}
+
+bool CA_POINTE::prepare(int width, int height, progress_callback, double, int) {
+  if (needs_update(width, height)) {
+    place_ellipse(width, height);
+    bound = std::fabs(semi_b) >= std::fabs(semi_a) ? semi_b : semi_a;
+    radius = 1.0;
+  }
+  return true;
+}
+
+double CA_POINTE::distance(int x, int y) {
+  const double dx = x - cx;
+  const double dy = y - cy;
+  const double d = std::sqrt(dx * dx + dy * dy);
+  if (bound < d) return radius + 1.0;
+  if (dx == 0.0 && dy == 0.0) return 0.0;
+  double theta = direction_of(dx, dy, d) - angle_rad;
+  if (theta < 0.0) theta += CA_TWO_PI;
+  const double u = std::fabs(std::cos(theta) * d);
+  const double v = std::fabs(std::sin(theta) * d);
+  const double q = u * u / (semi_a * semi_a) + v * v / (semi_b * semi_b);
+  if (q > 1.0) return radius + 1.0;
+  return q;
+}
+
+std::string CA_POINTE::to_text() {
+  const std::string head = CA_GLOBAL::to_text();
+  return build_text([&](std::ostream& os) {
+    os << head << ", " << exponent << ", " << pos_x << ", " << pos_y << ", " << size_x << ", "
+       << size_y << ", " << angle;
+  });
+}
+
+std::string CA_POINTE::describe() { return CA_POINT::describe(); }

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Shared set-up for run.sh and test.sh: installs whatever Debian packages are
+# missing (only when running as root), then configures and builds one build tree.
+#   scripts/setup.sh BUILD_DIR [extra cmake arguments...]
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir=$1
+shift
+
+packages=(cmake g++ make pkg-config liballegro4-dev libgtest-dev libgmock-dev
+          libbenchmark-dev libx11-dev xvfb xdotool imagemagick x11-utils xauth)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "setup: missing packages: ${missing[*]} (run as root to install them)" >&2
+    exit 1
+  fi
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S "$root" -B "$build_dir" "$@" >/dev/null
+cmake --build "$build_dir" -j "$(nproc)"

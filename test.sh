@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Talvoric with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test through ctest.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+build="$root/build-asan"
+
+"$root/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DTALVORIC_SANITIZE=ON -DTALVORIC_WERROR=ON
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}"
+cd "$build"
+ctest --output-on-failure -j "$(nproc)"
