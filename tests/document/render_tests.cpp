@@ -217,6 +217,41 @@ TEST(RenderProgress, RefusedPreparationStopsBeforeAnyPixel) {
   EXPECT_EQ(target.get_rgb(32, 32), kMarker);
 }
 
+TEST(TargetRows, RowWritesMatchPixelWrites) {
+  const int colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF, 0x000000, 0x808001};
+  const int count = sizeof colours / sizeof colours[0];
+  struct Case {
+    int depth, x, y;
+    bool clip;
+  } cases[] = {
+      {32, 0, 1, false}, {32, -3, 2, false}, {32, 4, 0, false}, {32, -1, 5, false},
+      {32, 1, -1, false}, {32, -2, 3, true}, {32, 1, 1, true}, {32, 0, 4, true},
+      {24, -2, 2, false}, {16, 3, 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "depth " << c.depth << " at " << c.x << "," << c.y
+                                      << (c.clip ? " clipped" : ""));
+    TestBitmap by_row(6, 5, c.depth);
+    TestBitmap by_pixel(6, 5, c.depth);
+    CA_TARGET row(by_row.bmp);
+    CA_TARGET pixel(by_pixel.bmp);
+    fill(row, kMarker);
+    fill(pixel, kMarker);
+    if (c.clip) {
+      set_clip_rect(by_row.bmp, 1, 2, 3, 3);
+      set_clip_rect(by_pixel.bmp, 1, 2, 3, 3);
+    }
+    row.put_row(c.x, c.y, colours, count);
+    for (int i = 0; i < count; ++i) pixel.put_rgb(c.x + i, c.y, colours[i]);
+    set_clip_rect(by_row.bmp, 0, 0, 5, 4);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 6; ++x)
+        EXPECT_EQ(row.get_rgb(x, y), pixel.get_rgb(x, y)) << x << "," << y;
+  }
+  CA_TARGET none;
+  none.put_row(0, 0, colours, count);  // no bitmap: nothing happens
+}
+
 TEST(EmptyCanvas, WhiteWithFrameAndDiagonals) {
   draw_empty_canvas(nullptr);  // nothing to draw on: no effect
   for (const int depth : {15, 16, 24, 32}) {
