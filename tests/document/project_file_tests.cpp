@@ -49,8 +49,9 @@ TEST_F(ProjectFile, SavedDefaultDocumentByteForByte) {
   CA_LIST list;
   ASSERT_EQ(list.add_line(kDefaultPoint), 0);
   ASSERT_EQ(list.save(dir.file("p.mivo").c_str()), 0);
-  EXPECT_EQ(dir.read("p.mivo"), kBom + "...\r\n...\r\n320\r\n240\r\n" + list.get_line(0) + "\r\n");
-  EXPECT_EQ(list.get_line(0).rfind("POINT, ATTRACT, 255, 255, 255, 1.00000000", 0), 0u);
+  EXPECT_EQ(dir.read("p.mivo"), kBom + "...\r\n...\r\n320\r\n240\r\n"
+                                       "POINT, ATTRACT, 255, 255, 255, 1.00000000, 1.00000000, "
+                                       "0.50000000, 0.50000000, 0.10000000\r\n");
 
   CA_LIST empty;
   empty.set_name(u"");
