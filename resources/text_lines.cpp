@@ -71,18 +71,18 @@ int32_t utf8_read_char(std::FILE* file) {
     smallest = 0x80;
   }
 
-  // A byte that cannot continue the sequence is left for the next call: it
-  // ends the bad sequence with one replacement and is then read on its own,
-  // so a stray lead byte never swallows the line end or letter after it.
+  // The whole sequence is consumed even when one of its bytes is bad, so a
+  // malformed sequence always costs exactly its length: files written by
+  // other tools keep the same line and character positions here as anywhere
+  // else that reads them this way.
+  bool bad = false;
   for (int i = 0; i < more; ++i) {
     const int b = getc_unlocked(file);
     if (b == EOF) return TEXT_END_OF_FILE;
-    if (b < 0x80 || b > 0xBF) {
-      ungetc(b, file);
-      return kReplacement;
-    }
+    if (b < 0x80 || is_bad_lead(b)) bad = true;
     value = (value << 6) | (b & 0x3F);
   }
+  if (bad) return kReplacement;
   if (value < smallest || (value >= 0xD800 && value <= 0xDFFF)) return kReplacement;
   return value;
 }

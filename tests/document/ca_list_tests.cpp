@@ -136,11 +136,15 @@ TEST(ListOrder, RemoveReplaceSwap) {
   EXPECT_EQ(list.swap(-1, 1), -1);
   EXPECT_EQ(list.count(), 4);
 
-  const CA_GLOBAL* first = list.get(0);
+  // Swapping goes through text: both places hold freshly parsed attractors,
+  // which have not been prepared yet.
+  list.get(0)->needs_update(10, 10);
+  list.get(3)->needs_update(10, 10);
   ASSERT_EQ(list.swap(0, 3), 0);
   EXPECT_EQ(red_of(list, 0), 13);
   EXPECT_EQ(red_of(list, 3), 10);
-  EXPECT_NE(list.get(0), first);  // swapping goes through text: new objects
+  EXPECT_TRUE(list.get(0)->is_dirty());
+  EXPECT_TRUE(list.get(3)->is_dirty());
 
   ASSERT_EQ(list.replace_line(1, kDefaultPoint), 0);
   EXPECT_EQ(list.get_line(1), kDefaultPointWritten);

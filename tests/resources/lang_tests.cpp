@@ -113,7 +113,7 @@ TEST_F(LangLoad, ByteOrderMarkAndLineEndsDoNotMatter) {
 TEST_F(LangLoad, EntriesKeepWhatTheFileSays) {
   std::string text = language_file(0);
   const std::vector<std::pair<std::string, std::string>> entries = {
-      {"\xC3\x28", "?("},                      // malformed: the 28 goes with it
+      {"\xC3\x28", "?"},                       // malformed: the 28 goes with it
       {" ", " "},                              // a blank is a text
       {"a\xF0\x9F\x98\x80" "b", "ab"},         // beyond 0xFFFF: dropped
       {"100% &Done", "100% &Done"},            // no escapes
