@@ -237,9 +237,10 @@ double CA_POLYNOMIAL::distance(int x, int y) {
 
 // The search visits the columns of the window outward from the pixel's own
 // and leaves out what cannot bring a point nearer than the best found so
-// far: columns and rows at least best away, and whole blocks of columns
-// whose stretches all miss the rows still in question. Only the time spent
-// depends on this; the result is the minimum over the window all the same.
+// far: columns at least best away, whole blocks of columns whose stretches
+// all miss the rows still in question, and in each column every row but the
+// nearest. Only the time spent depends on this; the result is the minimum
+// over the whole window all the same.
 double CA_POLYNOMIAL::curve_distance(double q, int idx, double v) const {
   double best = std::fabs(v - samples[idx].value);
   if (samples[idx].lower <= v && v <= samples[idx].upper) return 0.0;
@@ -271,26 +272,20 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v) const {
   auto block_misses = [&](int block) {
     return block_bounds[2 * block + 1] < rows_from() || block_bounds[2 * block] > rows_to();
   };
+  // Within one column the point nearest to the pixel is the candidate row
+  // nearest to v, so at most the two rows around v need a distance.
   auto visit = [&](int k) {
     const curve_sample& s = samples[k];
     const double first = v < s.value ? vi : vi - r;
     const double last = v < s.value ? vi + r : vi;
     if (last < s.lower || first > s.upper) return;
-    double lo = std::ceil(s.lower);
-    if (!(lo > first)) lo = first;
-    double hi = std::floor(s.upper);
-    if (!(hi < last)) hi = last;
-    const double from = rows_from();
-    const double to = rows_to();
-    if (from > lo) lo = from;
-    if (to < hi) hi = to;
-    const double rows = std::floor(hi - lo) + 1.0;
-    // At most the r + 1 candidate rows, whatever the magnitudes involved.
-    const int n = rows > r + 1 ? r + 1 : (rows > 0.0 ? static_cast<int>(rows) : 0);
+    if (std::isnan(s.lower) || std::isnan(s.upper)) return;  // such a stretch holds no row
+    const double lo = std::ceil(s.lower) > first ? std::ceil(s.lower) : first;
+    const double hi = std::floor(s.upper) < last ? std::floor(s.upper) : last;
+    if (hi < lo) return;
+    const double at = v < lo ? lo : (v > hi ? hi : v);
     const double dk = k - q;
-    for (int m = 0; m < n; ++m) {
-      const double j = lo + m;
-      if (!(s.lower <= j && j <= s.upper)) continue;
+    for (const double j : {std::floor(at), std::ceil(at)}) {
       const double dj = j - v;
       const double e = std::sqrt(dk * dk + dj * dj);
       if (e < best) best = e;

@@ -60,13 +60,15 @@ class CA_POLYNOMIAL : public CA_POINT {
   // ci, or 0.0 when there is no such coefficient.
   double get_coefficient(uint32_t i) const;
 
-  // Degrees above this count as coefficients that cannot be obtained, and
-  // samples above max_samples as a table that cannot: the work of one
-  // preparation grows with both. The sample limit leaves room for a curve
-  // centred far outside the largest canvas (4096) with a band much wider
-  // than it.
+  // Degrees above max_degree count as coefficients that cannot be obtained,
+  // and more than max_samples columns as a sample table that cannot: the
+  // work of a preparation grows with both, and the TOCURVE search with the
+  // columns. The columns cover the canvas from the curve's origin plus the
+  // band on both ends, so the limit leaves room for an origin several
+  // canvases away from the largest canvas (4096) and a band many times as
+  // wide as it.
   static constexpr uint32_t max_degree = 65535;
-  static constexpr int32_t max_samples = 1 << 20;
+  static constexpr int32_t max_samples = 1 << 17;
 
  protected:
   // Releases the coefficients and obtains degree + 1 zeros; on failure
