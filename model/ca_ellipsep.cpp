@@ -90,7 +90,8 @@ bool CA_ELLIPSEP::prepare(int width, int height, progress_callback progress, dou
   // absurd or non-finite half-axes and band widths fail here (NaN fails
   // every comparison), as do negative sizes that leave no outline at all.
   if (!(samples_wanted >= 1.0 && samples_wanted <= max_samples) ||
-      !(w_wanted >= 1.0 && h_wanted >= 1.0 && w_wanted * h_wanted <= max_table_cells)) {
+      !(w_wanted >= 1.0 && h_wanted >= 1.0 && w_wanted * h_wanted <= max_table_cells) ||
+      !(w_wanted * h_wanted * samples_wanted <= static_cast<double>(max_work))) {
     drop_table();
     return true;
   }

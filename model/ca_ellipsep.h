@@ -25,12 +25,14 @@ class CA_ELLIPSEP : public CA_ELLIPSE {
   std::string describe() override;
   double distance(int x, int y) override;
 
-  // The largest table and the most outline samples a preparation sets out
-  // to build: an ellipse twice the size of the largest canvas (4096) with a
-  // band as wide as that canvas fits. Anything larger counts as a table that
-  // cannot be obtained, like one the memory does not hold.
+  // The largest table, the most outline samples and the most work (cells
+  // times samples, which bounds the walks) a preparation sets out to do: an
+  // ellipse twice the size of the largest canvas (4096) with a band as wide
+  // as that canvas fits. Anything larger counts as a table that cannot be
+  // obtained, like one the memory does not hold.
   static constexpr int32_t max_table_cells = 8192 * 8192;
   static constexpr int32_t max_samples = 65536;
+  static constexpr int64_t max_work = int64_t{1} << 39;
 
  protected:
   // Releases the table and marks it unusable: the attractor draws nothing.

@@ -170,6 +170,7 @@ TEST(EllipseGeometry, NegativeOrAbsurdSizesDrawNothing) {
       {"-0.5, -0.5, 0, 0.25", true},  // no outline at all
       {"1e9, 0.5, 0, 0.25", true},    // a table far beyond any canvas
       {"0.5, 1e5, 0, 0.25", true},
+      {"1875, 25, 0, 0", true},  // a table that fits, but walks along 47595 samples
       {"0.5, 0.5, 0, 1e300", true},   // a band wider than anything
       {"0.5, 0.5, 0, -1e12", true},
       {"nan, 0.5, 0, 0.25", true},
