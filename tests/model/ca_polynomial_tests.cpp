@@ -148,6 +148,12 @@ TEST(PolynomialText, DefaultsExampleLineAndFieldOrder) {
                          "-2.00000000, 0.00100000");
   EXPECT_EQ(q.describe(), "i 0.50,e 2.00,p(0.25,0.75) ,rn 0.20 .");
 
+  // Runs of separators count once, also when the coefficients are counted.
+  ASSERT_EQ(q.parse_line(line_with("0", "TOCURVE", "2;;\t4,, 5 ;6")), 0);
+  EXPECT_EQ(q.get_coefficient(2), 4.0);
+  EXPECT_EQ(q.get_coefficient(0), 6.0);
+  EXPECT_EQ(q.parse_line(line_with("0", "TOCURVE", "2;;\t4,, 5 ;")), -1);
+
   ASSERT_EQ(q.parse_line(line_with("370", "TOCURVE", "0, 0.5")), 0);
   EXPECT_EQ(q.get_angle(), 10.0);
   EXPECT_DOUBLE_EQ(q.angle_rad, 10.0 * CA_DEG_TO_RAD);
