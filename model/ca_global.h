@@ -86,6 +86,8 @@ class CA_GLOBAL {
   bool read_int(int& out);
   bool read_uint(uint32_t& out);
   bool read_double(double& out);
+  // Tokens still unread on the line being parsed.
+  uint32_t tokens_left() const { return tokens_.count_left(); }
 
   // Adds colour x weight by mode: ATTRACT adds, ABSORB subtracts, any other
   // mode adds nothing.

@@ -15,6 +15,11 @@ double direction_of(double dx, double dy, double d) {
   return dy >= 0.0 ? a : CA_TWO_PI - a;
 }
 
+double round_half_up(double v) {
+  const double whole = std::floor(v);
+  return v - whole >= 0.5 ? whole + 1.0 : whole;
+}
+
 CA_POINT::CA_POINT() { type = CA_TYPE_POINT; }
 
 CA_POINT::~CA_POINT() = default;

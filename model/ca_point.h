@@ -50,3 +50,8 @@ void reduce_angle(double degrees, double& angle, double& angle_rad);
 // Direction of (dx, dy) from the x axis in [0, 2pi), growing clockwise on the
 // screen because y points down; d must be sqrt(dx^2 + dy^2) and not 0.
 double direction_of(double dx, double dy, double d);
+
+// v rounded to the nearest integer, halves upward: floor(v) + 1 when the
+// fraction is at least 0.5. Table look-ups use it so that a pixel halfway
+// between two cells always reads the farther one.
+double round_half_up(double v);

@@ -22,6 +22,18 @@ char* CA_TOKENISER::next(const char* separators) {
   return s;
 }
 
+uint32_t CA_TOKENISER::count_left() const {
+  if (scan_ == nullptr) return 0;
+  uint32_t count = 0;
+  const char* s = scan_ + std::strspn(scan_, CA_SEPARATORS);
+  while (*s != '\0' && count < UINT32_MAX) {
+    ++count;
+    s += std::strcspn(s, CA_SEPARATORS);
+    s += std::strspn(s, CA_SEPARATORS);
+  }
+  return count;
+}
+
 bool read_int_token(const char* token, int& out) {
   return token != nullptr && std::sscanf(token, "%i", &out) == 1;
 }

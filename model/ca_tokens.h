@@ -22,6 +22,10 @@ class CA_TOKENISER {
   // Everything after the separator that ended the last token, or null when
   // nothing is left.
   char* rest() { return next(""); }
+  // How many tokens next() would still return, without moving on; lets a
+  // reader check that a line holds all the values it announces before it
+  // sets aside room for them.
+  uint32_t count_left() const;
 
  private:
   char* scan_ = nullptr;

@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeinfo>
 
 #include "document/ca_list.h"
+#include "model/ca_bar.h"
+#include "model/ca_circle.h"
+#include "model/ca_circlef.h"
+#include "model/ca_ellipsep.h"
+#include "model/ca_hbar.h"
 #include "model/ca_point.h"
+#include "model/ca_pointe.h"
+#include "model/ca_polynomial.h"
+#include "model/ca_vbar.h"
 
 namespace {
 
@@ -96,18 +105,65 @@ TEST(ListLines, SeparatorsAroundTheTypeName) {
   }
 }
 
-TEST(ListLines, TypesNotYetBuiltAreRejected) {
-  // Every name in the type table is known to the reader; those whose classes
-  // are missing are refused like unknown names until the classes exist.
+TEST(ListLines, EveryTypeNameCreatesItsClass) {
+  struct Case {
+    const char* line;
+    const std::type_info& type;
+    int id;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"GLOBAL,ATTRACT,1,2,3,0.5", typeid(CA_GLOBAL), 0,
+       "GLOBAL, ATTRACT, 1, 2, 3, 0.50000000"},
+      {"POINT,ATTRACT,1,2,3,0.5,2,0.1,0.2,0.3", typeid(CA_POINT), 1,
+       "POINT, ATTRACT, 1, 2, 3, 0.50000000, 2.00000000, 0.10000000, 0.20000000, 0.30000000"},
+      {"POINTE,ATTRACT,1,2,3,0.5,2,0.1,0.2,0.3,0.4,370", typeid(CA_POINTE), 2,
+       "POINTE, ATTRACT, 1, 2, 3, 0.50000000, 2.00000000, 0.10000000, 0.20000000, 0.30000000, "
+       "0.40000000, 10.00000000"},
+      {"HBAR,ATTRACT,1,2,3,0.5,2,0.1,0.2", typeid(CA_HBAR), 3,
+       "HBAR, ATTRACT, 1, 2, 3, 0.50000000, 2.00000000, 0.10000000, 0.20000000"},
+      {"VBAR,ABSORB,1,2,3,0.5,2,0.1,0.2", typeid(CA_VBAR), 4,
+       "VBAR, ABSORB, 1, 2, 3, 0.50000000, 2.00000000, 0.10000000, 0.20000000"},
+      {"BAR,ATTRACT,1,2,3,0.5,2,0.1,0.2,450,0.3", typeid(CA_BAR), 5,
+       "BAR, ATTRACT, 1, 2, 3, 0.50000000, 2.00000000, 0.10000000, 0.20000000, 90.00000000, "
+       "0.30000000"},
+      {"POLYNOMIAL,ATTRACT,1,2,3,0.5,2,0.1,0.2,0.125,0,0.1,TOCURVE,1,2,3", typeid(CA_POLYNOMIAL),
+       6,
+       "POLYNOMIAL, ATTRACT, 1, 2, 3, 0.50000000, 2.00000000, 0.10000000, 0.20000000, "
+       "0.12500000, 0.00000000, 0.10000000, TOCURVE, 1, 2.00000000, 3.00000000"},
+      {"CIRCLE,ATTRACT,1,2,3,0.5,2,0.1,0.2,0.3,0.4", typeid(CA_CIRCLE), 7,
+       "CIRCLE, ATTRACT, 1, 2, 3, 0.50000000, 2.00000000, 0.10000000, 0.20000000, 0.30000000, "
+       "0.40000000"},
+      {"CIRCLEF,ATTRACT,1,2,3,0.5,2,0.1,0.2,0.3,0.4", typeid(CA_CIRCLEF), 8,
+       "CIRCLEF, ATTRACT, 1, 2, 3, 0.50000000, 2.00000000, 0.10000000, 0.20000000, 0.30000000, "
+       "0.40000000"},
+      {"ELLIPSE,ATTRACT,1,2,3,0.5,2,0.1,0.2,0.3,0.4,-30,0.05", typeid(CA_ELLIPSEP), 9,
+       "ELLIPSE, ATTRACT, 1, 2, 3, 0.50000000, 2.00000000, 0.10000000, 0.20000000, 0.30000000, "
+       "0.40000000, -30.00000000, 0.05000000"},
+      {"ELLIPSEP,ATTRACT,1,2,3,0.5,2,0.1,0.2,0.3,0.4,-30,0.05", typeid(CA_ELLIPSEP), 9,
+       "ELLIPSE, ATTRACT, 1, 2, 3, 0.50000000, 2.00000000, 0.10000000, 0.20000000, 0.30000000, "
+       "0.40000000, -30.00000000, 0.05000000"},
+  };
   CA_LIST list;
-  for (int id = 0; id < CA_TYPE_COUNT; ++id) {
-    const std::string line = std::string(type_name(id)) + "," + "ATTRACT,1,2,3,1,1,0.5,0.5,0.5,0.5,0,0.5";
-    const int result = list.add_line(line);
-    if (result == 0) {
-      EXPECT_EQ(list.get(list.count() - 1)->get_type(), id) << line;
-    }
+  for (const Case& c : cases) {
+    ASSERT_EQ(list.add_line(c.line), 0) << c.line;
+    const int at = list.count() - 1;
+    CA_GLOBAL* made = list.get(at);
+    EXPECT_EQ(typeid(*made), c.type) << c.line;
+    EXPECT_EQ(made->get_type(), c.id) << c.line;
+    EXPECT_EQ(list.get_line(at), c.written) << c.line;
+    // The written line creates the same attractor again.
+    ASSERT_EQ(list.add_line(list.get_line(at)), 0) << c.line;
+    EXPECT_EQ(typeid(*list.get(at + 1)), c.type) << c.line;
+    EXPECT_EQ(list.get_line(at + 1), c.written) << c.line;
   }
-  EXPECT_GE(list.count(), 3);
+  // Other spellings of the names are no types.
+  const char* const unknown[] = {
+      "hbar,ATTRACT,1,2,3,0.5,2,0.1,0.2",
+      "Ellipse,ATTRACT,1,2,3,0.5,2,0.1,0.2,0.3,0.4,-30,0.05",
+      "ELLIPSES,ATTRACT,1,2,3,0.5,2,0.1,0.2,0.3,0.4,-30,0.05",
+  };
+  for (const char* line : unknown) EXPECT_EQ(list.add_line(line), -1) << line;
 }
 
 TEST(ListOrder, InsertPositions) {

@@ -1,0 +1,28 @@
+// CA_BAR: a stripe of unlimited length through a centre point at any angle,
+// strongest on its middle line and fading to nothing radius pixels to either
+// side. Its half-width follows the canvas width, whatever the angle.
+#pragma once
+
+#include "model/ca_point.h"
+
+class CA_BAR : public CA_POINT {
+ public:
+  CA_BAR();
+  ~CA_BAR() override;
+
+  // Line tail: exponent, pos_x, pos_y, angle (degrees), size.
+  int parse_fields() override;
+  std::string to_text() override;
+  std::string describe() override;
+  // The perpendicular distance from the middle line.
+  double distance(int x, int y) override;
+
+  // Degrees; 0 is horizontal and a positive angle turns the stripe clockwise
+  // on the screen. Read directly by distance, so no new preparation is needed.
+  double get_angle() const { return angle; }
+  void set_angle(double degrees) { reduce_angle(degrees, angle, angle_rad); }
+
+ protected:
+  double angle_rad = 0.0;  // [0, 2pi) when it comes from angle
+  double angle = 0.0;      // degrees, reduced modulo 360 with the sign kept
+};

@@ -1,0 +1,45 @@
+#include "model/ca_circle.h"
+
+#include <cmath>
+
+#include "model/ca_text.h"
+
+CA_CIRCLE::CA_CIRCLE() { type = CA_TYPE_CIRCLE; }
+
+CA_CIRCLE::~CA_CIRCLE() = default;
+
+int CA_CIRCLE::parse_fields() {
+  const int result = CA_GLOBAL::parse_fields();
+  if (result != 0) return result;
+  if (!read_double(exponent)) return -1;
+  if (!read_double(pos_x)) return -1;
+  if (!read_double(pos_y)) return -1;
+  if (!read_double(ring_size)) return -1;
+  if (!read_double(size)) return -1;
+  dirty = true;
+  return 0;
+}
+
+bool CA_CIRCLE::prepare(int width, int height, progress_callback progress, double interval_ms,
+                        int index) {
+  if (needs_update(width, height)) {
+    // needs_update has just cleared dirty; set it again so that the CA_POINT
+    // preparation computes its values too.
+    dirty = true;
+    CA_POINT::prepare(width, height, progress, interval_ms, index);
+    ring_radius = width * ring_size;
+  }
+  return true;
+}
+
+double CA_CIRCLE::distance(int x, int y) {
+  return std::fabs(CA_POINT::distance(x, y) - ring_radius);
+}
+
+std::string CA_CIRCLE::to_text() {
+  const std::string head = CA_GLOBAL::to_text();
+  return build_text([&](std::ostream& os) {
+    os << head << ", " << exponent << ", " << pos_x << ", " << pos_y << ", " << ring_size << ", "
+       << size;
+  });
+}

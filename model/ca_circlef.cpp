@@ -1,0 +1,13 @@
+#include "model/ca_circlef.h"
+
+#include <cmath>
+
+CA_CIRCLEF::CA_CIRCLEF() { type = CA_TYPE_CIRCLEF; }
+
+CA_CIRCLEF::~CA_CIRCLEF() = default;
+
+double CA_CIRCLEF::distance(int x, int y) {
+  const double d = CA_POINT::distance(x, y);
+  if (d <= ring_radius) return 0.0;
+  return std::fabs(d - ring_radius);
+}

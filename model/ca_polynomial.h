@@ -1,0 +1,103 @@
+// CA_POLYNOMIAL: a band along the graph of y = c0 + c1 x + ... + cn x^n,
+// drawn in a frame of its own placed at (pos_x, pos_y) and turned by angle.
+//
+// prepare samples the curve once per canvas size into columns along the
+// frame's x axis; distance then measures a pixel either to the curve's value
+// in its column ("TOFUNCTIONVALUE") or to the sampled curve nearby
+// ("TOCURVE"). The band's half-width is size times the canvas height.
+#pragma once
+
+#include <cstdint>
+
+#include "model/ca_point.h"
+
+enum { CA_DISTANCE_TOFUNCTIONVALUE = 0, CA_DISTANCE_TOCURVE = 1 };
+
+// "invalid distance mode id!" outside the table.
+const char* distance_mode_name(int id);
+
+// One sampled column: the curve's coordinate across the axis in pixels, and
+// the ends of the stretch the curve covers within the column.
+struct curve_sample {
+  double value = 0.0;
+  double upper = 0.0;
+  double lower = 0.0;
+};
+
+class CA_POLYNOMIAL : public CA_POINT {
+ public:
+  CA_POLYNOMIAL();
+  ~CA_POLYNOMIAL() override;
+
+  // Line tail: exponent, pos_x, pos_y, x_unit, angle, size, the distance
+  // mode's name, the degree n and then cn down to c0.
+  int parse_fields() override;
+  // False only when the callback stopped the sampling; the attractor then
+  // draws nothing until the next preparation samples the curve anew.
+  bool prepare(int width, int height, progress_callback progress, double interval_ms,
+               int index) override;
+  std::string to_text() override;
+  // Ends in " (!)" while the curve is unusable, " ." otherwise.
+  std::string describe() override;
+  double distance(int x, int y) override;
+
+  // One unit of the polynomial as a fraction of the canvas width.
+  double get_x_unit() const { return x_unit; }
+  void set_x_unit(double v) { x_unit = v; dirty = true; }
+  // Degrees; read directly by distance, so no new preparation is needed.
+  double get_angle() const { return angle; }
+  void set_angle(double degrees) { reduce_angle(degrees, angle, angle_rad); }
+  // Stored without a check; an id outside the table draws nothing.
+  int get_distance_mode() const { return distance_mode; }
+  void set_distance_mode(int m) { distance_mode = m; }
+
+  uint32_t get_degree() const { return degree; }
+  // n + 1 coefficients, all 0. When they cannot be had the attractor is left
+  // without coefficients and draws nothing.
+  void set_degree(uint32_t n);
+  // Stores ci when there are coefficients and i <= degree; otherwise nothing.
+  void set_coefficient(uint32_t i, double v);
+  // ci, or 0.0 when there is no such coefficient.
+  double get_coefficient(uint32_t i) const;
+
+  // Degrees above max_degree count as coefficients that cannot be obtained,
+  // and more than max_samples columns as a sample table that cannot: the
+  // work of a preparation grows with both, and the TOCURVE search with the
+  // columns. The columns cover the canvas from the curve's origin plus the
+  // band on both ends, so the limit leaves room for an origin several
+  // canvases away from the largest canvas (4096) and a band many times as
+  // wide as it.
+  static constexpr uint32_t max_degree = 65535;
+  static constexpr int32_t max_samples = 1 << 17;
+
+ protected:
+  // Releases the coefficients and obtains degree + 1 zeros; on failure
+  // there are none and curve_failed is set.
+  bool make_coefficients();
+  // Releases the coefficients, leaving the attractor without a curve.
+  void drop_coefficients();
+  // Releases the samples and their block bounds; no columns are left.
+  void release_samples();
+  // p(t) by Horner's scheme from cn down to c0.
+  double evaluate(double t) const;
+  // The TOCURVE distance of a point at column position q (idx is q rounded)
+  // and v pixels across the axis.
+  double curve_distance(double q, int idx, double v) const;
+
+  bool curve_failed = false;  // no coefficients, no samples or a stopped preparation
+  double angle_rad = 0.0;     // [0, 2pi)
+  double x_scale = 0.0;       // pixels per unit of the polynomial
+  int32_t sample_count = 0;
+  int32_t sample_mid = 0;     // the column at x = 0
+  double x_unit = 0.125;
+  double angle = 0.0;         // degrees, reduced modulo 360 with the sign kept
+  int32_t distance_mode = CA_DISTANCE_TOFUNCTIONVALUE;
+  uint32_t degree = 0;
+  double* coefficients = nullptr;  // owned; degree + 1 values, index = power
+  curve_sample* samples = nullptr; // owned; sample_count columns
+  // Owned, with the samples: for each block of block_columns columns the
+  // lowest lower and the highest upper end, so that the TOCURVE search can
+  // pass over blocks far from the pixel at once.
+  double* block_bounds = nullptr;
+  static constexpr int block_columns = 64;
+};

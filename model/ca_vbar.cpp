@@ -1,0 +1,40 @@
+#include "model/ca_vbar.h"
+
+#include <cmath>
+
+#include "model/ca_text.h"
+
+CA_VBAR::CA_VBAR() { type = CA_TYPE_VBAR; }
+
+CA_VBAR::~CA_VBAR() = default;
+
+int CA_VBAR::parse_fields() {
+  const int result = CA_GLOBAL::parse_fields();
+  if (result != 0) return result;
+  if (!read_double(exponent)) return -1;
+  if (!read_double(pos_x)) return -1;
+  if (!read_double(size)) return -1;
+  dirty = true;
+  return 0;
+}
+
+bool CA_VBAR::prepare(int width, int height, progress_callback, double, int) {
+  if (needs_update(width, height)) {
+    cx = width * pos_x;
+    radius = width * size;
+  }
+  return true;
+}
+
+double CA_VBAR::distance(int x, int) { return std::fabs(cx - x); }
+
+std::string CA_VBAR::to_text() {
+  const std::string head = CA_GLOBAL::to_text();
+  return build_text(
+      [&](std::ostream& os) { os << head << ", " << exponent << ", " << pos_x << ", " << size; });
+}
+
+std::string CA_VBAR::describe() {
+  const std::string head = describe_head();
+  return build_text([&](std::ostream& os) { os << decimals2 << head << pos_x << ",0)"; });
+}
