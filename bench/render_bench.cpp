@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "document/ca_list.h"
 #include "document/ca_target.h"
@@ -28,6 +29,20 @@ const TypeCase kTypes[] = {
     {"GLOBAL", "GLOBAL,ATTRACT,255,128,0,1.0"},
     {"POINT", "POINT,ATTRACT,255,255,255,1.0,1.0,0.5,0.5,0.5"},
     {"POINTE", "POINTE,ATTRACT,255,255,255,1.0,1.0,0.5,0.5,0.8,0.4,30"},
+    {"HBAR", "HBAR,ATTRACT,0,255,0,1.0,1.0,0.5,0.2"},
+    {"VBAR", "VBAR,ABSORB,0,0,255,1.0,2.0,0.5,0.2"},
+    {"BAR", "BAR,ATTRACT,255,0,0,1.0,1.0,0.5,0.5,30,0.2"},
+    {"POLYNOMIAL", "POLYNOMIAL,ATTRACT,255,255,0,1.0,1.0,0.5,0.5,0.125,0,0.1,TOFUNCTIONVALUE,2,1,0,0"},
+    {"CIRCLE", "CIRCLE,ATTRACT,0,255,255,1.0,1.0,0.5,0.5,0.3,0.1"},
+    {"CIRCLEF", "CIRCLEF,ATTRACT,255,0,255,1.0,1.0,0.5,0.5,0.2,0.1"},
+    {"ELLIPSE", "ELLIPSE,ATTRACT,255,255,255,1.0,1.0,0.5,0.5,0.6,0.4,30,0.1"},
+};
+
+// Measured on their own but left out of the preview set: the curve search is
+// the slowest per pixel, and the preview figure is about a typical gradient.
+const TypeCase kRenderOnly[] = {
+    {"POLYNOMIAL_TOCURVE",
+     "POLYNOMIAL,ATTRACT,255,255,0,1.0,1.0,0.5,0.5,0.125,0,0.1,TOCURVE,2,1,0,0"},
 };
 
 // The editor reports progress every 250 ms; so does the benchmark, so that
@@ -73,7 +88,11 @@ int main(int argc, char** argv) {
   if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0) return 1;
   set_color_depth(32);
 
-  for (const TypeCase& t : kTypes) {
+  std::vector<const TypeCase*> measured;
+  for (const TypeCase& t : kTypes) measured.push_back(&t);
+  for (const TypeCase& t : kRenderOnly) measured.push_back(&t);
+  for (const TypeCase* type : measured) {
+    const TypeCase& t = *type;
     CA_LIST probe;
     if (probe.add_line(t.line) != 0) {
       std::fprintf(stderr, "render_bench: type %s is not built yet; skipped\n", t.type);

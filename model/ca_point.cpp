@@ -56,7 +56,9 @@ void CA_POINT::contribute(int x, int y, CA_ACCUM& acc) {
   // is skipped as well: that also keeps a zero radius at its own centre from
   // computing 0 / 0, which would turn the whole pixel black.
   if (!(radius >= d) || d == radius) return;
-  const double f = std::pow(d / radius, exponent);
+  // pow(q, 1) is exactly q; skipping the call keeps the common linear fade cheap.
+  const double q = d / radius;
+  const double f = exponent == 1.0 ? q : std::pow(q, exponent);
   add_weighted(acc, (1.0 - f) * strength);
 }
 
