@@ -18,6 +18,7 @@ void lang_clear(char** table);
 void lang_free(char** table);
 // Loads the file at path (8-bit name) into table, which must hold only nulls
 // or owned entries. 0, or -1 file cannot be opened or a header line is
-// missing, -2 wrong version, -3 fewer than 86 entries, -4 no memory. On
-// failure the table holds nothing.
+// missing, -2 wrong version, -3 fewer than 86 entries, -4 no memory. Once
+// the file is open the old entries are freed, so after any failure but an
+// unopenable file the table holds nothing.
 int lang_load(const char* path, char** table);

@@ -1,0 +1,86 @@
+// Loading the language texts from a UTF-8 language file.
+#include "resources/lang.h"
+
+#include <allegro.h>
+
+#include <cstdio>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "resources/text_lines.h"
+
+char* lang_text[LANG_ENTRY_COUNT] = {};
+const char* const lang_path = "./default.sarnix_lang";
+const char* const lang_version = "beta2";
+
+namespace {
+
+// Closes the file however lang_load leaves.
+struct FileCloser {
+  std::FILE* file;
+  ~FileCloser() {
+    if (file != nullptr) std::fclose(file);
+  }
+};
+
+// A new string in the current text format holding line, owned by the caller;
+// null when there is no memory.
+char* convert_entry(const std::u16string& line) {
+  // do_uconvert reads U_UNICODE text: 16-bit units ending in a zero unit.
+  std::vector<unsigned short> unicode;
+  try {
+    unicode.assign(line.begin(), line.end());
+    unicode.push_back(0);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  const size_t size = (line.size() + 1) * static_cast<size_t>(uwidth_max(U_CURRENT));
+  if (size > static_cast<size_t>(INT_MAX)) return nullptr;
+  char* entry = new (std::nothrow) char[size];
+  if (entry == nullptr) return nullptr;
+  std::memset(entry, 0, size);
+  do_uconvert(reinterpret_cast<const char*>(unicode.data()), U_UNICODE, entry, U_CURRENT,
+              static_cast<int>(size));
+  return entry;
+}
+
+}  // namespace
+
+void lang_clear(char** table) {
+  for (int i = 0; i < LANG_ENTRY_COUNT; ++i) table[i] = nullptr;
+}
+
+void lang_free(char** table) {
+  for (int i = 0; i < LANG_ENTRY_COUNT; ++i) delete[] table[i];
+  lang_clear(table);
+}
+
+int lang_load(const char* path, char** table) {
+  FileCloser closer{std::fopen(path, "r")};
+  if (closer.file == nullptr) return -1;
+  lang_free(table);
+
+  std::u16string wide;
+  std::string narrow;
+  if (!read_line_wide(closer.file, wide) || !read_line_wide(closer.file, wide) ||
+      !read_line_narrow(closer.file, narrow)) {
+    return -1;
+  }
+  if (narrow != lang_version) return -2;
+
+  for (int i = 0; i < LANG_ENTRY_COUNT; ++i) {
+    if (!read_line_wide(closer.file, wide)) {
+      lang_free(table);
+      return -3;
+    }
+    table[i] = convert_entry(wide);
+    if (table[i] == nullptr) {
+      lang_free(table);
+      return -4;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,112 @@
+#include "resources/text_lines.h"
+
+namespace {
+
+constexpr int32_t kReplacement = '?';
+
+bool is_line_end(int32_t c) { return c == 0x0A || c == 0x0D || c == 0xFEFF; }
+
+// Lead bytes that can never start a well-formed sequence.
+bool is_bad_lead(int b) { return b == 0xC0 || b == 0xC1 || b >= 0xF5; }
+
+// Reads the next line, keeping the characters that keep() accepts, up to
+// TEXT_LINE_MAX of them.
+template <class String, class Keep>
+bool read_line(std::FILE* file, String& line, Keep keep) {
+  line.clear();
+  for (;;) {
+    const int32_t c = utf8_read_char(file);
+    if (c == TEXT_END_OF_FILE) return !line.empty();
+    if (is_line_end(c)) {
+      if (line.empty()) continue;
+      return true;
+    }
+    if (c == 0 || !keep(c) || line.size() >= TEXT_LINE_MAX) continue;
+    line.push_back(static_cast<typename String::value_type>(c));
+  }
+}
+
+int put_byte(std::FILE* file, int b) { return putc(b, file) == EOF ? -1 : 0; }
+
+int put_line_end(std::FILE* file) {
+  if (put_byte(file, 0x0D) != 0) return -1;
+  return put_byte(file, 0x0A);
+}
+
+}  // namespace
+
+int32_t utf8_read_char(std::FILE* file) {
+  const int b0 = getc_unlocked(file);
+  if (b0 == EOF) return TEXT_END_OF_FILE;
+  if (b0 < 0x80) return b0;
+  if (b0 < 0xC0 || is_bad_lead(b0)) return kReplacement;
+
+  int more = 0;
+  int32_t value = 0;
+  int32_t smallest = 0;
+  if (b0 >= 0xF0) {
+    more = 3;
+    value = b0 & 0x07;
+    smallest = 0x10000;
+  } else if (b0 >= 0xE0) {
+    more = 2;
+    value = b0 & 0x0F;
+    smallest = 0x800;
+  } else {
+    more = 1;
+    value = b0 & 0x1F;
+    smallest = 0x80;
+  }
+
+  // A byte that cannot continue the sequence is left for the next call: it
+  // ends the bad sequence with one replacement and is then read on its own,
+  // so a stray lead byte never swallows the line end or letter after it.
+  for (int i = 0; i < more; ++i) {
+    const int b = getc_unlocked(file);
+    if (b == EOF) return TEXT_END_OF_FILE;
+    if (b < 0x80 || b > 0xBF) {
+      ungetc(b, file);
+      return kReplacement;
+    }
+    value = (value << 6) | (b & 0x3F);
+  }
+  if (value < smallest || (value >= 0xD800 && value <= 0xDFFF)) return kReplacement;
+  return value;
+}
+
+bool read_line_narrow(std::FILE* file, std::string& line) {
+  return read_line(file, line, [](int32_t c) { return c <= 0x7F; });
+}
+
+bool read_line_wide(std::FILE* file, std::u16string& line) {
+  return read_line(file, line, [](int32_t c) { return c <= 0xFFFF; });
+}
+
+int utf8_write_char(std::FILE* file, uint32_t c) {
+  if ((c >= 0xD800 && c <= 0xDFFF) || c > 0xFFFF) return -1;
+  if (c <= 0x7F) return put_byte(file, static_cast<int>(c));
+  if (c <= 0x7FF) {
+    if (put_byte(file, static_cast<int>(0xC0 | (c >> 6))) != 0) return -1;
+    return put_byte(file, static_cast<int>(0x80 | (c & 0x3F)));
+  }
+  if (put_byte(file, static_cast<int>(0xE0 | (c >> 12))) != 0) return -1;
+  if (put_byte(file, static_cast<int>(0x80 | ((c >> 6) & 0x3F))) != 0) return -1;
+  return put_byte(file, static_cast<int>(0x80 | (c & 0x3F)));
+}
+
+int write_line(std::FILE* file, const std::string& line) {
+  if (line.empty()) return -1;
+  for (const char ch : line) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c > 0x7F || utf8_write_char(file, c) != 0) return -1;
+  }
+  return put_line_end(file);
+}
+
+int write_line(std::FILE* file, const std::u16string& line) {
+  if (line.empty()) return -1;
+  for (const char16_t c : line) {
+    if (utf8_write_char(file, c) != 0) return -1;
+  }
+  return put_line_end(file);
+}

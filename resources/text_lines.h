@@ -1,0 +1,45 @@
+// Reading and writing outside text as UTF-8 lines: the one place where the
+// language file and project files are decoded and encoded.
+//
+// Readers: a line ends at LF, CR or U+FEFF once it holds a character, so CR LF
+// pairs, blank lines and a byte-order mark cost nothing and no line is empty.
+// U+0000 is dropped everywhere. Malformed UTF-8 never fails a read; each bad
+// sequence becomes one "?".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// What utf8_read_char returns at the end of the file.
+constexpr int32_t TEXT_END_OF_FILE = -1;
+
+// The most characters a reader keeps of one line. A longer line is still read
+// to its end, but the rest is dropped, so a hostile file of one enormous line
+// costs time in proportion to its size and no more than this much memory.
+constexpr size_t TEXT_LINE_MAX = 65536;
+
+// Decodes one code point. A malformed sequence (a bad lead byte, an overlong
+// form, a surrogate) gives one '?' and its bytes are consumed; a sequence cut
+// short by a byte outside 80..BF gives '?' and leaves that byte to be read
+// next. Values above U+10FFFF are passed on. End of file, also in the middle
+// of a sequence, gives TEXT_END_OF_FILE.
+int32_t utf8_read_char(std::FILE* file);
+
+// Reads the next line, keeping characters 1..127 (narrow) or 1..0xFFFF
+// (wide) and dropping all others. False when the file ends before the line
+// holds a character; a last line without a line end is still a line.
+bool read_line_narrow(std::FILE* file, std::string& line);
+bool read_line_wide(std::FILE* file, std::u16string& line);
+
+// Encodes one code point of 0..0xFFFF in 1 to 3 bytes. -1 for a surrogate
+// (D800..DFFF), a larger value or a write error; else 0.
+int utf8_write_char(std::FILE* file, uint32_t code_point);
+
+// Writes a line followed by CR LF. An empty line is refused (-1), since the
+// readers could never give it back; so is a narrow line with a byte above
+// 0x7F, and a wide one holding a surrogate. The first error stops the line
+// and gives -1; else 0.
+int write_line(std::FILE* file, const std::string& line);
+int write_line(std::FILE* file, const std::u16string& line);
