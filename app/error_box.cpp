@@ -58,9 +58,13 @@ void critical_box(const char* line1, const char* line2, const char* line3, const
   BITMAP* const previous_target = gui_get_screen();
   FONT* const f = gui_font != nullptr ? gui_font : font;
   const int th = text_height(f);
-  const int top = SCREEN_H / 2 - 3 * th;
-  const int bottom = SCREEN_H / 2 + 4 * th;
-  const int right = SCREEN_W - 1;
+  // The screen bitmap's own size: the same as SCREEN_W x SCREEN_H in every
+  // mode the editor sets, and still right when a memory bitmap stands in.
+  const int screen_w = screen->w;
+  const int screen_h = screen->h;
+  const int top = screen_h / 2 - 3 * th;
+  const int bottom = screen_h / 2 + 4 * th;
+  const int right = screen_w - 1;
   const int red = makecol(255, 0, 0);
 
   set_window_title_ascii("CRITICAL ERROR!");
@@ -75,7 +79,7 @@ void critical_box(const char* line1, const char* line2, const char* line3, const
   const int line_y[4] = {text_top + 2, text_top + 2 * th + 4, text_top + 3 * th + 4,
                          text_top + 4 * th + 4};
   for (int i = 0; i < 4; ++i)
-    if (lines[i] != nullptr) textout_centre_ex(screen, f, lines[i], SCREEN_W / 2, line_y[i], red, -1);
+    if (lines[i] != nullptr) textout_centre_ex(screen, f, lines[i], screen_w / 2, line_y[i], red, -1);
   release_screen();
   show_mouse(screen);
   gui_set_screen(nullptr);
