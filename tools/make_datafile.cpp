@@ -127,7 +127,7 @@ Picture arrow_button(int w, int h, Dir d, Glyph g, bool focused) {
   const double depth = std::min(w, h) * 0.2;                   // half-height of the head
   pic.paint(
       [&](double x, double y) {
-        double p, q;
+        double p = 0, q = 0;
         glyph_space(x, y, d, w, h, p, q);
         if (g == Glyph::head)
           return q >= -depth && q <= depth && std::fabs(p) <= spread * (q + depth) / (2 * depth);
