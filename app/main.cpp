@@ -40,8 +40,14 @@ int main() {
     return code;
   }
 
-  // The new-document flow: an empty 320 x 240 document and a fresh canvas.
+  // The GUI colours again, now in the chosen mode's pixel format (start-up
+  // set them while the selector's probe mode was on).
+  gui_fg_color = makecol(0, 0, 0);
+  gui_mg_color = makecol(128, 128, 128);
+  gui_bg_color = makecol(255, 255, 255);
   position_mouse(0, 0);
+
+  // The new-document flow: an empty 320 x 240 document and a fresh canvas.
   document.clear();
   document.set_width(320);
   document.set_height(240);
