@@ -26,6 +26,27 @@ int clamp(int v, int low, int high) {
   return v;
 }
 
+// Allegro's X11 driver shows an 8-bit screen through the library's 32-bit
+// pixel layout, but a 32-bit mode set before (the selector's probe mode)
+// leaves that layout changed, and every later 8-bit mode then shows red and
+// blue swapped. Going back to the layout the library started with before an
+// 8-bit mode keeps its colours right.
+struct PixelLayout32 {
+  int r, g, b, a;
+};
+PixelLayout32 initial_layout_32;
+
+void remember_layout_32() {
+  initial_layout_32 = {_rgb_r_shift_32, _rgb_g_shift_32, _rgb_b_shift_32, _rgb_a_shift_32};
+}
+
+void restore_layout_32() {
+  _rgb_r_shift_32 = initial_layout_32.r;
+  _rgb_g_shift_32 = initial_layout_32.g;
+  _rgb_b_shift_32 = initial_layout_32.b;
+  _rgb_a_shift_32 = initial_layout_32.a;
+}
+
 // The 320 x 200 mode in which the selector (or a failure box) is shown.
 bool set_probe_mode() {
   return set_gfx_mode(GFX_AUTODETECT_WINDOWED, 320, 200, 0, 0) == 0 ||
@@ -101,6 +122,7 @@ int app_init() {
 
   if (allegro_init() != 0) return -1;
   init_stage = 1;
+  remember_layout_32();
 
   if (install_keyboard() != 0) return -2;
   three_finger_flag = FALSE;  // Ctrl+Alt+End must not end the editor
@@ -119,9 +141,12 @@ int app_init() {
     return -5;
 
   set_color_depth(mode_depth);
+  if (mode_depth == 8) restore_layout_32();
   if (set_gfx_mode(mode_card, mode_w, mode_h, 0, 0) != 0) {
     set_color_depth(8);
+    restore_layout_32();
     if (!set_probe_mode()) return -4;
+    set_palette(default_palette);  // the box's colours come from it
     error_box("Error! Can not set selected mode.", "T&oo bad.", 'o');
     return -4;
   }

@@ -119,6 +119,15 @@ press() {
   timeout 10 xdotool key "$1" || fail "cannot press $1"
 }
 
+# A click at window coordinates, pressed and released slowly enough for the
+# library to see it.
+click() {
+  timeout 10 xdotool mousemove --sync $(($1 + X)) $(($2 + Y)) || fail "cannot move to ($1,$2)"
+  sleep 0.3
+  timeout 10 xdotool mousedown 1 sleep 0.05 mouseup 1 || fail "cannot click at ($1,$2)"
+  sleep 0.3
+}
+
 wait_exit() {
   for _ in $(seq 300); do
     if ! kill -0 "$editor_pid" 2>/dev/null; then
@@ -173,9 +182,10 @@ expect_black_in() {
   [ "$darkest" = 0 ] || fail "no black in the ${3}x${4} area at ($1,$2)"
 }
 
-# How many pixels of the window have exactly the colour "r,g,b".
+# How many pixels of the window have the colour "r,g,b" (or one very close:
+# an 8-bit mode shows the nearest colour of its palette).
 count_colour() {
-  convert "$work/shot.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage \
+  convert "$work/shot.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -fuzz 8% \
     -fill black +opaque "rgb($1)" -fill white -opaque "rgb($1)" \
     -format '%[fx:round(mean*w*h)]' info:
 }
@@ -222,6 +232,19 @@ case "$scenario" in
     done
     timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
     expect_exit 0
+    ;;
+  mode_not_settable)
+    # DGA needs an X extension that Xvfb lacks: setting that mode fails and
+    # the box appears in the 8-bit 320 x 200 fallback mode.
+    start_editor
+    wait_title "$selector_title"
+    geometry
+    click 60 95    # the driver list's last entry, "DGA 2.0"
+    click 248 132  # OK
+    wait_title 'Error!'
+    geometry
+    [ "${WIDTH}x${HEIGHT}" = 320x200 ] || fail "the box's mode is ${WIDTH}x${HEIGHT}"
+    expect_error_box 252
     ;;
   selector_cancel)
     start_editor
