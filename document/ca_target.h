@@ -20,6 +20,9 @@ class CA_TARGET {
   int get_rgb(int x, int y) const;
   // Ignored without a bitmap or outside it.
   void put_rgb(int x, int y, int packed);
+  // put_rgb for count pixels of row y from column x on, packed[0] first; the
+  // same result, faster on the plain 32-bit memory bitmaps that renders use.
+  void put_row(int x, int y, const int* packed, int count);
 
  private:
   BITMAP* bitmap_ = nullptr;

@@ -11,6 +11,8 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <new>
+#include <vector>
 
 #include "document/ca_list.h"
 #include "document/ca_target.h"
@@ -67,6 +69,17 @@ int CA_LIST::render(CA_TARGET& target, int x, int y, int w, int h, double backgr
   int remaining = clamp_to_int(std::llabs(x_end - x_start) * std::llabs(y_end - y_start));
   if (pixel_progress != nullptr && !pixel_progress(remaining)) return 5;
 
+  // A row is gathered in packed colours and handed to the target in one go.
+  // It is never wider than the target; should even that fail, the render
+  // stops like one whose preparation failed.
+  std::vector<int> row;
+  try {
+    row.resize(static_cast<size_t>(std::max(x_end - x_start, 0LL)));
+  } catch (const std::bad_alloc&) {
+    return 6;
+  }
+  int* const row_start = row.data();
+
   clock_t last = clock();
   int until_clock_check = kPixelsPerClockCheck;
   CA_GLOBAL* const* const first = attractors.data();
@@ -74,8 +87,9 @@ int CA_LIST::render(CA_TARGET& target, int x, int y, int w, int h, double backgr
   CA_ACCUM acc;
   for (int py = static_cast<int>(y_start); py < y_end; ++py) {
     const int rel_y = py - y;
+    int* out = row_start;
     for (int px = static_cast<int>(x_start); px < x_end; ++px) {
-      acc.set_from_colour(0);
+      acc.clear();
       if (background_weight != 0.0) {
         const int p = target.get_rgb(px, py);
         acc.add_r(colour_r(p) * background_weight);
@@ -84,17 +98,22 @@ int CA_LIST::render(CA_TARGET& target, int x, int y, int w, int h, double backgr
       }
       const int rel_x = px - x;
       for (CA_GLOBAL* const* a = first; a != past_last; ++a) (*a)->contribute(rel_x, rel_y, acc);
-      target.put_rgb(px, py, acc.to_colour());
+      *out++ = acc.to_colour();
 
       --remaining;
       if (pixel_progress != nullptr && --until_clock_check == 0) {
         until_clock_check = kPixelsPerClockCheck;
         if (elapsed_ms(last, clock()) >= pixel_interval_ms) {
-          if (!pixel_progress(remaining)) return 5;
+          if (!pixel_progress(remaining)) {
+            target.put_row(static_cast<int>(x_start), py, row_start,
+                           static_cast<int>(out - row_start));
+            return 5;
+          }
           last = clock();
         }
       }
     }
+    target.put_row(static_cast<int>(x_start), py, row_start, static_cast<int>(out - row_start));
   }
 
   if (pixel_progress != nullptr && !pixel_progress(0)) return 5;

@@ -59,7 +59,7 @@ void lang_free(char** table) {
 }
 
 int lang_load(const char* path, char** table) {
-  FileCloser closer{std::fopen(path, "r")};
+  FileCloser closer{open_text_file(path)};
   if (closer.file == nullptr) return -1;
   lang_free(table);
 

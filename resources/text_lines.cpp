@@ -1,5 +1,7 @@
 #include "resources/text_lines.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr int32_t kReplacement = '?';
@@ -34,6 +36,17 @@ int put_line_end(std::FILE* file) {
 }
 
 }  // namespace
+
+std::FILE* open_text_file(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return nullptr;
+  struct stat st;
+  if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
 
 int32_t utf8_read_char(std::FILE* file) {
   const int b0 = getc_unlocked(file);

@@ -20,6 +20,10 @@ constexpr int32_t TEXT_END_OF_FILE = -1;
 // costs time in proportion to its size and no more than this much memory.
 constexpr size_t TEXT_LINE_MAX = 65536;
 
+// Opens a file for the readers below. Only plain files are opened: a device
+// or a pipe could feed a reader without end. Null when it cannot be opened.
+std::FILE* open_text_file(const char* path);
+
 // Decodes one code point. A malformed sequence (a bad lead byte, an overlong
 // form, a surrogate) gives one '?' and its bytes are consumed; a sequence cut
 // short by a byte outside 80..BF gives '?' and leaves that byte to be read

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,12 @@ bool record_pixel_call(int remaining) {
   return static_cast<int>(pixel_calls.size()) - 1 != cancel_at_call;
 }
 
-bool refuse_prepare(int, int, int) { return false; }
+std::vector<int> prepare_indices;
+bool answer_prepare = true;
+bool record_prepare(int, int, int index) {
+  prepare_indices.push_back(index);
+  return answer_prepare;
+}
 
 TEST(RenderCodes, EachRefusalHasItsCode) {
   TestBitmap bitmap(4, 3);
@@ -202,19 +208,73 @@ TEST(RenderProgress, CancelStopsAtOnce) {
   EXPECT_EQ(pixel_calls.back(), 0);
 }
 
-TEST(RenderProgress, RefusedPreparationStopsBeforeAnyPixel) {
+TEST(RenderProgress, PreparationsRunInListOrderAndCanRefuse) {
+  const char* const ellipse = "ELLIPSE,ATTRACT,255,255,255,1.0,1.0,0.5,0.5,0.5,0.5,0,0.25";
   CA_LIST list;
   ASSERT_EQ(list.add_line(kCentredPoint), 0);
-  if (list.add_line("ELLIPSE,ATTRACT,255,255,255,1.0,1.0,0.5,0.5,0.5,0.5,0,0.25") != 0) {
+  if (list.add_line(ellipse) != 0) {
     GTEST_SKIP() << "no attractor type with a reporting preparation is built yet";
   }
+  ASSERT_EQ(list.add_line(ellipse), 0);
   TestBitmap bitmap(64, 64);
   CA_TARGET target(bitmap.bmp);
+
+  // Each reporting attractor reports under its own index, in list order.
+  prepare_indices.clear();
+  answer_prepare = true;
+  ASSERT_EQ(list.render_all(target, 0.0, nullptr, 0.0, record_prepare, 0.0), 0);
+  ASSERT_FALSE(prepare_indices.empty());
+  EXPECT_EQ(prepare_indices.front(), 1);
+  EXPECT_EQ(prepare_indices.back(), 2);
+  EXPECT_TRUE(std::is_sorted(prepare_indices.begin(), prepare_indices.end()));
+
+  // A refusal stops the render before the pixel pass: no pixel callback,
+  // no pixel written.
+  CA_LIST fresh;
+  ASSERT_EQ(fresh.add_line(kCentredPoint), 0);
+  ASSERT_EQ(fresh.add_line(ellipse), 0);
   fill(target, kMarker);
   no_op_calls = 0;
-  EXPECT_EQ(list.render_all(target, 0.0, count_and_continue, 0.0, refuse_prepare, 0.0), 6);
+  prepare_indices.clear();
+  answer_prepare = false;
+  EXPECT_EQ(fresh.render_all(target, 0.0, count_and_continue, 0.0, record_prepare, 0.0), 6);
   EXPECT_EQ(no_op_calls, 0);
   EXPECT_EQ(target.get_rgb(32, 32), kMarker);
+}
+
+TEST(TargetRows, RowWritesMatchPixelWrites) {
+  const int colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF, 0x000000, 0x808001};
+  const int count = sizeof colours / sizeof colours[0];
+  struct Case {
+    int depth, x, y;
+    bool clip;
+  } cases[] = {
+      {32, 0, 1, false}, {32, -3, 2, false}, {32, 4, 0, false}, {32, -1, 5, false},
+      {32, 1, -1, false}, {32, -2, 3, true}, {32, 1, 1, true}, {32, 0, 4, true},
+      {24, -2, 2, false}, {16, 3, 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "depth " << c.depth << " at " << c.x << "," << c.y
+                                      << (c.clip ? " clipped" : ""));
+    TestBitmap by_row(6, 5, c.depth);
+    TestBitmap by_pixel(6, 5, c.depth);
+    CA_TARGET row(by_row.bmp);
+    CA_TARGET pixel(by_pixel.bmp);
+    fill(row, kMarker);
+    fill(pixel, kMarker);
+    if (c.clip) {
+      set_clip_rect(by_row.bmp, 1, 2, 3, 3);
+      set_clip_rect(by_pixel.bmp, 1, 2, 3, 3);
+    }
+    row.put_row(c.x, c.y, colours, count);
+    for (int i = 0; i < count; ++i) pixel.put_rgb(c.x + i, c.y, colours[i]);
+    set_clip_rect(by_row.bmp, 0, 0, 5, 4);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 6; ++x)
+        EXPECT_EQ(row.get_rgb(x, y), pixel.get_rgb(x, y)) << x << "," << y;
+  }
+  CA_TARGET none;
+  none.put_row(0, 0, colours, count);  // no bitmap: nothing happens
 }
 
 TEST(EmptyCanvas, WhiteWithFrameAndDiagonals) {

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "document/ca_list.h"
+#include "resources/text_lines.h"
+#include "tests/temp_dir.h"
+
+namespace {
+
+const char* const kDefaultPoint = "POINT,ATTRACT, 255,255,255, 1.0,1.0, 0.5,0.5, 0.1";
+const std::string kBom = "\xEF\xBB\xBF";
+
+std::vector<std::string> lines_of(const CA_LIST& list) {
+  std::vector<std::string> out;
+  for (int i = 0; list.get(i) != nullptr; ++i) out.push_back(list.get_line(i));
+  return out;
+}
+
+// Everything a project file carries, for comparing two documents.
+struct Snapshot {
+  std::u16string name, description;
+  int width, height;
+  std::vector<std::string> lines;
+  explicit Snapshot(const CA_LIST& l)
+      : name(l.get_name()), description(l.get_description()), width(l.get_width()),
+        height(l.get_height()), lines(lines_of(l)) {}
+  bool operator==(const Snapshot& o) const {
+    return name == o.name && description == o.description && width == o.width &&
+           height == o.height && lines == o.lines;
+  }
+};
+
+class ProjectFile : public ::testing::Test {
+ protected:
+  TempDir dir;
+  // Writes bytes to a file and loads it.
+  int load_bytes(CA_LIST& list, const std::string& bytes) {
+    return list.load(dir.write("in.mivo", bytes).c_str());
+  }
+};
+
+TEST_F(ProjectFile, SavedDefaultDocumentByteForByte) {
+  CA_LIST list;
+  ASSERT_EQ(list.add_line(kDefaultPoint), 0);
+  ASSERT_EQ(list.save(dir.file("p.mivo").c_str()), 0);
+  EXPECT_EQ(dir.read("p.mivo"), kBom + "...\r\n...\r\n320\r\n240\r\n"
+                                       "POINT, ATTRACT, 255, 255, 255, 1.00000000, 1.00000000, "
+                                       "0.50000000, 0.50000000, 0.10000000\r\n");
+
+  CA_LIST empty;
+  empty.set_name(u"");
+  empty.set_description(u"");
+  empty.set_width(7);
+  ASSERT_EQ(empty.save(dir.file("e.mivo").c_str()), 0);
+  EXPECT_EQ(dir.read("e.mivo"), kBom + ".\r\n.\r\n7\r\n240\r\n");
+  EXPECT_EQ(empty.get_name(), u".");  // the document says what the file says
+  EXPECT_EQ(empty.get_description(), u".");
+}
+
+TEST_F(ProjectFile, RoundTripKeepsEveryField) {
+  CA_LIST list;
+  list.set_name(u"Sunset \u00fcber \u6771\u4eac \u20ac");
+  list.set_description(u" leading and trailing blanks ");
+  list.set_width(1234);
+  list.set_height(77);
+  ASSERT_EQ(list.add_line("GLOBAL,ABSORB,1,2,3,-0.25"), 0);
+  ASSERT_EQ(list.add_line(kDefaultPoint), 0);
+  ASSERT_EQ(list.add_line("POINTE,ATTRACT,9,8,7,1.5,0.5,0.1,0.9,0.3,0.7,-30"), 0);
+  ASSERT_EQ(list.add_line("POINT,ABSORB,0,128,255,1e-3,2.5,-0.5,1.5,3"), 0);
+  const std::string path = dir.file("round.mivo");
+  ASSERT_EQ(list.save(path.c_str()), 0);
+
+  CA_LIST loaded;
+  loaded.add_line(kDefaultPoint);  // replaced by the load
+  ASSERT_EQ(loaded.load(path.c_str()), 0);
+  EXPECT_TRUE(Snapshot(loaded) == Snapshot(list));
+  EXPECT_EQ(loaded.count(), 4);
+  // Saving what was loaded gives the same bytes.
+  ASSERT_EQ(loaded.save(dir.file("again.mivo").c_str()), 0);
+  EXPECT_EQ(dir.read("again.mivo"), dir.read("round.mivo"));
+}
+
+TEST_F(ProjectFile, LineEndsBlankLinesAndTheByteOrderMark) {
+  const std::vector<std::string> lines = {"Name", "Text", "320", "240", kDefaultPoint,
+                                          "GLOBAL,ATTRACT,1,2,3,1.0"};
+  auto join = [&](const std::string& eol, const std::string& between) {
+    std::string s;
+    for (const auto& l : lines) s += l + eol + between;
+    return s;
+  };
+  CA_LIST reference;
+  ASSERT_EQ(load_bytes(reference, kBom + join("\r\n", "")), 0);
+  ASSERT_EQ(reference.count(), 2);
+  const std::string variants[] = {
+      join("\n", ""), join("\r", ""), join("\r\n", "\r\n\n"), kBom + join("\n", "\r\r"),
+      join("\r\n", "").substr(0, join("\r\n", "").size() - 2),  // no final line end
+  };
+  for (const std::string& bytes : variants) {
+    SCOPED_TRACE(::testing::PrintToString(bytes));
+    CA_LIST list;
+    ASSERT_EQ(load_bytes(list, bytes), 0);
+    EXPECT_TRUE(Snapshot(list) == Snapshot(reference));
+  }
+}
+
+TEST_F(ProjectFile, SizeLinesFollowPercentIAndAreStoredAsRead) {
+  struct Case {
+    const char* text;
+    int value;
+  } cases[] = {
+      {"0x140", 320}, {"0320", 208}, {"320px", 320}, {" 12", 12}, {"+5", 5},
+      {"0", 0},       {"-5", -5},    {"70000", 70000}, {"2147483647", 2147483647},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CA_LIST list;
+    ASSERT_EQ(load_bytes(list, std::string("n\nd\n") + c.text + "\n" + c.text + "\n"), 0);
+    EXPECT_EQ(list.get_width(), c.value);
+    EXPECT_EQ(list.get_height(), c.value);
+  }
+}
+
+TEST_F(ProjectFile, CharactersTheLineReadersDrop) {
+  CA_LIST list;
+  ASSERT_EQ(load_bytes(list, "a\xF0\x9F\x98\x80z\nd\xC3\xA9sc\n320\n240\n"
+                             "GLOBAL,ATTRACT,2\xC3\xA9" "55,0,0,1.0\n"),
+            0);
+  EXPECT_EQ(list.get_name(), u"az");          // outside the 16-bit range
+  EXPECT_EQ(list.get_description(), u"d\u00e9sc");
+  ASSERT_EQ(list.count(), 1);
+  EXPECT_EQ(list.get(0)->get_r(), 255);       // the letter vanished before parsing
+}
+
+TEST_F(ProjectFile, BadHeaderFailsAndBadAttractorLinesAreSkipped) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } failures[] = {
+      {"empty file", ""},
+      {"name only", "name\r\n"},
+      {"no size lines", "name\r\ndesc\r\n"},
+      {"width not a number", "name\r\ndesc\r\nwide\r\n240\r\n"},
+      {"height missing", "name\r\ndesc\r\n320\r\n"},
+      {"binary", std::string("\x00\xFF\xFE\x01\x80\n\n\x7F", 8)},
+  };
+  for (const Case& c : failures) {
+    SCOPED_TRACE(c.what);
+    CA_LIST list;
+    list.add_line(kDefaultPoint);
+    EXPECT_EQ(load_bytes(list, c.bytes), -1);
+    EXPECT_EQ(list.count(), -1);  // the document was cleared first
+  }
+  CA_LIST missing;
+  EXPECT_EQ(missing.load(dir.file("missing.mivo").c_str()), -1);
+  EXPECT_EQ(missing.load(dir.path.c_str()), -1);
+
+  // What was read before the failure stays.
+  CA_LIST partial;
+  EXPECT_EQ(load_bytes(partial, "Kept\r\nAlso\r\nx\r\n"), -1);
+  EXPECT_EQ(partial.get_name(), u"Kept");
+  EXPECT_EQ(partial.get_description(), u"Also");
+
+  CA_LIST list;
+  ASSERT_EQ(load_bytes(list, "n\r\nd\r\n320\r\n240\r\n"
+                             "GLOBAL,ATTRACT,1,0,0,1.0\r\n"
+                             "point,ATTRACT,1,1,1,1,1,1,1,1\r\n"
+                             "POINT,ATTRACT,1,1\r\n"
+                             "GLOBAL,ATTRACT,2,0,0,1.0\r\n"
+                             "garbage\r\n"),
+            0);
+  ASSERT_EQ(list.count(), 2);
+  EXPECT_EQ(list.get(1)->get_r(), 2);
+}
+
+TEST_F(ProjectFile, HugeInputStaysBounded) {
+  // One enormous name line: kept up to the line limit, the rest is dropped
+  // and the following lines are read as usual.
+  std::string bytes(TEXT_LINE_MAX * 16, 'N');
+  bytes += "\r\ndesc\r\n320\r\n240\r\nGLOBAL,ATTRACT,1,2,3,1.0" + std::string(TEXT_LINE_MAX * 2, ' ') +
+           "\r\n";
+  CA_LIST list;
+  ASSERT_EQ(load_bytes(list, bytes), 0);
+  EXPECT_EQ(list.get_name().size(), TEXT_LINE_MAX);
+  EXPECT_EQ(list.get_description(), u"desc");
+  EXPECT_EQ(list.count(), 1);
+
+  // Many attractor lines: each costs its own bytes, all are kept.
+  std::string many = "n\nd\n1\n1\n";
+  for (int i = 0; i < 20000; ++i) many += "GLOBAL ATTRACT 1 1 1 1\n";
+  ASSERT_EQ(load_bytes(list, many), 0);
+  EXPECT_EQ(list.count(), 20000);
+}
+
+TEST_F(ProjectFile, FailedSaveLeavesTheOldFileAlone) {
+  const std::string old_bytes = kBom + "old\r\nfile\r\n1\r\n1\r\n";
+  const std::string target = dir.write("keep.mivo", old_bytes);
+
+  CA_LIST good;
+  good.add_line(kDefaultPoint);
+  CA_LIST bad;  // a lone surrogate cannot be written: the save fails half way
+  bad.add_line(kDefaultPoint);
+  bad.set_description(std::u16string(u"x") + char16_t(0xD800));
+
+  EXPECT_EQ(bad.save(target.c_str()), -1);
+  EXPECT_EQ(dir.read("keep.mivo"), old_bytes);
+
+  std::filesystem::create_directory(dir.file("folder"));
+  EXPECT_EQ(good.save(dir.file("folder").c_str()), -1);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder")));
+  EXPECT_EQ(good.save(dir.file("no/such/folder.mivo").c_str()), -1);
+  EXPECT_EQ(good.save(""), -1);
+
+  if (geteuid() != 0) {  // the superuser may write anything
+    chmod(target.c_str(), 0444);
+    EXPECT_EQ(good.save(target.c_str()), -1);
+    EXPECT_EQ(dir.read("keep.mivo"), old_bytes);
+    chmod(target.c_str(), 0644);
+  }
+
+  // No temporary file is left behind by any of them.
+  std::vector<std::string> names = dir.names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"folder", "keep.mivo"}));
+}
+
+TEST_F(ProjectFile, SaveReplacesTheFileBehindALinkAndKeepsItsMode) {
+  const std::string real = dir.write("real.mivo", "old");
+  chmod(real.c_str(), 0640);
+  std::filesystem::create_symlink(real, dir.file("link.mivo"));
+  CA_LIST list;
+  list.add_line(kDefaultPoint);
+  ASSERT_EQ(list.save(dir.file("link.mivo").c_str()), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.mivo")));
+  EXPECT_EQ(dir.read("real.mivo").substr(0, 6), kBom + "...");
+  struct stat st;
+  ASSERT_EQ(stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(ProjectFile, LineBreakingCharactersInTextsDoNotShiftTheFile) {
+  CA_LIST list;
+  list.set_name(u"two\r\nlines");
+  list.set_description(std::u16string(u"a") + char16_t(0xFEFF) + u'\0' + u"b");
+  list.add_line(kDefaultPoint);
+  ASSERT_EQ(list.save(dir.file("t.mivo").c_str()), 0);
+  CA_LIST loaded;
+  ASSERT_EQ(loaded.load(dir.file("t.mivo").c_str()), 0);
+  EXPECT_EQ(loaded.get_name(), u"two  lines");
+  EXPECT_EQ(loaded.get_description(), u"a  b");
+  EXPECT_EQ(loaded.get_width(), 320);
+  EXPECT_EQ(loaded.count(), 1);
+}
+
+}  // namespace
