@@ -11,7 +11,10 @@
 #include "app/app_state.h"
 #include "app/error_box.h"
 #include "app/gui_mode.h"
+#include "app/pointer_inside_window.h"
 #include "tests/xvfb_allegro_env.h"
+
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -208,6 +211,34 @@ TEST_F(ErrorBox, ShowsTheConvertedMessageInTheErrorColoursUntilItsKey) {
   const int expected_width = text_length(font, uconvert_ascii(message, converted));
   ASSERT_GT(text.w(), 0) << "no red text in the alert";
   EXPECT_NEAR(text.w(), expected_width, 8);
+}
+
+// Moves the X pointer to (x, y) of the root window, through a connection of
+// the test's own.
+void warp_pointer(int x, int y) {
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, x, y);
+  XSync(d, False);
+  XCloseDisplay(d);
+}
+
+TEST(PointerInsideWindow, FollowsTheSystemPointerAcrossTheWindowEdge) {
+  SKIP_WITHOUT_XVFB();
+  EXPECT_FALSE(pointer_inside_window()) << "no window yet";
+  ASSERT_EQ(set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0), 0) << allegro_error;
+  // Without a window manager the window sits at the screen's top-left corner.
+  struct Spot {
+    int x, y;
+    bool inside;
+  };
+  const Spot spots[] = {{100, 100, true}, {0, 0, true},    {639, 479, true}, {700, 100, false},
+                        {100, 600, false}, {1000, 760, false}, {320, 240, true}};
+  for (const Spot& s : spots) {
+    warp_pointer(s.x, s.y);
+    EXPECT_EQ(pointer_inside_window(), s.inside) << s.x << "," << s.y;
+  }
+  set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
 }
 
 TEST(GuiModes, ScreenModeReportsThePointerBufferModeAddsTheScroll) {
