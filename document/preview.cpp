@@ -44,8 +44,9 @@ void poll_input() {
   if (mouse_needs_poll()) poll_mouse();
 }
 
-// True when the user asked to stop: Esc, or a click on the banner (above
-// its last text line). Waits for the release and swallows the keys first.
+// True when the user asked to stop: Esc, or a click on the banner from just
+// below its top rule to the top rows of its last text line. Waits for the
+// release and swallows the keys first.
 bool cancel_requested(const Band& b) {
   poll_input();
   const bool click = (mouse_b & 1) && mouse_y > b.top && mouse_y <= b.cy + 2 * b.th + 5;
