@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +72,8 @@ class XvfbAllegro : public ::testing::Environment {
       const pid_t pid = fork();
       if (pid < 0) return false;
       if (pid == 0) {
+        // The server goes when the test process goes, even when it crashes.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(fds[0]);
         const int null_fd = open("/dev/null", O_WRONLY);
         if (null_fd >= 0) {
