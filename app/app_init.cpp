@@ -1,0 +1,243 @@
+// Start-up and shutdown. The order of the stages matters: boxes can only be
+// shown once a graphics mode is set, the data file's pictures are converted
+// to the chosen colour depth (and palette) when loaded, and shutdown
+// releases everything in reverse.
+#include "app/app_init.h"
+
+#include <allegro.h>
+
+#include "app/app_state.h"
+#include "app/error_box.h"
+#include "app/gui_mode.h"
+#include "app/window_title.h"
+#include "document/preview.h"
+#include "resources/data_file.h"
+#include "resources/lang.h"
+#include "resources/lang_library.h"
+
+namespace {
+
+// The library's colour lookup table for 8-bit modes; rgb_map points here.
+RGB_MAP rgb_table;
+
+int clamp(int v, int low, int high) {
+  if (v < low) return low;
+  if (v > high) return high;
+  return v;
+}
+
+// Allegro's X11 driver shows an 8-bit screen through the library's 32-bit
+// pixel layout, but a 32-bit mode set before (the selector's probe mode)
+// leaves that layout changed, and every later 8-bit mode then shows red and
+// blue swapped. Going back to the layout the library started with before an
+// 8-bit mode keeps its colours right.
+struct PixelLayout32 {
+  int r, g, b, a;
+};
+PixelLayout32 initial_layout_32;
+
+void remember_layout_32() {
+  initial_layout_32 = {_rgb_r_shift_32, _rgb_g_shift_32, _rgb_b_shift_32, _rgb_a_shift_32};
+}
+
+void restore_layout_32() {
+  _rgb_r_shift_32 = initial_layout_32.r;
+  _rgb_g_shift_32 = initial_layout_32.g;
+  _rgb_b_shift_32 = initial_layout_32.b;
+  _rgb_a_shift_32 = initial_layout_32.a;
+}
+
+// The 320 x 200 mode in which the selector (or a failure box) is shown.
+bool set_probe_mode() {
+  return set_gfx_mode(GFX_AUTODETECT_WINDOWED, 320, 200, 0, 0) == 0 ||
+         set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, 320, 200, 0, 0) == 0;
+}
+
+void set_gui_colours() {
+  gui_fg_color = makecol(0, 0, 0);
+  gui_mg_color = makecol(128, 128, 128);
+  gui_bg_color = makecol(255, 255, 255);
+}
+
+// Shows the box for a failed language load; codes without a message show
+// nothing.
+void language_error_box(int code) {
+  switch (code) {
+    case -1: error_box("Error! Languagefile not found!", "T&oo bad.", 'o'); break;
+    case -2: error_box("Error! Wrong languagefile version!", "T&oo bad!", 'o'); break;
+    case -3: error_box("Error! Languagefile is incomplete!", "T&oo bad!", 'o'); break;
+    case -4: error_box("Error! Not enough memory!", "T&oo bad!", 'o'); break;
+    default: break;
+  }
+}
+
+// In 8-bit modes: the 3-3-2 palette, or a grey ramp when Shift is held as
+// the mode starts, and the tables that map true colours onto it.
+void set_up_palette() {
+  generate_332_palette(program_palette);
+  if (keyboard_needs_poll()) poll_keyboard();
+  rest(250);
+  if (key[KEY_LSHIFT] || key[KEY_RSHIFT]) {
+    for (int i = 0; i < 255; ++i) {
+      const unsigned char grey = static_cast<unsigned char>(i / 4);
+      program_palette[i].r = program_palette[i].g = program_palette[i].b = grey;
+    }
+  }
+  set_palette(program_palette);
+  create_rgb_table(&rgb_table, program_palette, nullptr);
+  rgb_map = &rgb_table;
+  set_color_conversion(COLORCONV_TOTAL | COLORCONV_DITHER);
+  // The pointer sprite is made again for the new palette.
+  remove_mouse();
+  install_mouse();
+}
+
+}  // namespace
+
+int gfx_mode_filter(int, int w, int h, int depth) {
+  if (depth < 8 || h < 200 || w < 320) return -1;
+  return 0;
+}
+
+void on_close_button() {
+  if (!modal_active) close_requested = true;
+}
+END_OF_FUNCTION(on_close_button)
+
+void scroll_timer() {
+  const int flags = scroll_flags;
+  if (flags == 0) return;
+  const int max_x = buffer_w - mode_w;
+  const int max_y = buffer_h - mode_h;
+  if (flags & 1) scroll_x = clamp(scroll_x + 20, 0, max_x);
+  if (flags & 2) scroll_y = clamp(scroll_y + 20, 0, max_y);
+  if (flags & 4) scroll_x = clamp(scroll_x - 20, 0, max_x);
+  if (flags & 8) scroll_y = clamp(scroll_y - 20, 0, max_y);
+}
+END_OF_FUNCTION(scroll_timer)
+
+int app_init() {
+  init_stage = 0;
+  set_uformat(U_UNICODE);
+
+  if (allegro_init() != 0) return -1;
+  init_stage = 1;
+  remember_layout_32();
+
+  if (install_keyboard() != 0) return -2;
+  three_finger_flag = FALSE;  // Ctrl+Alt+End must not end the editor
+  init_stage = 2;
+
+  if (install_mouse() == -1) return -3;
+  init_stage = 3;
+  install_timer();
+
+  set_color_depth(32);
+  if (!set_probe_mode()) return -4;
+  set_gui_colours();
+
+  set_window_title_ascii("Please select GFX Mode:");
+  if (gfx_mode_select_filter(&mode_card, &mode_w, &mode_h, &mode_depth, gfx_mode_filter) == 0)
+    return -5;
+
+  set_color_depth(mode_depth);
+  if (mode_depth == 8) restore_layout_32();
+  if (set_gfx_mode(mode_card, mode_w, mode_h, 0, 0) != 0) {
+    set_color_depth(8);
+    restore_layout_32();
+    if (!set_probe_mode()) return -4;
+    set_palette(default_palette);  // the box's colours come from it
+    error_box("Error! Can not set selected mode.", "T&oo bad.", 'o');
+    return -4;
+  }
+  gui_font = font;
+  init_stage = 4;
+
+  set_window_title_ascii(main_window_title);
+  set_display_switch_mode(SWITCH_BACKGROUND);
+
+  buffer_w = SCREEN_W > 800 ? SCREEN_W : 800;
+  buffer_h = SCREEN_H > 600 ? SCREEN_H : 600;
+  gui_buffer = create_bitmap(buffer_w, buffer_h);
+  if (gui_buffer == nullptr) {
+    error_box("Error! Not enough memory.", "T&oo bad.", 'o');
+    return -6;
+  }
+  pointer_save = mouse_sprite != nullptr ? create_bitmap(mouse_sprite->w, mouse_sprite->h) : nullptr;
+  if (pointer_save == nullptr) {
+    destroy_bitmap(gui_buffer);
+    gui_buffer = nullptr;
+    error_box("Error! Not enough memory.", "T&oo bad.", 'o');
+    return -6;
+  }
+  init_stage = 5;
+
+  modal_active = false;
+  close_requested = false;
+  close_unavailable = false;
+  LOCK_VARIABLE(close_requested);
+  LOCK_VARIABLE(modal_active);
+  LOCK_FUNCTION(on_close_button);
+  if (set_close_button_callback(on_close_button) != 0) close_unavailable = true;
+
+  lang_clear(lang_text);
+  const int lang_result = lang_load(lang_path, lang_text);
+  if (lang_result != 0) {
+    language_error_box(lang_result);
+    return -7;
+  }
+  // The menus and dialogs get their words (lang_distribute) and their text
+  // buffers are cleared (clear_dialog_buffers) here once those tables exist;
+  // until then only the library's own OK and Cancel words are set.
+  lang_set_library_texts();
+
+  file_ext_clear();
+  if (file_ext_build() != 0) {
+    error_box("Error! Not enough memory!", "T&oo bad!", 'o');
+    lang_free(lang_text);
+    return -7;
+  }
+  init_stage = 6;
+
+  if (mode_depth == 8) set_up_palette();
+
+  if (load_data_file() != 0) return -8;
+  init_stage = 7;
+
+  LOCK_VARIABLE(scroll_flags);
+  LOCK_VARIABLE(scroll_x);
+  LOCK_VARIABLE(scroll_y);
+  LOCK_VARIABLE(buffer_w);
+  LOCK_VARIABLE(buffer_h);
+  LOCK_VARIABLE(mode_w);
+  LOCK_VARIABLE(mode_h);
+  LOCK_FUNCTION(scroll_timer);
+  if (install_int_ex(scroll_timer, MSEC_TO_TIMER(50)) != 0) {
+    error_box("Error! Can't install scroll timer.", "T&oo bad.", 'o');
+    return -9;
+  }
+  init_stage = 8;
+  return 0;
+}
+
+void app_shutdown() {
+  if (init_stage >= 1) set_close_button_callback(nullptr);
+  if (init_stage >= 8) remove_int(scroll_timer);
+  if (init_stage >= 7) unload_data_file();
+  if (init_stage >= 6) {
+    lang_free(lang_text);
+    file_ext_free();
+  }
+  if (init_stage >= 5) {
+    canvas_target.clear();
+    BITMAP** const owned[] = {&export_bitmap, &canvas_bitmap, &pointer_save, &gui_buffer};
+    for (BITMAP** b : owned) {
+      if (*b != nullptr) destroy_bitmap(*b);
+      *b = nullptr;
+    }
+  }
+  if (init_stage >= 4) set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+  if (init_stage >= 3) remove_mouse();
+  if (init_stage >= 2) remove_keyboard();
+  if (init_stage >= 1) allegro_exit();
+}

@@ -1,0 +1,27 @@
+// Start-up and shutdown of the editor: library, keyboard, mouse and timer,
+// the graphics-mode selector, the GUI buffer, the close-button hook, the
+// language texts, the file-extension strings, the data file and the scroll
+// timer. Every stage reached is recorded in init_stage so that shutdown
+// undoes exactly those stages, in reverse.
+#pragma once
+
+// Brings the editor up. 0, or the process exit code of the failure:
+// -1 library, -2 keyboard, -3 mouse, -4 graphics mode, -5 mode selection
+// cancelled, -6 GUI buffer, -7 language texts or extension strings,
+// -8 data file, -9 scroll timer. Boxes are shown where one can be.
+int app_init();
+
+// Undoes the stages app_init reached (8 down to 1). Safe after any failure.
+void app_shutdown();
+
+// The graphics-mode selector's filter: -1 rejects modes below 8 bits or
+// smaller than 320 x 200, 0 accepts.
+int gfx_mode_filter(int card, int w, int h, int depth);
+
+// The window's close-button callback: asks the runner to close unless a
+// modal interaction is in progress.
+void on_close_button();
+
+// Every 50 ms from the library's timer: moves the visible part of gui_buffer
+// 20 pixels per set scroll flag, kept within the buffer.
+void scroll_timer();

@@ -1,0 +1,23 @@
+// The two kinds of error box. error_box is a library alert for start-up and
+// file failures; critical_box is a full-width banner drawn straight onto the
+// screen for failures while the editor runs, waiting for a key or a click.
+#pragma once
+
+// Shows message with one button (both ASCII) in an alert titled "Error!";
+// key is the button's shortcut character. Returns when the button is
+// pressed. Shows nothing when the texts cannot be converted for lack of
+// memory.
+void error_box(const char* message, const char* button, int key);
+
+// Draws a red-on-black banner across the middle of the screen with up to
+// four lines (GUI text format; null lines are left out) and waits until the
+// key with index key in the library's key array is pressed and released, or
+// the banner is clicked. The banner stays on the screen until the next redraw.
+void critical_box(const char* line1, const char* line2, const char* line3, const char* line4,
+                  int key);
+
+// critical_box with ASCII lines; each is converted into a 512-byte buffer
+// and cut there when longer. For internal errors with fixed English texts.
+void critical_box_ascii(const char* line1, const char* line2, const char* line3,
+                        const char* line4, int key);
+

@@ -1,0 +1,18 @@
+// The two ways the library's GUI runs. Dialogs normally draw into gui_buffer
+// and the runner shows the visible part with its own pointer; alerts, file
+// selectors and banners shown outside the runner draw on the screen itself.
+#pragma once
+
+// The GUI draws on the screen; its mouse hooks report the plain pointer
+// position and the library shows its pointer on the screen.
+void use_screen_gui();
+
+// The GUI draws into gui_buffer; its mouse hooks add the scroll offset and
+// the library's pointer is hidden (the runner draws its own).
+void use_buffer_gui();
+
+// The GUI mouse hooks of both modes; use_*_gui installs them.
+int screen_mouse_x();
+int screen_mouse_y();
+int buffer_mouse_x();
+int buffer_mouse_y();

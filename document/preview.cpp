@@ -1,0 +1,150 @@
+#include "document/preview.h"
+
+#include <allegro.h>
+
+#include <cstring>
+
+#include "app/app_state.h"
+#include "app/gui_mode.h"
+#include "document/ca_list.h"
+#include "document/render.h"
+#include "resources/lang.h"
+
+CA_TARGET canvas_target;
+int canvas_view_x = -60;
+int canvas_view_y = -40;
+
+namespace {
+
+constexpr double kProgressIntervalMs = 250.0;
+
+// create_bitmap computes the byte count in an int: larger sizes come back
+// null or, worse, as a tiny buffer that the first pixel overruns.
+bool bitmap_size_ok(long long w, long long h) {
+  return w > 0 && h > 0 && w * h * 4 <= 2147483647LL;
+}
+
+// Band of the banner: rows cy - 2th - 5 .. cy + 3th + 5 around the middle
+// of the visible screen.
+struct Band {
+  int th, cy, top, bottom;
+};
+
+Band banner_band() {
+  Band b;
+  b.th = text_height(font);
+  b.cy = mode_h / 2;
+  b.top = b.cy - 2 * b.th - 5;
+  b.bottom = b.cy + 3 * b.th + 5;
+  return b;
+}
+
+void poll_input() {
+  if (keyboard_needs_poll()) poll_keyboard();
+  if (mouse_needs_poll()) poll_mouse();
+}
+
+// True when the user asked to stop: Esc, or a click on the banner from just
+// below its top rule to the top rows of its last text line. Waits for the
+// release and swallows the keys first.
+bool cancel_requested(const Band& b) {
+  poll_input();
+  const bool click = (mouse_b & 1) && mouse_y > b.top && mouse_y <= b.cy + 2 * b.th + 5;
+  if (!key[KEY_ESC] && !click) return false;
+  while (key[KEY_ESC]) {
+    poll_input();
+    rest(1);
+  }
+  while (mouse_b & 1) {
+    poll_input();
+    rest(1);
+  }
+  clear_keybuf();
+  return true;
+}
+
+// Language entry n, or an empty text when it is missing or n is no entry.
+const char* entry(int n) {
+  static char empty[4] = {0, 0, 0, 0};
+  if (n < 0 || n >= LANG_ENTRY_COUNT || lang_text[n] == nullptr) return empty;
+  return lang_text[n];
+}
+
+// One line of the banner from an ASCII format and its arguments.
+template <typename... Args>
+void banner_line(int y, const char* ascii_format, Args... args) {
+  char format[64];
+  char line[512];
+  std::memset(line, 0, sizeof line);
+  uszprintf(line, sizeof line, uconvert_ascii(ascii_format, format), args...);
+  textout_centre_ex(gui_buffer, font, line, mode_w / 2, y, makecol(255, 0, 0), -1);
+}
+
+// Draws the banner with its middle and third lines into gui_buffer and shows
+// that band of it on the screen, ignoring the scroll offset.
+template <typename Middle, typename Third>
+void draw_banner(const Band& b, Middle middle, Third third) {
+  if (gui_buffer == nullptr) return;
+  const int red = makecol(255, 0, 0);
+  rectfill(gui_buffer, 0, b.top, mode_w, b.bottom, makecol(255, 255, 200));
+  hline(gui_buffer, 0, b.top, mode_w, red);
+  hline(gui_buffer, 0, b.cy - b.th - 2, mode_w, red);
+  hline(gui_buffer, 0, b.bottom, mode_w, red);
+  banner_line(b.cy - 2 * b.th - 3, "%s", entry(56));
+  middle((mode_h - b.th) / 2);
+  third(b.cy + b.th + 3);
+  banner_line(b.cy + 2 * b.th + 3, "%s = %s", entry(75), entry(25));
+  acquire_screen();
+  blit(gui_buffer, screen, 0, b.top, 0, b.top, mode_w, 5 * b.th + 11);
+  release_screen();
+}
+
+}  // namespace
+
+bool prepare_progress(int remaining, int type_id, int index) {
+  const Band b = banner_band();
+  if (cancel_requested(b)) return false;
+  const char* const type_name = entry(type_id >= 0 && type_id <= 9 ? 60 + type_id : -1);
+  draw_banner(
+      b, [&](int y) { banner_line(y, "%s (%i)%s", entry(58), index, type_name); },
+      [&](int y) { banner_line(y, "%s %12i", entry(59), remaining); });
+  return true;
+}
+
+bool pixel_progress(int remaining) {
+  const Band b = banner_band();
+  if (cancel_requested(b)) return false;
+  draw_banner(
+      b, [&](int y) { banner_line(y, "%s %12u", entry(57), static_cast<unsigned>(remaining)); },
+      [](int) {});
+  return true;
+}
+
+int render_preview() {
+  modal_active = true;
+  use_screen_gui();
+  const int result = document.render_all(canvas_target, 0.0, pixel_progress, kProgressIntervalMs,
+                                         prepare_progress, kProgressIntervalMs);
+  if (result != 0 || document.count() < 1) draw_empty_canvas(canvas_bitmap);
+  use_buffer_gui();
+  modal_active = false;
+  return 0;
+}
+
+int create_canvas_bitmap() {
+  if (canvas_bitmap != nullptr) {
+    destroy_bitmap(canvas_bitmap);
+    canvas_bitmap = nullptr;
+    canvas_target.clear();
+  }
+  const int w = document.get_width();
+  const int h = document.get_height();
+  if (!bitmap_size_ok(w, h)) return -1;
+  canvas_bitmap = create_bitmap(w, h);
+  if (canvas_bitmap == nullptr) return -1;
+  draw_empty_canvas(canvas_bitmap);
+  canvas_target.set(canvas_bitmap);
+  canvas_view_x = -60;
+  canvas_view_y = -40;
+  return 0;
+}

@@ -1,0 +1,265 @@
+// The data file and the extension table.
+//
+// Sections: [state] [structure check] [loading] [extensions]
+#include "resources/data_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/error_box.h"
+
+// ---------------------------------------------------------------------------
+// [state]
+
+DATAFILE* data_file = nullptr;
+
+char about_title[ABOUT_TEXT_SIZE];
+char about_author[ABOUT_TEXT_SIZE];
+char about_contact[ABOUT_TEXT_SIZE];
+char about_home_1[ABOUT_TEXT_SIZE];
+char about_home_2[ABOUT_TEXT_SIZE];
+
+char* file_ext[FILE_EXT_COUNT];
+
+namespace {
+
+const char* const kDataFilePath = "./mivodata.dat";
+
+// ---------------------------------------------------------------------------
+// [structure check]
+
+// Bitmap objects are required at every index the editor draws from; 18 and
+// 29 are unused.
+bool bitmap_required(long index) {
+  return index < DATA_OBJECT_COUNT && index != 18 && index != 29;
+}
+
+// Kinds that the library loads as plain bytes, allowed where no bitmap is
+// required. Anything with a loader of its own (fonts, samples, nested files
+// ...) is refused: the editor uses none of them and their loaders trust the
+// file as much as the bitmap loader does.
+bool plain_data_kind(uint32_t type) {
+  return type == static_cast<uint32_t>(DAT_DATA) ||
+         type == static_cast<uint32_t>(DAT_ID('i', 'n', 'f', 'o'));
+}
+
+// Bytes per stored pixel for a bitmap depth; 0 for a depth the format does
+// not have. True colour is stored as R, G, B; -32 adds alpha.
+int stored_pixel_bytes(int bits) {
+  switch (bits) {
+    case 8: return 1;
+    case 15:
+    case 16: return 2;
+    case 24:
+    case 32: return 3;
+    case -32: return 4;
+    default: return 0;
+  }
+}
+
+// Property texts beyond this are not believed; the longest the editor shows
+// is cut at 240 bytes anyway.
+constexpr uint32_t kMaxPropertySize = 65536;
+
+// Reads a data file front to back through the library's packed-file layer,
+// which undoes whole-file compression. Every length is checked before it is
+// used and payloads are skipped through a fixed buffer, so nothing grows
+// with what the file claims.
+class DataFileReader {
+ public:
+  explicit DataFileReader(PACKFILE* f) : f_(f) {}
+
+  bool u32(uint32_t& v) {
+    unsigned char b[4];
+    if (!bytes(b, 4)) return false;
+    v = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+    return true;
+  }
+  bool s32(int32_t& v) {
+    uint32_t u;
+    if (!u32(u)) return false;
+    v = static_cast<int32_t>(u);
+    return true;
+  }
+  bool s16(int& v) {
+    unsigned char b[2];
+    if (!bytes(b, 2)) return false;
+    v = static_cast<int16_t>((b[0] << 8) | b[1]);
+    return true;
+  }
+  bool u16(int& v) {
+    unsigned char b[2];
+    if (!bytes(b, 2)) return false;
+    v = (b[0] << 8) | b[1];
+    return true;
+  }
+  bool skip(uint32_t n) {
+    unsigned char scratch[4096];
+    while (n > 0) {
+      const uint32_t step = n < sizeof scratch ? n : static_cast<uint32_t>(sizeof scratch);
+      if (!bytes(scratch, step)) return false;
+      n -= step;
+    }
+    return true;
+  }
+
+ private:
+  bool bytes(unsigned char* out, uint32_t n) {
+    return pack_fread(out, static_cast<long>(n), f_) == static_cast<long>(n);
+  }
+  PACKFILE* f_;
+};
+
+// One bitmap payload of `size` bytes: depth, width, height, then exactly
+// width x height stored pixels. The library builds the bitmap with an int
+// byte count, so its in-memory size must stay below INT_MAX as well.
+bool check_bitmap(DataFileReader& in, uint32_t size) {
+  int bits, w, h;
+  if (size < 6 || !in.s16(bits) || !in.u16(w) || !in.u16(h)) return false;
+  const int pixel_bytes = stored_pixel_bytes(bits);
+  if (pixel_bytes == 0 || w < 1 || h < 1) return false;
+  const int64_t pixels = int64_t{w} * h;
+  if (pixels * 4 > INT_MAX) return false;
+  if (6 + pixels * pixel_bytes != int64_t{size}) return false;
+  return in.skip(size - 6);
+}
+
+bool check_objects(DataFileReader& in) {
+  uint32_t magic;
+  int32_t count;
+  if (!in.u32(magic) || magic != static_cast<uint32_t>(DAT_MAGIC)) return false;
+  if (!in.s32(count) || count < DATA_OBJECT_COUNT) return false;
+  for (long index = 0; index < count; ++index) {
+    uint32_t type;
+    if (!in.u32(type)) return false;
+    while (type == static_cast<uint32_t>(DAT_PROPERTY)) {
+      uint32_t id, size;
+      if (!in.u32(id) || !in.u32(size) || size > kMaxPropertySize || !in.skip(size)) return false;
+      if (!in.u32(type)) return false;
+    }
+    int32_t stored, unpacked;
+    if (!in.s32(stored) || !in.s32(unpacked)) return false;
+    // A negative unpacked size marks a compressed object; the editor's file
+    // has none, and its true size could not be checked without unpacking.
+    if (stored < 0 || unpacked != stored) return false;
+    const uint32_t size = static_cast<uint32_t>(stored);
+    if (type == static_cast<uint32_t>(DAT_BITMAP)) {
+      if (!check_bitmap(in, size)) return false;
+    } else {
+      if (bitmap_required(index) || !plain_data_kind(type) || !in.skip(size)) return false;
+    }
+  }
+  return true;
+}
+
+// The loaded file has the layout the editor relies on.
+bool loaded_layout_ok(const DATAFILE* d) {
+  int count = 0;
+  while (d[count].type != DAT_END) ++count;
+  if (count < DATA_OBJECT_COUNT) return false;
+  for (int i = 0; i < DATA_OBJECT_COUNT; ++i)
+    if (bitmap_required(i) && (d[i].type != DAT_BITMAP || d[i].dat == nullptr)) return false;
+  return true;
+}
+
+void copy_property(char* buffer, int object, int id) {
+  std::memset(buffer, 0, ABOUT_TEXT_SIZE);
+  do_uconvert(get_datafile_property(&data_file[object], id), U_CURRENT, buffer, U_CURRENT,
+              ABOUT_TEXT_SIZE);
+}
+
+}  // namespace
+
+DATA_FILE_CHECK check_data_file(const char* path) {
+  errno = 0;
+  PACKFILE* f = pack_fopen(path, F_READ_PACKED);
+  if (f == nullptr) return errno == EDOM ? DATA_FILE_DAMAGED : DATA_FILE_MISSING;
+  DataFileReader in(f);
+  const bool ok = check_objects(in);
+  pack_fclose(f);
+  return ok ? DATA_FILE_OK : DATA_FILE_DAMAGED;
+}
+
+// ---------------------------------------------------------------------------
+// [loading]
+
+int load_data_file() {
+  data_file = nullptr;
+  const size_t size =
+      (std::strlen(kDataFilePath) + 1) * static_cast<size_t>(uwidth_max(U_CURRENT));
+  char* path = static_cast<char*>(std::calloc(size, 1));
+  if (path == nullptr) return -8;
+  do_uconvert(kDataFilePath, U_ASCII, path, U_CURRENT, static_cast<int>(size));
+
+  const DATA_FILE_CHECK check = check_data_file(path);
+  if (check == DATA_FILE_OK) data_file = load_datafile(path);
+  std::free(path);
+
+  if (data_file != nullptr && !loaded_layout_ok(data_file)) {
+    unload_datafile(data_file);
+    data_file = nullptr;
+  }
+  if (data_file == nullptr) {
+    if (check == DATA_FILE_DAMAGED)
+      error_box("Error! Datafile is damaged.", "T&oo bad.", 'o');
+    else
+      error_box("Error! Datafile not found.", "T&oo bad.", 'o');
+    return -8;
+  }
+
+  copy_property(about_author, DATA_ABOUT_PICTURE_1, DAT_ID('A', 'U', 'T', 'H'));
+  copy_property(about_contact, DATA_ABOUT_PICTURE_1, DAT_ID('M', 'A', 'I', 'L'));
+  copy_property(about_home_1, DATA_ABOUT_PICTURE_1, DAT_ID('H', 'O', 'M', 'E'));
+  copy_property(about_home_2, DATA_ABOUT_PICTURE_0, DAT_ID('H', 'O', 'M', 'E'));
+  std::memset(about_title, 0, ABOUT_TEXT_SIZE);
+  do_uconvert("Talvoric (beta2)", U_ASCII, about_title, U_CURRENT, ABOUT_TEXT_SIZE);
+  // The arrow buttons of the main dialog and the about pictures take their
+  // bitmaps from data_file (objects named in DATA_OBJECT) when those dialogs
+  // are wired up.
+  return 0;
+}
+
+void unload_data_file() {
+  if (data_file != nullptr) unload_datafile(data_file);
+  data_file = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// [extensions]
+
+namespace {
+
+const char* const kExtensions[FILE_EXT_COUNT] = {"bmp", "pcx", "tga", "mivo", "sarnix_lang", "cpp"};
+
+}  // namespace
+
+void file_ext_clear() {
+  for (char*& e : file_ext) e = nullptr;
+}
+
+int file_ext_build() {
+  bool failed = false;
+  for (int i = 0; i < FILE_EXT_COUNT; ++i) {
+    // One spare character beyond the terminator, as the selectors expect.
+    const size_t size = (std::strlen(kExtensions[i]) + 2) * static_cast<size_t>(uwidth_max(U_CURRENT));
+    file_ext[i] = static_cast<char*>(std::calloc(size, 1));
+    if (file_ext[i] == nullptr) {
+      failed = true;
+      continue;
+    }
+    do_uconvert(kExtensions[i], U_ASCII, file_ext[i], U_CURRENT, static_cast<int>(size));
+  }
+  if (failed) {
+    file_ext_free();
+    return -1;
+  }
+  return 0;
+}
+
+void file_ext_free() {
+  for (char* e : file_ext) std::free(e);
+  file_ext_clear();
+}

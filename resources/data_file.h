@@ -1,0 +1,82 @@
+// The data file "./mivodata.dat" (pictures of the interface and the about
+// texts) and the file-name extensions of the file selectors.
+//
+// The library's own loader trusts the file completely - a truncated file or
+// an absurd bitmap size crashes it - so start-up checks the whole structure
+// first (check_data_file) and only then hands the file to load_datafile.
+#pragma once
+
+#include <allegro.h>
+
+// Objects of the data file, addressed by index only. "Normal" and "focused"
+// pictures come in pairs: the normal one at the index named, the focused
+// one right after it.
+enum DATA_OBJECT {
+  DATA_ABOUT_PICTURE_0 = 0,  // with HOME: the second home page
+  DATA_ABOUT_PICTURE_1 = 1,  // with AUTH, MAIL, HOME
+  DATA_CANVAS_DOWN = 2,
+  DATA_CANVAS_LEFT = 4,
+  DATA_ATTRACTOR_DOWN = 6,  // move the selected attractor down
+  DATA_ATTRACTOR_UP = 8,
+  DATA_CANVAS_RIGHT = 10,
+  DATA_LIST_DOWN = 12,  // scroll the attractor list
+  DATA_LIST_UP = 14,
+  DATA_CANVAS_UP = 16,
+  DATA_TYPE_ICON = 19,  // + type id 0..9
+  DATA_MODE_ICON = 30,  // + mode 0 (attract) or 1 (absorb)
+  DATA_OBJECT_COUNT = 32
+};
+
+// The loaded data file (owned; null before start-up loads it and after
+// unload_data_file). Pictures handed to dialogs are borrowed from it.
+extern DATAFILE* data_file;
+
+// About texts in the GUI text format, zero-filled and cut at 240 bytes.
+enum { ABOUT_TEXT_SIZE = 240 };
+extern char about_title[ABOUT_TEXT_SIZE];    // "Talvoric (beta2)"
+extern char about_author[ABOUT_TEXT_SIZE];   // AUTH of object 1
+extern char about_contact[ABOUT_TEXT_SIZE];  // MAIL of object 1
+extern char about_home_1[ABOUT_TEXT_SIZE];   // HOME of object 1
+extern char about_home_2[ABOUT_TEXT_SIZE];   // HOME of object 0
+
+// Start-up: checks and loads "./mivodata.dat" and fills the about texts.
+// 0, or -8 after a box ("Error! Datafile not found." or "Error! Datafile is
+// damaged."; none when the name cannot even be converted for lack of memory).
+int load_data_file();
+
+// Shutdown: unloads the data file and clears data_file.
+void unload_data_file();
+
+enum DATA_FILE_CHECK {
+  DATA_FILE_OK = 0,
+  DATA_FILE_MISSING = -1,  // cannot be opened
+  DATA_FILE_DAMAGED = -2,  // not a data file, cut short, or not the editor's layout
+};
+
+// Reads the whole file at path (a name in the GUI text format) without
+// loading it: a well-formed data file, packed or not, whose objects are
+// unpacked; at least DATA_OBJECT_COUNT objects; bitmaps of a valid depth
+// and sane size whose pixel data is all there at every index the editor
+// draws from; plain data objects elsewhere. Memory used stays small and
+// fixed whatever the file holds.
+DATA_FILE_CHECK check_data_file(const char* path);
+
+// The file selectors' extensions, in the GUI text format (null when absent).
+enum FILE_EXT {
+  FILE_EXT_BMP = 0,
+  FILE_EXT_PCX = 1,
+  FILE_EXT_TGA = 2,
+  FILE_EXT_MIVO = 3,
+  FILE_EXT_LANG = 4,  // "sarnix_lang"
+  FILE_EXT_CPP = 5,
+  FILE_EXT_COUNT = 6
+};
+extern char* file_ext[FILE_EXT_COUNT];
+
+// Sets every entry to null; frees nothing.
+void file_ext_clear();
+// Fills the table, each entry (letters + 2) characters wide and
+// zero-filled. 0, or -1 when an allocation failed (the table is then empty).
+int file_ext_build();
+// Frees every entry, then clears the table.
+void file_ext_free();
