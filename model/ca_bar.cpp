@@ -32,6 +32,17 @@ double CA_BAR::distance(int x, int y) {
   return std::fabs(std::sin(theta) * d);
 }
 
+void CA_BAR::contribute(int x, int y, CA_ACCUM& acc) {
+  turn_.follow(angle_rad);
+  const double dx = x - cx;
+  const double dy = y - cy;
+  const double across = std::fabs(dy * turn_.cos_a - dx * turn_.sin_a);
+  const double d = std::fabs(dx) + std::fabs(dy);  // at least the distance to the centre
+  // Written so that anything not a number falls through to the exact path.
+  if (across - estimate_margin(d) > radius) return;
+  CA_POINT::contribute(x, y, acc);
+}
+
 std::string CA_BAR::to_text() {
   const std::string head = CA_GLOBAL::to_text();
   return build_text([&](std::ostream& os) {

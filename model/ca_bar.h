@@ -16,6 +16,9 @@ class CA_BAR : public CA_POINT {
   std::string describe() override;
   // The perpendicular distance from the middle line.
   double distance(int x, int y) override;
+  // Pixels clearly outside the stripe are ruled out without the exact
+  // distance and its three trigonometric calls; the rest go the usual way.
+  void contribute(int x, int y, CA_ACCUM& acc) override;
 
   // Degrees; 0 is horizontal and a positive angle turns the stripe clockwise
   // on the screen. Read directly by distance, so no new preparation is needed.
@@ -25,4 +28,7 @@ class CA_BAR : public CA_POINT {
  protected:
   double angle_rad = 0.0;  // [0, 2pi) when it comes from angle
   double angle = 0.0;      // degrees, reduced modulo 360 with the sign kept
+
+ private:
+  CA_TURN turn_;
 };

@@ -1,5 +1,6 @@
 #include "model/ca_ellipsep.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -134,6 +135,37 @@ bool CA_ELLIPSEP::prepare(int width, int height, progress_callback progress, dou
     for (int col = 0; col < table_w; ++col) {
       table[row * table_w + col] = nearest_sample(col, row, xs.get(), ys.get(), count);
       if (!report.step()) return stopped();
+    }
+  }
+  return true;
+}
+
+void CA_ELLIPSEP::contribute(int x, int y, CA_ACCUM& acc) {
+  if (clearly_off_band(x, y)) return;
+  CA_POINT::contribute(x, y, acc);
+}
+
+bool CA_ELLIPSEP::clearly_off_band(int x, int y) {
+  if (table_failed || table == nullptr) return false;
+  turn.follow(angle_rad);
+  const double dx = x - cx;
+  const double dy = y - cy;
+  const double err = estimate_margin(std::fabs(dx) + std::fabs(dy));
+  // Far out the estimate may straddle many cells: leave it to distance.
+  if (!(err < 0.25)) return false;
+  const double u = std::fabs(dx * turn.cos_a + dy * turn.sin_a);
+  const double v = std::fabs(dy * turn.cos_a - dx * turn.sin_a);
+  const double u_first = round_half_up(std::max(0.0, u - err));
+  const double u_last = round_half_up(u + err);
+  const double v_first = round_half_up(std::max(0.0, v - err));
+  const double v_last = round_half_up(v + err);
+  if (!(u_first <= u_last && v_first <= v_last)) return false;  // not a number
+  for (double iv = v_first; iv <= v_last; iv += 1.0) {
+    for (double iu = u_first; iu <= u_last; iu += 1.0) {
+      // A cell past the table's end means the pixel is outside in distance too.
+      if (iu >= table_w || iv >= table_h) continue;
+      const double cell = table[static_cast<int>(iv) * table_w + static_cast<int>(iu)];
+      if (!(cell > radius)) return false;
     }
   }
   return true;

@@ -24,6 +24,9 @@ class CA_ELLIPSEP : public CA_ELLIPSE {
   // Ends in " (!)" while the table is unusable, " ." otherwise.
   std::string describe() override;
   double distance(int x, int y) override;
+  // Pixels clearly away from the band are ruled out with an estimate of
+  // their place in the table; the elliptic-point shortcut does not apply.
+  void contribute(int x, int y, CA_ACCUM& acc) override;
 
   // The largest table, the most outline samples and the most work (cells
   // times samples, which bounds the walks) a preparation sets out to do: an
@@ -37,6 +40,9 @@ class CA_ELLIPSEP : public CA_ELLIPSE {
  protected:
   // Releases the table and marks it unusable: the attractor draws nothing.
   void drop_table();
+  // True when every table cell the pixel could round to lies farther than
+  // radius from the outline, or outside the table.
+  bool clearly_off_band(int x, int y);
 
   double prev_a = 0.0;       // semi_a the table was built for
   double prev_b = 0.0;       // semi_b the table was built for

@@ -15,6 +15,13 @@ double direction_of(double dx, double dy, double d) {
   return dy >= 0.0 ? a : CA_TWO_PI - a;
 }
 
+void CA_TURN::follow(double angle_rad) {
+  if (angle_rad == rad) return;
+  rad = angle_rad;
+  sin_a = std::sin(angle_rad);
+  cos_a = std::cos(angle_rad);
+}
+
 double round_half_up(double v) {
   const double whole = std::floor(v);
   return v - whole >= 0.5 ? whole + 1.0 : whole;

@@ -51,6 +51,21 @@ void reduce_angle(double degrees, double& angle, double& angle_rad);
 // screen because y points down; d must be sqrt(dx^2 + dy^2) and not 0.
 double direction_of(double dx, double dy, double d);
 
+// The sine and cosine of an angle, recomputed only when the angle changes.
+// Used for cheap checks that rule pixels out before the exact distance.
+struct CA_TURN {
+  double rad = 0.0;
+  double sin_a = 0.0;
+  double cos_a = 1.0;
+  void follow(double angle_rad);
+};
+
+// How far the exact distance of a pixel at d pixels from the centre may lie
+// from a cheap estimate of it. The exact formulas go through acos, which
+// near 0 and pi loses about half the digits of its argument (some 1e-8 of a
+// radian); this margin is a hundred times wider.
+inline double estimate_margin(double d) { return 1e-6 * (d + 1.0); }
+
 // v rounded to the nearest integer, halves upward: floor(v) + 1 when the
 // fraction is at least 0.5. Table look-ups use it so that a pixel halfway
 // between two cells always reads the farther one.

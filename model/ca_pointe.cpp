@@ -1,5 +1,6 @@
 #include "model/ca_pointe.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/ca_text.h"
@@ -54,6 +55,20 @@ double CA_POINTE::distance(int x, int y) {
   const double q = u * u / (semi_a * semi_a) + v * v / (semi_b * semi_b);
   if (q > 1.0) return radius + 1.0;
   return q;
+}
+
+void CA_POINTE::contribute(int x, int y, CA_ACCUM& acc) {
+  turn.follow(angle_rad);
+  const double dx = x - cx;
+  const double dy = y - cy;
+  // The pixel in the ellipse's own frame, each coordinate shrunk by the
+  // margin so that the sum can only fall short of the exact one.
+  const double err = estimate_margin(std::fabs(dx) + std::fabs(dy));
+  const double u = std::max(0.0, std::fabs(dx * turn.cos_a + dy * turn.sin_a) - err);
+  const double v = std::max(0.0, std::fabs(dy * turn.cos_a - dx * turn.sin_a) - err);
+  const double at_least = u * u / (semi_a * semi_a) + v * v / (semi_b * semi_b);
+  if (at_least > 1.0 + 1e-9) return;  // anything not a number goes the exact way
+  CA_POINT::contribute(x, y, acc);
 }
 
 std::string CA_POINTE::to_text() {

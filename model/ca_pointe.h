@@ -16,6 +16,9 @@ class CA_POINTE : public CA_POINT {
   std::string to_text() override;
   std::string describe() override;
   double distance(int x, int y) override;
+  // Pixels clearly outside the ellipse are ruled out without the exact
+  // distance and its three trigonometric calls.
+  void contribute(int x, int y, CA_ACCUM& acc) override;
 
   double get_size_x() const { return size_x; }
   void set_size_x(double v) { size_x = v; dirty = true; }
@@ -37,4 +40,5 @@ class CA_POINTE : public CA_POINT {
   double size_x = 0.5;     // full width, fraction of the canvas width
   double size_y = 0.5;     // full height, fraction of the canvas height
   double angle = 0.0;      // degrees, as given, reduced modulo 360
+  CA_TURN turn;            // sine and cosine of angle_rad, for the estimates
 };

@@ -241,6 +241,35 @@ double CA_POLYNOMIAL::distance(int x, int y) {
 // all miss the rows still in question, and in each column every row but the
 // nearest. Only the time spent depends on this; the result is the minimum
 // over the whole window all the same.
+void CA_POLYNOMIAL::contribute(int x, int y, CA_ACCUM& acc) {
+  if (distance_mode == CA_DISTANCE_TOFUNCTIONVALUE && clearly_off_band(x, y)) return;
+  CA_POINT::contribute(x, y, acc);
+}
+
+bool CA_POLYNOMIAL::clearly_off_band(int x, int y) {
+  if (curve_failed || samples == nullptr) return false;
+  turn_.follow(angle_rad);
+  const double dx = x - cx;
+  const double dy = y - cy;
+  // The same rotation that distance reaches through acos, cos and sin.
+  const double u = dx * turn_.cos_a + dy * turn_.sin_a;
+  const double v = dy * turn_.cos_a - dx * turn_.sin_a;
+  const double err = estimate_margin(std::fabs(dx) + std::fabs(dy));
+  // Far out the estimate may straddle many columns: leave it to distance.
+  if (!(err < 0.25)) return false;
+  const double q = sample_mid + u;
+  const double first = round_half_up(q - err);
+  const double last = round_half_up(q + err);
+  if (!(first <= last)) return false;  // not a number
+  for (double k = first; k <= last; k += 1.0) {
+    // A column outside the table leaves the pixel outside in distance too.
+    if (k < 0.0 || k >= sample_count) continue;
+    const double gap = std::fabs(v - samples[static_cast<int>(k)].value) - err;
+    if (!(gap > radius)) return false;
+  }
+  return true;
+}
+
 double CA_POLYNOMIAL::curve_distance(double q, int idx, double v) const {
   double best = std::fabs(v - samples[idx].value);
   if (samples[idx].lower <= v && v <= samples[idx].upper) return 0.0;

@@ -40,6 +40,9 @@ class CA_POLYNOMIAL : public CA_POINT {
   // Ends in " (!)" while the curve is unusable, " ." otherwise.
   std::string describe() override;
   double distance(int x, int y) override;
+  // In TOFUNCTIONVALUE mode, pixels clearly off the band are ruled out
+  // without the exact distance and its three trigonometric calls.
+  void contribute(int x, int y, CA_ACCUM& acc) override;
 
   // One unit of the polynomial as a fraction of the canvas width.
   double get_x_unit() const { return x_unit; }
@@ -71,6 +74,9 @@ class CA_POLYNOMIAL : public CA_POINT {
   static constexpr int32_t max_samples = 1 << 17;
 
  protected:
+  // True when the pixel lies so far across the curve's value in every column
+  // it could round to that the exact distance must exceed radius.
+  bool clearly_off_band(int x, int y);
   // Releases the coefficients and obtains degree + 1 zeros; on failure
   // there are none and curve_failed is set.
   bool make_coefficients();
@@ -100,4 +106,7 @@ class CA_POLYNOMIAL : public CA_POINT {
   // pass over blocks far from the pixel at once.
   double* block_bounds = nullptr;
   static constexpr int block_columns = 64;
+
+ private:
+  CA_TURN turn_;
 };
