@@ -24,10 +24,10 @@ constexpr size_t TEXT_LINE_MAX = 65536;
 // or a pipe could feed a reader without end. Null when it cannot be opened.
 std::FILE* open_text_file(const char* path);
 
-// Decodes one code point. A malformed sequence (a bad lead byte, an overlong
-// form, a surrogate) gives one '?' and its bytes are consumed; a sequence cut
-// short by a byte outside 80..BF gives '?' and leaves that byte to be read
-// next. Values above U+10FFFF are passed on. End of file, also in the middle
+// Decodes one code point. A malformed sequence (a bad lead byte, a
+// continuation byte without its top bit or one of C0, C1, F5..FF, an overlong
+// form, a surrogate) gives one '?', and all the bytes its lead byte announced
+// are consumed. Values above U+10FFFF are passed on. End of file, also in the middle
 // of a sequence, gives TEXT_END_OF_FILE.
 int32_t utf8_read_char(std::FILE* file);
 
