@@ -6,6 +6,8 @@
 
 #include "model/ca_ellipsep.h"
 
+#include "tests/model/progress_recorder.h"
+
 namespace {
 
 struct EllipseProbe : CA_ELLIPSEP {
@@ -32,28 +34,7 @@ double red_at(CA_GLOBAL& a, int x, int y) {
   return acc.r;
 }
 
-// Records every progress report; answers with stop_at_call (1-based) false.
-struct Reports {
-  std::vector<int> remaining;
-  std::vector<int> types;
-  std::vector<int> indices;
-  int stop_at_call = 0;
-};
-Reports* reports = nullptr;
-
-bool record(int remaining, int type_id, int index) {
-  reports->remaining.push_back(remaining);
-  reports->types.push_back(type_id);
-  reports->indices.push_back(index);
-  return static_cast<int>(reports->remaining.size()) != reports->stop_at_call;
-}
-
-class EllipseProgress : public ::testing::Test {
- protected:
-  void SetUp() override { reports = &seen; }
-  void TearDown() override { reports = nullptr; }
-  Reports seen;
-};
+using EllipseProgress = ProgressTest;
 
 const char* const kDefaultWritten =
     ", ATTRACT, 255, 255, 255, 1.00000000, 1.00000000, 0.50000000, 0.50000000, 0.50000000, "
@@ -215,7 +196,7 @@ TEST(EllipseGeometry, NegativeOrAbsurdSizesDrawNothing) {
 TEST_F(EllipseProgress, ReportsCountDownFromCellsPlusSamples) {
   EllipseProbe e;
   seen.stop_at_call = 0;
-  ASSERT_TRUE(e.prepare(400, 400, record, 0.0, 3));
+  ASSERT_TRUE(e.prepare(400, 400, record_progress, 0.0, 3));
   // The first report is the whole work: 200 x 200 cells and 158 samples on
   // a quarter of the outline.
   ASSERT_GE(seen.remaining.size(), 2u);
@@ -229,16 +210,16 @@ TEST_F(EllipseProgress, ReportsCountDownFromCellsPlusSamples) {
   }
   EXPECT_GE(seen.remaining.back(), 0);
   // A long interval: only the first report.
-  seen = Reports();
+  seen = ProgressReports();
   e.set_size(0.3);
-  ASSERT_TRUE(e.prepare(400, 400, record, 1e9, 3));
+  ASSERT_TRUE(e.prepare(400, 400, record_progress, 1e9, 3));
   EXPECT_EQ(seen.remaining.size(), 1u);
 }
 
 TEST_F(EllipseProgress, StoppedPreparationIsRebuiltNextTime) {
   EllipseProbe e;
   seen.stop_at_call = 2;  // the first report's answer is not asked for
-  EXPECT_FALSE(e.prepare(400, 400, record, 0.0, 0));
+  EXPECT_FALSE(e.prepare(400, 400, record_progress, 0.0, 0));
   EXPECT_EQ(seen.remaining.size(), 2u);
   EXPECT_TRUE(e.table_failed);
   EXPECT_TRUE(e.dirty);
@@ -251,17 +232,17 @@ TEST_F(EllipseProgress, StoppedPreparationIsRebuiltNextTime) {
   EXPECT_EQ(red_at(e, 300, 200), 0.0);
 
   // The same size again builds the table anew.
-  seen = Reports();
-  EXPECT_TRUE(e.prepare(400, 400, record, 0.0, 0));
+  seen = ProgressReports();
+  EXPECT_TRUE(e.prepare(400, 400, record_progress, 0.0, 0));
   EXPECT_FALSE(seen.remaining.empty());
   EXPECT_FALSE(e.table_failed);
   EXPECT_EQ(e.describe(), "i 1.00,e 1.00,p(0.50,0.50) .");
   EXPECT_EQ(red_at(e, 300, 200), 255.0);
   // A stop while the outline is sampled, before the table exists, ends the same way.
   EllipseProbe early;
-  seen = Reports();
+  seen = ProgressReports();
   seen.stop_at_call = 2;
-  EXPECT_FALSE(early.prepare(4000, 4000, record, 0.0, 0));
+  EXPECT_FALSE(early.prepare(4000, 4000, record_progress, 0.0, 0));
   EXPECT_GT(seen.remaining[1], 2000 * 2000);  // the cells were all still ahead
   EXPECT_TRUE(early.table_failed);
   EXPECT_EQ(early.table, nullptr);
@@ -269,7 +250,7 @@ TEST_F(EllipseProgress, StoppedPreparationIsRebuiltNextTime) {
 
 TEST_F(EllipseProgress, TableIsRebuiltOnlyForNewHalfAxesOrBandWidth) {
   EllipseProbe e;
-  ASSERT_TRUE(e.prepare(400, 400, record, 1e9, 0));
+  ASSERT_TRUE(e.prepare(400, 400, record_progress, 1e9, 0));
   ASSERT_EQ(seen.remaining.size(), 1u);
   const double* built = e.table;
   const double at_outline = e.distance(300, 200);
@@ -278,7 +259,7 @@ TEST_F(EllipseProgress, TableIsRebuiltOnlyForNewHalfAxesOrBandWidth) {
   e.set_pos_x(0.25);
   e.set_angle(45);
   e.set_exponent(2.0);
-  ASSERT_TRUE(e.prepare(400, 400, record, 1e9, 0));
+  ASSERT_TRUE(e.prepare(400, 400, record_progress, 1e9, 0));
   EXPECT_EQ(seen.remaining.size(), 1u);
   EXPECT_EQ(e.table, built);
   EXPECT_EQ(e.cx, 100.0);  // the position itself is new
@@ -288,30 +269,30 @@ TEST_F(EllipseProgress, TableIsRebuiltOnlyForNewHalfAxesOrBandWidth) {
   // A new line and a canvas of another height that give the same half-axes
   // and band width keep it as well.
   ASSERT_EQ(e.parse_line("ATTRACT, 255,255,255, 1.0, 1.0, 0.5,0.5, 0.5,0.25, 0, 0.25"), 0);
-  ASSERT_TRUE(e.prepare(400, 800, record, 1e9, 0));
+  ASSERT_TRUE(e.prepare(400, 800, record_progress, 1e9, 0));
   EXPECT_EQ(seen.remaining.size(), 1u);
   EXPECT_EQ(e.table, built);
 
   // The half-axes or the band width change: rebuilt.
-  ASSERT_TRUE(e.prepare(400, 400, record, 1e9, 0));  // semi_b halves
+  ASSERT_TRUE(e.prepare(400, 400, record_progress, 1e9, 0));  // semi_b halves
   EXPECT_EQ(seen.remaining.size(), 2u);
   EXPECT_EQ(e.semi_b, 50.0);
   e.set_size_y(0.5);
-  ASSERT_TRUE(e.prepare(400, 400, record, 1e9, 0));
+  ASSERT_TRUE(e.prepare(400, 400, record_progress, 1e9, 0));
   EXPECT_EQ(seen.remaining.size(), 3u);
   e.set_size_x(0.75);
-  ASSERT_TRUE(e.prepare(400, 400, record, 1e9, 0));
+  ASSERT_TRUE(e.prepare(400, 400, record_progress, 1e9, 0));
   EXPECT_EQ(seen.remaining.size(), 4u);
   e.set_size(0.1);
-  ASSERT_TRUE(e.prepare(400, 400, record, 1e9, 0));
+  ASSERT_TRUE(e.prepare(400, 400, record_progress, 1e9, 0));
   EXPECT_EQ(seen.remaining.size(), 5u);
   EXPECT_EQ(e.table_w, 150 + 40);
   EXPECT_EQ(e.table_h, 100 + 40);
-  ASSERT_TRUE(e.prepare(800, 400, record, 1e9, 0));  // a wider canvas widens both
+  ASSERT_TRUE(e.prepare(800, 400, record_progress, 1e9, 0));  // a wider canvas widens both
   EXPECT_EQ(seen.remaining.size(), 6u);
   EXPECT_EQ(e.table_w, 300 + 80);
   // Nothing changed: no preparation at all.
-  ASSERT_TRUE(e.prepare(800, 400, record, 1e9, 0));
+  ASSERT_TRUE(e.prepare(800, 400, record_progress, 1e9, 0));
   EXPECT_EQ(seen.remaining.size(), 6u);
 }
 

@@ -7,6 +7,8 @@
 
 #include "model/ca_polynomial.h"
 
+#include "tests/model/progress_recorder.h"
+
 namespace {
 
 struct PolyProbe : CA_POLYNOMIAL {
@@ -76,28 +78,7 @@ std::string line_with(const char* angle, const char* mode, const char* degree_an
          mode + ", " + degree_and_coefficients;
 }
 
-// Records every progress report; answers with stop_at_call (1-based) false.
-struct Reports {
-  std::vector<int> remaining;
-  std::vector<int> types;
-  std::vector<int> indices;
-  int stop_at_call = 0;
-};
-Reports* reports = nullptr;
-
-bool record(int remaining, int type_id, int index) {
-  reports->remaining.push_back(remaining);
-  reports->types.push_back(type_id);
-  reports->indices.push_back(index);
-  return static_cast<int>(reports->remaining.size()) != reports->stop_at_call;
-}
-
-class PolynomialProgress : public ::testing::Test {
- protected:
-  void SetUp() override { reports = &seen; }
-  void TearDown() override { reports = nullptr; }
-  Reports seen;
-};
+using PolynomialProgress = ProgressTest;
 
 TEST(PolynomialText, DistanceModeNames) {
   EXPECT_STREQ(distance_mode_name(0), "TOFUNCTIONVALUE");
@@ -414,7 +395,7 @@ TEST(PolynomialState, AbsurdPlacesAndSizesDrawNothing) {
 TEST_F(PolynomialProgress, ReportsAndStop) {
   PolyProbe p;
   ASSERT_EQ(p.parse_line(kSquare), 0);
-  ASSERT_TRUE(p.prepare(640, 480, record, 0.0, 4));
+  ASSERT_TRUE(p.prepare(640, 480, record_progress, 0.0, 4));
   ASSERT_GE(seen.remaining.size(), 2u);
   // Every column is sampled once and every pair of neighbours joined once.
   EXPECT_EQ(seen.remaining[0], 2 * p.sample_count - 1);
@@ -428,23 +409,23 @@ TEST_F(PolynomialProgress, ReportsAndStop) {
   EXPECT_GE(seen.remaining.back(), 0);
 
   // Stopped: false, nothing drawn, "(!)", and the next preparation samples anew.
-  seen = Reports();
+  seen = ProgressReports();
   seen.stop_at_call = 2;
   p.set_size(0.1);
-  EXPECT_FALSE(p.prepare(640, 480, record, 0.0, 4));
+  EXPECT_FALSE(p.prepare(640, 480, record_progress, 0.0, 4));
   EXPECT_EQ(seen.remaining.size(), 2u);
   EXPECT_TRUE(p.curve_failed);
   EXPECT_TRUE(p.dirty);
   EXPECT_EQ(red_at(p, 400, 320), 0.0);
   EXPECT_EQ(p.describe(), "i 1.00,e 1.00,p(0.50,0.50) ,rn 0.10 (!)");
-  seen = Reports();
-  EXPECT_TRUE(p.prepare(640, 480, record, 1e9, 4));
+  seen = ProgressReports();
+  EXPECT_TRUE(p.prepare(640, 480, record_progress, 1e9, 4));
   EXPECT_EQ(seen.remaining.size(), 1u);
   EXPECT_FALSE(p.curve_failed);
   EXPECT_NEAR(red_at(p, 400, 320), 255.0, 1e-9);
   EXPECT_EQ(p.describe(), "i 1.00,e 1.00,p(0.50,0.50) ,rn 0.10 .");
   // Nothing changed: no preparation, no report.
-  EXPECT_TRUE(p.prepare(640, 480, record, 1e9, 4));
+  EXPECT_TRUE(p.prepare(640, 480, record_progress, 1e9, 4));
   EXPECT_EQ(seen.remaining.size(), 1u);
 }
 
