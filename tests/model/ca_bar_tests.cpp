@@ -7,6 +7,8 @@
 #include "model/ca_hbar.h"
 #include "model/ca_vbar.h"
 
+#include "tests/model/contribution.h"
+
 namespace {
 
 struct HBarProbe : CA_HBAR {
@@ -30,13 +32,6 @@ struct BarProbe : CA_BAR {
   using CA_BAR::dirty;
   using CA_BAR::radius;
 };
-
-// The red sum one attractor adds at a pixel (white attractors: 255 x weight).
-double red_at(CA_GLOBAL& a, int x, int y) {
-  CA_ACCUM acc;
-  a.contribute(x, y, acc);
-  return acc.r;
-}
 
 const char* const kHead = ", ATTRACT, 255, 255, 255, 1.00000000";
 

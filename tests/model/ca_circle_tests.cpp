@@ -6,6 +6,8 @@
 #include "model/ca_circle.h"
 #include "model/ca_circlef.h"
 
+#include "tests/model/contribution.h"
+
 namespace {
 
 struct CircleProbe : CA_CIRCLE {
@@ -20,12 +22,6 @@ struct CircleFProbe : CA_CIRCLEF {
   using CA_CIRCLEF::radius;
   using CA_CIRCLEF::ring_radius;
 };
-
-double red_at(CA_GLOBAL& a, int x, int y) {
-  CA_ACCUM acc;
-  a.contribute(x, y, acc);
-  return acc.r;
-}
 
 TEST(CircleText, DefaultsFieldOrderAndRoundTrip) {
   CA_CIRCLE c;

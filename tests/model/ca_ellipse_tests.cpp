@@ -8,6 +8,8 @@
 
 #include "tests/model/progress_recorder.h"
 
+#include "tests/model/contribution.h"
+
 namespace {
 
 struct EllipseProbe : CA_ELLIPSEP {
@@ -27,12 +29,6 @@ struct EllipseProbe : CA_ELLIPSEP {
   using CA_ELLIPSEP::table_h;
   using CA_ELLIPSEP::table_w;
 };
-
-double red_at(CA_GLOBAL& a, int x, int y) {
-  CA_ACCUM acc;
-  a.contribute(x, y, acc);
-  return acc.r;
-}
 
 using EllipseProgress = ProgressTest;
 

@@ -9,6 +9,8 @@
 
 #include "tests/model/progress_recorder.h"
 
+#include "tests/model/contribution.h"
+
 namespace {
 
 struct PolyProbe : CA_POLYNOMIAL {
@@ -59,12 +61,6 @@ struct PolyProbe : CA_POLYNOMIAL {
     return best;
   }
 };
-
-double red_at(CA_GLOBAL& a, int x, int y) {
-  CA_ACCUM acc;
-  a.contribute(x, y, acc);
-  return acc.r;
-}
 
 // p(x) = x^2 with the defaults.
 const char* const kSquare =
