@@ -5,13 +5,15 @@
 #include "app/app_init.h"
 
 #include <allegro.h>
+#include <clocale>
 
-#include "app/app_state.h"
-#include "app/error_box.h"
-#include "app/gui_mode.h"
-#include "app/window_title.h"
-#include "document/preview.h"
+#include "editor/gui_state.h"
+#include "editor/error_box.h"
+#include "editor/gui_mode.h"
+#include "editor/window_title.h"
+#include "editor/preview.h"
 #include "resources/data_file.h"
+#include "resources/dialogs.h"
 #include "resources/lang.h"
 #include "resources/lang_library.h"
 
@@ -94,6 +96,8 @@ void set_up_palette() {
 
 }  // namespace
 
+void keep_point_decimals() { setlocale(LC_NUMERIC, "C"); }
+
 int gfx_mode_filter(int, int w, int h, int depth) {
   if (depth < 8 || h < 200 || w < 320) return -1;
   return 0;
@@ -125,6 +129,7 @@ int app_init() {
   remember_layout_32();
 
   if (install_keyboard() != 0) return -2;
+  keep_point_decimals();
   three_finger_flag = FALSE;  // Ctrl+Alt+End must not end the editor
   init_stage = 2;
 
@@ -151,6 +156,7 @@ int app_init() {
     return -4;
   }
   gui_font = font;
+  keep_point_decimals();
   init_stage = 4;
 
   set_window_title_ascii(main_window_title);
@@ -186,9 +192,8 @@ int app_init() {
     language_error_box(lang_result);
     return -7;
   }
-  // The menus and dialogs get their words (lang_distribute) and their text
-  // buffers are cleared (clear_dialog_buffers) here once those tables exist;
-  // until then only the library's own OK and Cancel words are set.
+  lang_distribute();
+  clear_dialog_buffers();
   lang_set_library_texts();
 
   file_ext_clear();
@@ -201,7 +206,13 @@ int app_init() {
 
   if (mode_depth == 8) set_up_palette();
 
-  if (load_data_file() != 0) return -8;
+  switch (load_data_file()) {
+    case DATA_LOAD_OK: break;
+    case DATA_LOAD_DAMAGED: error_box("Error! Datafile is damaged.", "T&oo bad.", 'o'); return -8;
+    case DATA_LOAD_MISSING: error_box("Error! Datafile not found.", "T&oo bad.", 'o'); return -8;
+    default: return -8;  // not even the name could be converted: no box
+  }
+  store_data_file_pictures();
   init_stage = 7;
 
   LOCK_VARIABLE(scroll_flags);

@@ -25,3 +25,8 @@ void on_close_button();
 // Every 50 ms from the library's timer: moves the visible part of gui_buffer
 // 20 pixels per set scroll flag, kept within the buffer.
 void scroll_timer();
+
+// The library switches the whole process to the user's locale when the
+// keyboard starts (on X11). Numbers in fields, lines and files always use
+// the point, so the numeric part goes back to "C" right after.
+void keep_point_decimals();

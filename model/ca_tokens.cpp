@@ -1,5 +1,8 @@
 #include "model/ca_tokens.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -45,6 +48,17 @@ bool read_uint_token(const char* token, uint32_t& out) {
   return true;
 }
 
+// Reals in lines always use the point, whatever locale the process is in
+// (the library switches to the user's locale when the keyboard starts, and
+// under a comma locale "0.5" would read as 0). strtod in the C locale reads
+// exactly what "%lf" reads there.
 bool read_double_token(const char* token, double& out) {
-  return token != nullptr && std::sscanf(token, "%lf", &out) == 1;
+  static const locale_t c_numeric = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+  if (token == nullptr) return false;
+  char* end = nullptr;
+  const double value = c_numeric != static_cast<locale_t>(0) ? strtod_l(token, &end, c_numeric)
+                                                              : std::strtod(token, &end);
+  if (end == token) return false;
+  out = value;
+  return true;
 }

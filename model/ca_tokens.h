@@ -33,7 +33,8 @@ class CA_TOKENISER {
 
 // Number readers for one token. Each succeeds when the token starts with a
 // number; characters after the number are ignored ("255x" reads 255).
-// Integers follow "%i": 0x starts hexadecimal, a leading 0 octal.
+// Integers follow "%i": 0x starts hexadecimal, a leading 0 octal. Reals
+// always take the point as decimal mark, whatever the process locale.
 bool read_int_token(const char* token, int& out);
 bool read_uint_token(const char* token, uint32_t& out);
 bool read_double_token(const char* token, double& out);

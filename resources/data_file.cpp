@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/error_box.h"
 
 // ---------------------------------------------------------------------------
 // [state]
@@ -191,7 +190,7 @@ int load_data_file() {
   const size_t size =
       (std::strlen(kDataFilePath) + 1) * static_cast<size_t>(uwidth_max(U_CURRENT));
   char* path = static_cast<char*>(std::calloc(size, 1));
-  if (path == nullptr) return -8;
+  if (path == nullptr) return DATA_LOAD_NO_MEMORY;
   do_uconvert(kDataFilePath, U_ASCII, path, U_CURRENT, static_cast<int>(size));
 
   const DATA_FILE_CHECK check = check_data_file(path);
@@ -202,13 +201,7 @@ int load_data_file() {
     unload_datafile(data_file);
     data_file = nullptr;
   }
-  if (data_file == nullptr) {
-    if (check == DATA_FILE_DAMAGED)
-      error_box("Error! Datafile is damaged.", "T&oo bad.", 'o');
-    else
-      error_box("Error! Datafile not found.", "T&oo bad.", 'o');
-    return -8;
-  }
+  if (data_file == nullptr) return check == DATA_FILE_DAMAGED ? DATA_LOAD_DAMAGED : DATA_LOAD_MISSING;
 
   copy_property(about_author, DATA_ABOUT_PICTURE_1, DAT_ID('A', 'U', 'T', 'H'));
   copy_property(about_contact, DATA_ABOUT_PICTURE_1, DAT_ID('M', 'A', 'I', 'L'));
@@ -216,10 +209,7 @@ int load_data_file() {
   copy_property(about_home_2, DATA_ABOUT_PICTURE_0, DAT_ID('H', 'O', 'M', 'E'));
   std::memset(about_title, 0, ABOUT_TEXT_SIZE);
   do_uconvert("Talvoric (beta2)", U_ASCII, about_title, U_CURRENT, ABOUT_TEXT_SIZE);
-  // The arrow buttons of the main dialog and the about pictures take their
-  // bitmaps from data_file (objects named in DATA_OBJECT) when those dialogs
-  // are wired up.
-  return 0;
+  return DATA_LOAD_OK;
 }
 
 void unload_data_file() {

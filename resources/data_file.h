@@ -40,8 +40,13 @@ extern char about_home_1[ABOUT_TEXT_SIZE];   // HOME of object 1
 extern char about_home_2[ABOUT_TEXT_SIZE];   // HOME of object 0
 
 // Start-up: checks and loads "./mivodata.dat" and fills the about texts.
-// 0, or -8 after a box ("Error! Datafile not found." or "Error! Datafile is
-// damaged."; none when the name cannot even be converted for lack of memory).
+// Shows nothing; the shell turns the codes into its boxes.
+enum DATA_LOAD_RESULT {
+  DATA_LOAD_OK = 0,
+  DATA_LOAD_NO_MEMORY = -1,  // the file name could not be converted
+  DATA_LOAD_MISSING = -2,    // cannot be opened or the library refused it
+  DATA_LOAD_DAMAGED = -3,    // not well formed or not the editor's layout
+};
 int load_data_file();
 
 // Shutdown: unloads the data file and clears data_file.

@@ -9,7 +9,7 @@ build_dir=$1
 shift
 
 packages=(cmake g++ make pkg-config liballegro4-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libx11-dev xvfb xdotool imagemagick x11-utils xauth)
+          libbenchmark-dev libx11-dev xvfb xdotool imagemagick x11-utils xauth locales)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -24,6 +24,18 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A comma-decimal locale, for the tests that prove numbers keep the point
+# whatever the user's locale.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  if [ "$(id -u)" -eq 0 ]; then
+    sed -i 's/^# *\(de_DE\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' >>/etc/locale.gen
+    locale-gen >/dev/null
+  else
+    echo "setup: the de_DE.UTF-8 locale is missing (run as root to generate it)" >&2
+  fi
 fi
 
 cmake -S "$root" -B "$build_dir" "$@" >/dev/null

@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
-#include "app/app_state.h"
-#include "app/error_box.h"
-#include "app/gui_mode.h"
+#include "editor/gui_state.h"
+#include "editor/error_box.h"
+#include "editor/gui_mode.h"
 #include "app/pointer_inside_window.h"
 #include "tests/xvfb_allegro_env.h"
 

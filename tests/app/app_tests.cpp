@@ -5,7 +5,7 @@
 #include <array>
 
 #include "app/app_init.h"
-#include "app/app_state.h"
+#include "editor/gui_state.h"
 
 namespace {
 

@@ -206,6 +206,13 @@ expect_error_box() {
   expect_exit "$1"
 }
 
+# More scenarios live in scenarios_*.sh beside this script, each a function
+# named scenario_NAME using the helpers above.
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+for f in "$here"/scenarios_*.sh; do
+  [ -e "$f" ] && . "$f"
+done
+
 start_xvfb
 cp -r "$run_src" "$work/run" || fail "cannot copy the run folder"
 
@@ -284,7 +291,11 @@ case "$scenario" in
     expect_error_box 249
     ;;
   *)
-    fail "unknown scenario"
+    if declare -F "scenario_$scenario" >/dev/null; then
+      "scenario_$scenario"
+    else
+      fail "unknown scenario"
+    fi
     ;;
 esac
 echo "PASS [$scenario]"

@@ -1,4 +1,4 @@
-#include "app/app_state.h"
+#include "editor/gui_state.h"
 
 #include "document/ca_list.h"
 

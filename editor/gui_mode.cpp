@@ -1,8 +1,8 @@
-#include "app/gui_mode.h"
+#include "editor/gui_mode.h"
 
 #include <allegro.h>
 
-#include "app/app_state.h"
+#include "editor/gui_state.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "app/error_box.h"
+#include "editor/error_box.h"
 
 #include <allegro.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "app/app_state.h"
-#include "app/gui_mode.h"
-#include "app/window_title.h"
+#include "editor/gui_state.h"
+#include "editor/gui_mode.h"
+#include "editor/window_title.h"
 
 namespace {
 

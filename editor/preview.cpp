@@ -1,18 +1,17 @@
-#include "document/preview.h"
+#include "editor/preview.h"
 
 #include <allegro.h>
 
 #include <cstring>
 
-#include "app/app_state.h"
-#include "app/gui_mode.h"
+#include "editor/gui_state.h"
+#include "editor/gui_mode.h"
 #include "document/ca_list.h"
 #include "document/render.h"
+#include "resources/dialogs.h"
 #include "resources/lang.h"
 
 CA_TARGET canvas_target;
-int canvas_view_x = -60;
-int canvas_view_y = -40;
 
 namespace {
 
@@ -144,7 +143,7 @@ int create_canvas_bitmap() {
   if (canvas_bitmap == nullptr) return -1;
   draw_empty_canvas(canvas_bitmap);
   canvas_target.set(canvas_bitmap);
-  canvas_view_x = -60;
-  canvas_view_y = -40;
+  main_dialog[MAIN_CANVAS].d1 = -60;
+  main_dialog[MAIN_CANVAS].d2 = -40;
   return 0;
 }

@@ -6,9 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "app/app_state.h"
+#include "editor/gui_state.h"
 #include "document/ca_list.h"
-#include "document/preview.h"
+#include "editor/preview.h"
+#include "resources/dialogs.h"
 #include "resources/lang.h"
 #include "tests/xvfb_allegro_env.h"
 
@@ -128,7 +129,7 @@ TEST_F(Preview, CanvasIsMadeAtTheDocumentSizeAndAbsurdSizesAreRefused) {
   };
   for (const SizeCase& c : cases) {
     make_canvas(10, 10);  // there is always an old canvas to replace
-    canvas_view_x = canvas_view_y = 5;
+    main_dialog[MAIN_CANVAS].d1 = main_dialog[MAIN_CANVAS].d2 = 5;
     document.set_width(c.w);
     document.set_height(c.h);
     EXPECT_EQ(create_canvas_bitmap(), c.expected) << c.w << "x" << c.h;
@@ -137,8 +138,8 @@ TEST_F(Preview, CanvasIsMadeAtTheDocumentSizeAndAbsurdSizesAreRefused) {
       EXPECT_EQ(canvas_bitmap->w, c.w);
       EXPECT_EQ(canvas_bitmap->h, c.h);
       EXPECT_EQ(canvas_target.get(), canvas_bitmap);
-      EXPECT_EQ(canvas_view_x, -60);
-      EXPECT_EQ(canvas_view_y, -40);
+      EXPECT_EQ(main_dialog[MAIN_CANVAS].d1, -60);
+      EXPECT_EQ(main_dialog[MAIN_CANVAS].d2, -40);
       if (c.w >= 16 && c.w <= 320) expect_empty_canvas(canvas_bitmap);
     } else {
       EXPECT_EQ(canvas_bitmap, nullptr) << c.w << "x" << c.h;

@@ -7,20 +7,15 @@
 // Wraps canvas_bitmap; the target of every preview render.
 extern CA_TARGET canvas_target;
 
-// Where the canvas control shows the picture: its top-left pixel sits at
-// the control's x - canvas_view_x, y - canvas_view_y. Reset to -60, -40
-// whenever the canvas is made again; the canvas control takes these over
-// as its view offsets once it exists.
-extern int canvas_view_x, canvas_view_y;
-
 // Re-renders canvas_bitmap from the document, with the progress banner;
 // an empty, cancelled or failed render leaves the empty-canvas picture.
 // The close button is ignored meanwhile. Always 0.
 int render_preview();
 
 // Makes canvas_bitmap again at the document's size, showing the empty
-// canvas. -1 when that size cannot be made (absurd or out of memory): the
-// canvas is then absent and every preview render does nothing.
+// canvas, and puts the canvas control's view back to its start (-60, -40).
+// -1 when that size cannot be made (absurd or out of memory): the canvas is
+// then absent and every preview render does nothing.
 int create_canvas_bitmap();
 
 // Progress banner callbacks of the renderer, shown across the middle of the

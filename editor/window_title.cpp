@@ -1,4 +1,4 @@
-#include "app/window_title.h"
+#include "editor/window_title.h"
 
 #include <allegro.h>
 

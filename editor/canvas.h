@@ -1,0 +1,20 @@
+// The preview canvas of the main dialog (object 51): the rendered picture
+// with axes, size labels and the selection marker, scrolled by keys and the
+// arrow buttons, and the four tools that move, size, stretch and turn the
+// selected attractor with the mouse.
+//
+// d1, d2 are the view offsets: the picture's top-left pixel is drawn at
+// (x - d1, y - d2). dp is the preview target (CA_TARGET*).
+#pragma once
+
+#include <allegro.h>
+
+int d_canvas_proc(int msg, DIALOG* d, int c);
+
+// The tools: (px, py) is a pixel of the picture, row the selected row of the
+// attractor list. Each writes the new value into the panel field and runs
+// its setter; true when the attractor changed.
+bool canvas_move_tool(int px, int py, int row);    // left release: pos_x, pos_y
+bool canvas_size_tool(int px, int py, int row);    // right release, key R: size
+bool canvas_extent_tool(int px, int py, int row);  // middle release, key D: size_x/y, ring_size
+bool canvas_angle_tool(int px, int py, int row);   // key A: angle

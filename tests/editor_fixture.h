@@ -1,0 +1,138 @@
+// The editor's screen state for in-process dialog tests, on top of
+// XvfbAllegro (tests/xvfb_allegro_env.h): an 800 x 600 memory bitmap as the
+// screen, the GUI buffer and pointer store, the shipped language wired into
+// the dialogs, cleared text buffers, an empty document. Every dialog and
+// menu table is restored after each test, so tests may move, resize and
+// re-wire objects freely.
+//
+// A test file using it needs TALVORIC_DEFAULT_LANG (the built language file)
+// and must add the XvfbAllegro environment itself.
+#pragma once
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/ca_list.h"
+#include "editor/controls.h"
+#include "editor/gui_state.h"
+#include "editor/preview.h"
+#include "resources/dialogs.h"
+#include "resources/lang.h"
+#include "tests/xvfb_allegro_env.h"
+
+// A copy of every dialog and menu table, put back on destruction.
+class TableSnapshot {
+ public:
+  TableSnapshot() {
+    for (const Table& t : tables()) saved_.emplace_back(t.bytes, t.size);
+  }
+  ~TableSnapshot() {
+    const std::vector<Table> all = tables();
+    for (size_t i = 0; i < all.size(); ++i) std::memcpy(all[i].bytes, saved_[i].data(), all[i].size);
+  }
+  TableSnapshot(const TableSnapshot&) = delete;
+  TableSnapshot& operator=(const TableSnapshot&) = delete;
+
+ private:
+  struct Table {
+    char* bytes;
+    size_t size;
+  };
+  template <typename T, size_t N>
+  static Table table(T (&array)[N]) {
+    return {reinterpret_cast<char*>(array), sizeof array};
+  }
+  static std::vector<Table> tables() {
+    return {table(main_dialog),        table(type_dialog),       table(mode_dialog),
+            table(distance_dialog),    table(colour_dialog),     table(poly_dialog),
+            table(canvas_size_dialog), table(image_size_dialog), table(code_name_dialog),
+            table(save_changes_dialog), table(about_dialog),     table(main_menu),
+            table(file_menu),          table(options_menu),      table(info_menu)};
+  }
+  std::vector<std::string> saved_;
+};
+
+// ASCII text in the GUI text format.
+inline std::string gui_string(const std::string& ascii) {
+  std::string out((ascii.size() + 1) * uwidth_max(U_CURRENT), '\0');
+  do_uconvert(ascii.c_str(), U_ASCII, &out[0], U_CURRENT, static_cast<int>(out.size()));
+  return out;
+}
+
+// GUI text back to ASCII (characters above 127 become '^').
+inline std::string ascii_string(const char* gui) {
+  if (gui == nullptr) return "(null)";
+  std::string out(static_cast<size_t>(ustrlen(gui)) + 1, '\0');
+  do_uconvert(gui, U_CURRENT, &out[0], U_ASCII, static_cast<int>(out.size()));
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
+// Writes ASCII text into a dialog text buffer of the given size in bytes.
+inline void set_gui_text(char* buffer, int size, const std::string& ascii) {
+  std::memset(buffer, 0, static_cast<size_t>(size));
+  do_uconvert(ascii.c_str(), U_ASCII, buffer, U_CURRENT, size);
+}
+
+class EditorScreen : public ::testing::Test {
+ protected:
+  static constexpr int kWidth = 800, kHeight = 600;
+
+  void SetUp() override {
+    SKIP_WITHOUT_XVFB();
+    snapshot_ = std::make_unique<TableSnapshot>();
+    screen_ = std::make_unique<ScreenStandIn>(kWidth, kHeight);
+    gui_buffer = create_bitmap(kWidth, kHeight);
+    ASSERT_NE(gui_buffer, nullptr);
+    clear_to_color(gui_buffer, makecol(0, 0, 0));
+    pointer_save = create_bitmap(mouse_sprite != nullptr ? mouse_sprite->w : 16,
+                                 mouse_sprite != nullptr ? mouse_sprite->h : 16);
+    ASSERT_NE(pointer_save, nullptr);
+    mode_w = buffer_w = kWidth;
+    mode_h = buffer_h = kHeight;
+    scroll_x = scroll_y = 0;
+    gui_font = font;
+    gui_set_screen(gui_buffer);
+    lang_clear(lang_text);
+    ASSERT_EQ(lang_load(TALVORIC_DEFAULT_LANG, lang_text), 0);
+    lang_distribute();
+    clear_dialog_buffers();
+    document.clear();
+    document.set_width(320);
+    document.set_height(240);
+    pending_change = 0;
+    armed_change = 0;
+    nav_key_seen = false;
+  }
+
+  void TearDown() override {
+    document.clear();
+    canvas_target.clear();
+    BITMAP** const owned[] = {&canvas_bitmap, &export_bitmap, &pointer_save, &gui_buffer};
+    for (BITMAP** b : owned) {
+      if (*b != nullptr) destroy_bitmap(*b);
+      *b = nullptr;
+    }
+    gui_set_screen(nullptr);
+    lang_free(lang_text);
+    snapshot_.reset();  // the tables point into the freed texts no more
+    screen_.reset();
+    pending_change = 0;
+    armed_change = 0;
+    mouse_b = 0;
+    clear_keybuf();
+  }
+
+  // Sends a message to object index of dialog the way the engine does.
+  static int send(DIALOG* dialog, int index, int msg, int c = 0) {
+    return dialog[index].proc(msg, &dialog[index], c);
+  }
+
+  std::unique_ptr<TableSnapshot> snapshot_;
+  std::unique_ptr<ScreenStandIn> screen_;
+};
