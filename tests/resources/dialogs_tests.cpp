@@ -1,0 +1,154 @@
+// The dialog tables as start-up leaves them: language words wired in, text
+// buffers cleared, colours and geometry adjusted for the GUI buffer's size.
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "resources/data_file.h"
+#include "tests/editor_fixture.h"
+
+namespace {
+
+const auto* const xvfb_env = ::testing::AddGlobalTestEnvironment(new XvfbAllegro);
+
+using Dialogs = EditorScreen;
+
+struct Geometry {
+  int x, y, w, h;
+};
+
+Geometry geometry(int index) {
+  const DIALOG& d = main_dialog[index];
+  return {d.x, d.y, d.w, d.h};
+}
+
+TEST_F(Dialogs, MainDialogEndsAfterItsFiftySevenObjects) {
+  EXPECT_EQ(main_dialog[MAIN_YIELD].proc, d_yield_proc);
+  EXPECT_EQ(main_dialog[MAIN_OBJECT_COUNT].proc, nullptr);
+  // The spacer keeps the indices after it but is never shown.
+  EXPECT_TRUE(main_dialog[MAIN_LIST_SPACER].flags & D_HIDDEN);
+  // Every secondary dialog: frame first, then d_frame_proc and d_yield_proc
+  // right before its terminator.
+  DIALOG* const secondary[] = {type_dialog,        mode_dialog,       distance_dialog,
+                               colour_dialog,      poly_dialog,       canvas_size_dialog,
+                               image_size_dialog,  code_name_dialog,  save_changes_dialog,
+                               about_dialog};
+  for (DIALOG* d : secondary) {
+    int n = 0;
+    while (d[n].proc != nullptr) ++n;
+    ASSERT_GE(n, 3);
+    EXPECT_EQ(d[0].proc, d_shadow_box_proc);
+    EXPECT_EQ(d[n - 2].proc, d_frame_proc);
+    EXPECT_EQ(d[n - 1].proc, d_yield_proc);
+  }
+}
+
+TEST_F(Dialogs, StartUpShiftsAndColoursAnEightHundredWideBuffer) {
+  Geometry before[MAIN_OBJECT_COUNT];
+  for (int i = 0; i < MAIN_OBJECT_COUNT; ++i) before[i] = geometry(i);
+  adjust_dialogs(800, 600);
+  const int th = text_height(font);
+  for (int i = 0; i < MAIN_OBJECT_COUNT; ++i) {
+    const Geometry now = geometry(i);
+    const bool shifted = i >= MAIN_NAME_LABEL && i <= MAIN_RENDER;
+    EXPECT_EQ(now.x, before[i].x + (shifted ? 3 : 0)) << "object " << i;
+    const bool heading =
+        i == MAIN_FIELDS_HEADING || i == MAIN_LIST_HEADING || i == MAIN_CANVAS_HEADING;
+    EXPECT_EQ(now.y, before[i].y - (heading ? th : 0)) << "object " << i;
+    EXPECT_EQ(now.h, heading ? th : before[i].h) << "object " << i;
+    EXPECT_EQ(now.w, before[i].w) << "object " << i;
+  }
+  EXPECT_EQ(main_dialog[MAIN_CLEAR].bg, makecol(192, 192, 255));
+  EXPECT_EQ(main_dialog[MAIN_LIST].fg, makecol(0, 0, 0));
+  EXPECT_EQ(main_dialog[MAIN_LIST].bg, makecol(255, 255, 255));
+  EXPECT_EQ(save_changes_dialog[3].fg, makecol(255, 0, 0));
+  EXPECT_EQ(save_changes_dialog[3].bg, makecol(255, 255, 200));
+  EXPECT_EQ(about_dialog[1].bg, makecol(0, 0, 72));
+  EXPECT_EQ(colour_dialog[COLOUR_GREEN].fg, makecol(0, 255, 0));
+  EXPECT_EQ(options_menu[OPTIONS_AUTO_RENDER_ITEM].flags, auto_render ? D_SELECTED : 0);
+}
+
+TEST_F(Dialogs, AWiderBufferGivesTheRoomToTheCanvasAndTheList) {
+  adjust_dialogs(1024, 768);
+  const DIALOG* d = main_dialog;
+  EXPECT_EQ(d[MAIN_CANVAS].w, 623);
+  EXPECT_EQ(d[MAIN_CANVAS].h, 468);
+  EXPECT_EQ(d[MAIN_LIST].w, 621);
+  for (int i : {MAIN_LIST_SCROLL_UP, MAIN_LIST_MOVE_UP, MAIN_LIST_MOVE_DOWN, MAIN_LIST_SCROLL_DOWN})
+    EXPECT_EQ(d[i].x, 765 + 3 + 223) << "object " << i;
+  for (int i : {MAIN_CANVAS_SIZE, MAIN_CANVAS_DOWN, MAIN_RENDER})
+    EXPECT_EQ(d[i].y, 571 + 168) << "object " << i;
+  // The canvas buttons centre on the wider canvas (x 368, w 623, the up
+  // button 50 wide): down at 368 + 311 - 25, render right of it.
+  EXPECT_EQ(d[MAIN_CANVAS_UP].x, 654);
+  EXPECT_EQ(d[MAIN_CANVAS_DOWN].x, 654);
+  EXPECT_EQ(d[MAIN_RENDER].x, 368 + 311 + 25 + 2);
+  EXPECT_EQ(d[MAIN_CANVAS_RIGHT].x, 767 + 3 + 224);
+  EXPECT_EQ(d[MAIN_CANVAS_RIGHT].y, 269 + 234 - 25);
+  EXPECT_EQ(d[MAIN_CANVAS_LEFT].y, 269 + 234 - 25);
+  EXPECT_EQ(d[MAIN_MENU].w, 1024);
+  EXPECT_EQ(d[MAIN_MENU_BACKGROUND].w, 1024);
+}
+
+TEST_F(Dialogs, ATallerButNotWiderBufferChangesNothingMore) {
+  Geometry at_800x600[MAIN_OBJECT_COUNT];
+  {
+    TableSnapshot unadjusted;  // put back at the end of this block
+    adjust_dialogs(800, 600);
+    for (int i = 0; i < MAIN_OBJECT_COUNT; ++i) at_800x600[i] = geometry(i);
+  }
+  adjust_dialogs(800, 1000);
+  for (int i = 0; i < MAIN_OBJECT_COUNT; ++i) {
+    const Geometry now = geometry(i);
+    EXPECT_EQ(now.x, at_800x600[i].x) << "object " << i;
+    EXPECT_EQ(now.y, at_800x600[i].y) << "object " << i;
+    EXPECT_EQ(now.w, at_800x600[i].w) << "object " << i;
+    EXPECT_EQ(now.h, at_800x600[i].h) << "object " << i;
+  }
+}
+
+TEST_F(Dialogs, LanguageEntriesReachMenusAndDialogs) {
+  // Spot checks across every kind of assignment.
+  EXPECT_EQ(main_menu[0].text, lang_text[0]);
+  EXPECT_EQ(main_menu[2].text, lang_text[18]);
+  EXPECT_EQ(file_menu[8].text, lang_text[14]);
+  EXPECT_EQ(file_menu[4].text, lang_text[6]);
+  EXPECT_EQ(options_menu[1].text, lang_text[17]);
+  EXPECT_EQ(info_menu[0].text, lang_text[19]);
+  EXPECT_EQ(save_changes_dialog[1].dp, lang_text[82]);
+  EXPECT_EQ(save_changes_dialog[6].dp, lang_text[25]);
+  EXPECT_EQ(poly_dialog[POLY_OK].dp, lang_text[24]);
+  EXPECT_EQ(poly_dialog[POLY_CANCEL].dp, lang_text[25]);
+  EXPECT_EQ(image_size_dialog[3].dp, lang_text[9]);
+  EXPECT_EQ(code_name_dialog[3].dp, lang_text[12]);
+  EXPECT_EQ(main_dialog[MAIN_RENDER].dp, lang_text[55]);
+  EXPECT_EQ(main_dialog[MAIN_EXTENT_LABEL].dp, lang_text[39]);
+  EXPECT_EQ(main_dialog[MAIN_SIZE_Y_LABEL].dp, lang_text[41]);
+  EXPECT_EQ(about_dialog[10].dp, lang_text[21]);
+  EXPECT_EQ(about_dialog[5].dp, static_cast<void*>(about_author));
+  // Buttons whose words depend on the selection keep their placeholder.
+  EXPECT_EQ(ascii_string(static_cast<char*>(main_dialog[MAIN_TYPE].dp)), ".");
+}
+
+TEST_F(Dialogs, ClearingEmptiesEveryTextBuffer) {
+  char* const buffers[] = {field_text(main_dialog, MAIN_NAME),
+                           field_text(main_dialog, MAIN_X_UNIT),
+                           field_text(main_dialog, MAIN_DEGREE),
+                           field_text(poly_dialog, POLY_FIELD),
+                           field_text(canvas_size_dialog, CANVAS_SIZE_HEIGHT),
+                           field_text(image_size_dialog, IMAGE_SIZE_WIDTH),
+                           field_text(code_name_dialog, CODE_NAME_FIELD),
+                           coefficient_lines[31]};
+  for (char* b : buffers) std::memset(b, 'x', 8);
+  clear_dialog_buffers();
+  for (char* b : buffers) EXPECT_EQ(ustrlen(b), 0);
+  // Sizes as the fields are told: the last byte of each buffer exists and is
+  // zero (ASan would stop a smaller one).
+  EXPECT_EQ(field_text(main_dialog, MAIN_NAME)[DOCUMENT_TEXT_SIZE - 1], 0);
+  EXPECT_EQ(field_text(main_dialog, MAIN_STRENGTH)[NUMBER_TEXT_SIZE - 1], 0);
+  EXPECT_EQ(main_dialog[MAIN_NAME].d1, 40);
+  EXPECT_EQ(poly_dialog[POLY_FIELD].d1, 30);
+}
+
+}  // namespace
