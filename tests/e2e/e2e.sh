@@ -218,9 +218,10 @@ cp -r "$run_src" "$work/run" || fail "cannot copy the run folder"
 
 case "$scenario" in
   normal_start)
-    # The empty 320 x 240 document: white, black frame, both diagonals, shown
-    # 60 px right and 40 px down in an 800 x 600 window; the close button
-    # ends the editor with 0.
+    # The main dialog with the empty 320 x 240 document: white, black frame,
+    # both diagonals, shown in the canvas (object 51 at x 368, y 269 after
+    # the start-up shift) 60 px right and 40 px down; the close button ends
+    # the editor with 0.
     start_editor
     wait_title "$selector_title"
     press Return
@@ -228,14 +229,14 @@ case "$scenario" in
     geometry
     [ "${WIDTH}x${HEIGHT}" = 800x600 ] || fail "window is ${WIDTH}x${HEIGHT}"
     shot
-    for p in "60 40" "379 40" "60 279" "379 279" "220 40" "220 279" "60 160" "379 160"; do
+    for p in "428 309" "747 309" "428 548" "747 548" "588 309" "588 548" "428 429" "747 429"; do
       expect_pixel $p 0,0,0
     done
     # Both diagonals: near the left edge and where they cross.
-    expect_black_in 64 41 1 5
-    expect_black_in 64 274 1 5
-    expect_black_in 218 158 4 4
-    for p in "220 60" "100 160" "340 160" "220 260" "600 400"; do
+    expect_black_in 432 310 1 5
+    expect_black_in 432 543 1 5
+    expect_black_in 586 427 4 4
+    for p in "588 329" "468 429" "708 429" "588 529"; do
       expect_pixel $p 255,255,255
     done
     timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
