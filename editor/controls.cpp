@@ -1,34 +1,603 @@
-// PLACEHOLDER: replaced by the real procedures.
+// The editor's own dialog procedures.
+//
+// Sections: [helpers] [edit fields] [buttons] [placement] [frame]
+//           [presenting] [choice list and sliders] [message buttons]
+//           [attractor list]
 #include "editor/controls.h"
+
+#include <string>
 
 #include "document/ca_list.h"
 #include "editor/gui_state.h"
+#include "editor/panel.h"
+#include "model/ca_colour.h"
+#include "resources/data_file.h"
 #include "resources/dialogs.h"
 
 int pending_change = 0;
 int armed_change = 0;
 bool nav_key_seen = false;
 
-int d_frame_proc(int, DIALOG*, int) { return D_O_K; }
-int d_text_field_proc(int msg, DIALOG* d, int c) { return d_edit_proc(msg, d, c); }
-int d_int_field_proc(int msg, DIALOG* d, int c) { return d_edit_proc(msg, d, c); }
-int d_real_field_proc(int msg, DIALOG* d, int c) { return d_edit_proc(msg, d, c); }
-int d_change_button_proc(int msg, DIALOG* d, int c) { return d_button_proc(msg, d, c); }
-int d_button_right_proc(int msg, DIALOG* d, int c) { return d_button_proc(msg, d, c); }
-int d_button_below_proc(int msg, DIALOG* d, int c) { return d_button_proc(msg, d, c); }
-int d_button_beside_proc(int msg, DIALOG* d, int c) { return d_button_proc(msg, d, c); }
-int d_label_right_proc(int msg, DIALOG* d, int c) { return d_text_proc(msg, d, c); }
-int d_label_beside_proc(int msg, DIALOG* d, int c) { return d_text_proc(msg, d, c); }
-int d_label_below_proc(int msg, DIALOG* d, int c) { return d_text_proc(msg, d, c); }
-int d_label_under_proc(int msg, DIALOG* d, int c) { return d_text_proc(msg, d, c); }
-int d_picture_beside_proc(int msg, DIALOG* d, int c) { return d->dp ? d_bitmap_proc(msg, d, c) : D_O_K; }
-int d_colour_slider_proc(int msg, DIALOG* d, int c) { return d_slider_proc(msg, d, c); }
-int d_choice_list_proc(int msg, DIALOG* d, int c) { return d_list_proc(msg, d, c); }
-int d_message_button_proc(int, DIALOG*, int) { return D_O_K; }
-int d_attractor_list_proc(int msg, DIALOG* d, int) { return msg == MSG_GET_SELECTION ? d->d1 : D_O_K; }
+// ---------------------------------------------------------------------------
+// [helpers]
 
-CA_GLOBAL* selected_attractor() {
-  return document.get(main_dialog[MAIN_LIST].proc(MSG_GET_SELECTION, &main_dialog[MAIN_LIST], 0));
+namespace {
+
+// A key as the procedures see it. MSG_CHAR carries the scancode in bits 8
+// to 15 and the character (or '^' above 255) in bits 0 to 7; MSG_UCHAR
+// carries the whole Unicode character and nothing else, so its high bits
+// are never read as a scancode (a character such as U+5430 would otherwise
+// pass for the Up arrow with the digit '0').
+struct Key {
+  int scancode;
+  int character;
+};
+
+Key key_of(int msg, int c) {
+  if (msg == MSG_UCHAR) return {0, c};
+  return {(c >> 8) & 0xff, c & 0xff};
 }
 
-void present_active_dialog(DIALOG*) {}
+bool is_enter(Key k) { return k.scancode == KEY_ENTER || k.character == 13; }
+
+// The change id a control posts, or 0 when it posts none.
+int change_id(const DIALOG* d) { return d->dp3 != nullptr ? *static_cast<const int*>(d->dp3) : 0; }
+
+// The object at index in the active dialog, or null when there is no such
+// object. Indices in the tables always refer to the dialog that runs.
+DIALOG* active_object(int index) {
+  if (active_dialog == nullptr || index < 0) return nullptr;
+  for (int i = 0; active_dialog[i].proc != nullptr; ++i)
+    if (i == index) return &active_dialog[i];
+  return nullptr;
+}
+
+bool in_active_dialog(const DIALOG* d) {
+  if (active_dialog == nullptr) return false;
+  for (const DIALOG* o = active_dialog; o->proc != nullptr; ++o)
+    if (o == d) return true;
+  return false;
+}
+
+// True while dialogs draw into the off-screen buffer rather than onto the
+// screen itself.
+bool drawing_into_buffer() {
+  return gui_buffer != nullptr && gui_get_screen() == gui_buffer && gui_buffer != screen;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// [edit fields]
+
+namespace {
+
+// First half of the commit protocol: a key the field accepted arms it, and
+// Enter commits at once.
+void arm_field(const DIALOG* d, Key k) {
+  if (d->dp3 == nullptr) return;
+  const int id = change_id(d);
+  armed_change = id;
+  if (is_enter(k)) {
+    pending_change = id;
+    armed_change = 0;
+  }
+}
+
+// Second half: leaving a field that was typed into commits it.
+void commit_on_leave(const DIALOG* d) {
+  if (d->dp3 == nullptr) return;
+  const int id = change_id(d);
+  if (armed_change == id) {
+    pending_change = id;
+    armed_change = 0;
+  }
+}
+
+bool is_navigation(int scancode) {
+  return scancode == KEY_UP || scancode == KEY_DOWN || scancode == KEY_PGUP ||
+         scancode == KEY_PGDN || scancode == KEY_TAB;
+}
+
+// Where the cursor really is: the edit procedure pulls a cursor that lies
+// past the end of the text (after the text was rewritten) back to the end.
+int cursor_of(const DIALOG* d) {
+  const int length = d->dp != nullptr ? ustrlen(static_cast<const char*>(d->dp)) : 0;
+  return d->d2 < length ? d->d2 : length;
+}
+
+// The number fields' key filter: digits and the few editing keys, no
+// leading zero in an integer, a minus sign only in front of a real.
+bool number_key_accepted(const DIALOG* d, Key k, bool real) {
+  const int cursor = cursor_of(d);
+  if (!real && k.character == '0' && cursor == 0) return false;
+  if (real && k.character == '-' && cursor > 0) return false;
+  if (k.character >= '0' && k.character <= '9') return true;
+  if (real && (k.character == '-' || k.character == '.')) return true;
+  if (k.character == 27 || k.character == 13 || k.character == 8) return true;
+  return k.scancode == KEY_DEL || k.scancode == KEY_LEFT || k.scancode == KEY_RIGHT ||
+         k.scancode == KEY_ENTER;
+}
+
+int number_field(int msg, DIALOG* d, int c, bool real) {
+  switch (msg) {
+    case MSG_START:
+      d->h = text_height(font);
+      break;
+    case MSG_CHAR:
+    case MSG_UCHAR: {
+      const Key k = key_of(msg, c);
+      // Nobody takes a refused key, so Tab and Up/Down still move the focus.
+      if (!number_key_accepted(d, k, real)) return D_O_K;
+      arm_field(d, k);
+      break;
+    }
+    case MSG_LOSTFOCUS: {
+      commit_on_leave(d);
+      int result = d_edit_proc(msg, d, c);
+      if (d->dp2 != nullptr) {
+        reinterpret_cast<void (*)()>(d->dp2)();
+        result |= D_REDRAW;
+      }
+      return result;
+    }
+  }
+  return d_edit_proc(msg, d, c);
+}
+
+}  // namespace
+
+int d_text_field_proc(int msg, DIALOG* d, int c) {
+  switch (msg) {
+    case MSG_START:
+      d->h = text_height(font);
+      break;
+    case MSG_CHAR:
+    case MSG_UCHAR: {
+      // The character the engine sends after a navigation key belongs to
+      // that key: pass it on without arming.
+      if (msg == MSG_UCHAR && nav_key_seen) break;
+      const Key k = key_of(msg, c);
+      if (is_navigation(k.scancode)) {
+        // Left untaken, so the engine moves the focus.
+        nav_key_seen = true;
+        return D_O_K;
+      }
+      nav_key_seen = false;
+      arm_field(d, k);
+      break;
+    }
+    case MSG_LOSTFOCUS:
+      commit_on_leave(d);
+      break;
+  }
+  return d_edit_proc(msg, d, c);
+}
+
+int d_int_field_proc(int msg, DIALOG* d, int c) { return number_field(msg, d, c, false); }
+
+int d_real_field_proc(int msg, DIALOG* d, int c) { return number_field(msg, d, c, true); }
+
+// ---------------------------------------------------------------------------
+// [buttons]
+
+namespace {
+
+// A button posts its change id when it is activated: an exit button when
+// the library procedure closes the dialog with it, any other button when
+// its state toggled. A press that the user takes back by leaving the button
+// before releasing posts nothing, so a chooser's OK that was not given
+// cannot change the document behind a later Cancel.
+int posting_button(int msg, DIALOG* d, int c) {
+  const int selected_before = d->flags & D_SELECTED;
+  const int result = d_button_proc(msg, d, c);
+  if ((msg == MSG_CLICK || msg == MSG_KEY) && d->dp3 != nullptr) {
+    const bool activated = (d->flags & D_EXIT) != 0 ? (result & D_CLOSE) != 0
+                                                    : (d->flags & D_SELECTED) != selected_before;
+    if (activated) pending_change = change_id(d);
+  }
+  return result;
+}
+
+}  // namespace
+
+int d_change_button_proc(int msg, DIALOG* d, int c) { return posting_button(msg, d, c); }
+
+// ---------------------------------------------------------------------------
+// [placement]
+
+namespace {
+
+enum Link {
+  LINK_RIGHT,       // x = own x + own w + 8
+  LINK_BELOW,       // y = own y + own h + 8
+  LINK_BESIDE,      // x = own x + own w + 8, y = own y
+  LINK_BELOW_GAP,   // y = own y + own h + d1 + 2
+  LINK_UNDER        // x = own x, y = own y + own h + 2
+};
+
+// Sizes an object to its text (when it has one): 8 pixels wider than the
+// words, extra_h pixels higher than the font.
+void size_to_text(DIALOG* d, int extra_h) {
+  if (d->dp == nullptr) return;
+  d->w = gui_strlen(static_cast<const char*>(d->dp)) + 8;
+  d->h = text_height(font) + extra_h;
+}
+
+// Places the object whose index is in d2 (none when d2 is 0) next to d.
+void place_linked(const DIALOG* d, Link link) {
+  if (d->d2 == 0) return;
+  DIALOG* const other = active_object(d->d2);
+  if (other == nullptr) return;
+  switch (link) {
+    case LINK_RIGHT:
+      other->x = d->x + d->w + 8;
+      break;
+    case LINK_BELOW:
+      other->y = d->y + d->h + 8;
+      break;
+    case LINK_BESIDE:
+      other->x = d->x + d->w + 8;
+      other->y = d->y;
+      break;
+    case LINK_BELOW_GAP:
+      other->y = d->y + d->h + d->d1 + 2;
+      break;
+    case LINK_UNDER:
+      other->x = d->x;
+      other->y = d->y + d->h + 2;
+      break;
+  }
+}
+
+int placing_button(int msg, DIALOG* d, int c, Link link) {
+  if (msg == MSG_START) {
+    size_to_text(d, 8);
+    place_linked(d, link);
+  }
+  return posting_button(msg, d, c);
+}
+
+int placing_label(int msg, DIALOG* d, int c, Link link) {
+  if (msg == MSG_START) {
+    size_to_text(d, 0);
+    place_linked(d, link);
+  }
+  return d_text_proc(msg, d, c);
+}
+
+}  // namespace
+
+int d_button_right_proc(int msg, DIALOG* d, int c) { return placing_button(msg, d, c, LINK_RIGHT); }
+int d_button_below_proc(int msg, DIALOG* d, int c) { return placing_button(msg, d, c, LINK_BELOW); }
+int d_button_beside_proc(int msg, DIALOG* d, int c) { return placing_button(msg, d, c, LINK_BESIDE); }
+
+int d_label_right_proc(int msg, DIALOG* d, int c) { return placing_label(msg, d, c, LINK_RIGHT); }
+int d_label_beside_proc(int msg, DIALOG* d, int c) { return placing_label(msg, d, c, LINK_BESIDE); }
+int d_label_below_proc(int msg, DIALOG* d, int c) { return placing_label(msg, d, c, LINK_BELOW_GAP); }
+int d_label_under_proc(int msg, DIALOG* d, int c) { return placing_label(msg, d, c, LINK_UNDER); }
+
+int d_picture_beside_proc(int msg, DIALOG* d, int c) {
+  const BITMAP* const picture = static_cast<const BITMAP*>(d->dp);
+  if (msg == MSG_START) {
+    if (picture != nullptr) {
+      d->w = picture->w;
+      d->h = picture->h;
+    }
+    place_linked(d, LINK_BESIDE);
+  }
+  // Without a picture there is nothing to draw.
+  if (picture == nullptr) return D_O_K;
+  return d_bitmap_proc(msg, d, c);
+}
+
+// ---------------------------------------------------------------------------
+// [frame]
+
+int d_frame_proc(int msg, DIALOG* d, int) {
+  if ((msg != MSG_START && msg != MSG_END) || !in_active_dialog(d)) return D_O_K;
+  DIALOG* const dialog = active_dialog;
+  DIALOG& frame = dialog[0];
+  const int th = text_height(font);
+
+  if (msg == MSG_END) {
+    // Back to the content box, so that the next start frames it the same way.
+    frame.x += th;
+    frame.y += th;
+    frame.w -= 2 * th;
+    frame.h -= 2 * th;
+    return D_O_K;
+  }
+
+  BITMAP* const bmp = gui_get_screen();
+  set_clip_rect(bmp, 0, 0, bmp->w - 1, bmp->h - 1);
+  set_clip_state(bmp, TRUE);
+
+  frame.w = 0;
+  frame.h = 0;
+  int left = frame.x, right = frame.x, top = frame.y, bottom = frame.y;
+  for (const DIALOG* o = dialog; o->proc != nullptr; ++o) {
+    if (o->proc == d_frame_proc) continue;
+    if (o->x < left) left = o->x;
+    if (o->y < top) top = o->y;
+    if (o->x + o->w > right) right = o->x + o->w;
+    if (o->y + o->h > bottom) bottom = o->y + o->h;
+  }
+  frame.x = left - th;
+  frame.y = top - th;
+  frame.w = right - left + 2 * th;
+  frame.h = bottom - top + 2 * th;
+
+  // Back onto the bitmap; each test sees the result of the one before.
+  if (frame.y + frame.h > bmp->h) position_dialog(dialog, frame.x, bmp->h - 1 - frame.h);
+  if (frame.y < 0) position_dialog(dialog, frame.x, 0);
+  if (frame.x < 0) position_dialog(dialog, 0, frame.y);
+  if (frame.x + frame.w > bmp->w) position_dialog(dialog, bmp->w - 1 - frame.w, frame.y);
+  return D_O_K;
+}
+
+// ---------------------------------------------------------------------------
+// [presenting]
+
+void present_active_dialog(DIALOG* sample) {
+  if (active_dialog == nullptr || gui_buffer == nullptr || screen == nullptr) return;
+  if (mouse_needs_poll()) poll_mouse();
+  // The scroll timer may move the view at any moment: read it once.
+  const int sx = scroll_x;
+  const int sy = scroll_y;
+  const int px = mouse_x + sx;
+  const int py = mouse_y + sy;
+  const DIALOG& f = active_dialog[0];
+  const bool pointer = mouse_sprite != nullptr && pointer_save != nullptr;
+  const int sprite_w = mouse_sprite != nullptr ? mouse_sprite->w : 0;
+  const int sprite_h = mouse_sprite != nullptr ? mouse_sprite->h : 0;
+
+  acquire_screen();
+  if (pointer) {
+    blit(gui_buffer, pointer_save, px, py, 0, 0, pointer_save->w, pointer_save->h);
+    draw_sprite(gui_buffer, mouse_sprite, px, py);
+  }
+  if (sample != nullptr) object_message(sample, MSG_DRAW, 0);
+  blit(gui_buffer, screen, f.x, f.y, f.x - sx, f.y - sy, f.w + sprite_w, f.h + sprite_h);
+  if (pointer) blit(pointer_save, gui_buffer, 0, 0, px, py, pointer_save->w, pointer_save->h);
+  release_screen();
+}
+
+// ---------------------------------------------------------------------------
+// [choice list and sliders]
+
+int d_choice_list_proc(int msg, DIALOG* d, int c) {
+  const int selected_before = d->d1;
+  int result = d_list_proc(msg, d, c);
+  // The library follows a held button in its own loop; show each step.
+  if (msg == MSG_DRAW && drawing_into_buffer() && active_dialog != main_dialog)
+    present_active_dialog();
+  if (d->dp3 != nullptr &&
+      (d->d1 != selected_before || (msg == MSG_START && d->d1 >= 0))) {
+    reinterpret_cast<void (*)(int)>(d->dp3)(d->d1);
+    result |= D_REDRAW;
+  }
+  return result;
+}
+
+int d_colour_slider_proc(int msg, DIALOG* d, int c) {
+  // dp is the slider's handle picture, not a text: the slider keeps its
+  // table size whatever it holds.
+  if (msg == MSG_START && d->dp3 != nullptr) {
+    DIALOG* const next = static_cast<DIALOG*>(d->dp3);
+    next->y = d->y + d->h + 8;
+  }
+  const int result = d_slider_proc(msg, d, c);
+  if (msg == MSG_DRAW && drawing_into_buffer() && active_dialog == colour_dialog)
+    present_active_dialog(&colour_dialog[COLOUR_SAMPLE]);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// [message buttons]
+
+namespace {
+
+void forward_message(const DIALOG* d) {
+  DIALOG* const target = active_object(d->d1);
+  if (target != nullptr) object_message(target, d->d2, 0);
+}
+
+void draw_message_button(const DIALOG* d) {
+  BITMAP* const bmp = gui_get_screen();
+  const bool focused = (d->flags & D_GOTFOCUS) != 0;
+  BITMAP* const picture = static_cast<BITMAP*>(focused ? d->dp2 : d->dp);
+  if (picture != nullptr) {
+    blit(picture, bmp, 0, 0, d->x, d->y, picture->w, picture->h);
+    return;
+  }
+  rectfill(bmp, d->x, d->y, d->x + d->w, d->y + d->h, focused ? d->fg : d->bg);
+  rect(bmp, d->x, d->y, d->x + d->w, d->y + d->h, focused ? d->bg : d->fg);
+}
+
+}  // namespace
+
+int d_message_button_proc(int msg, DIALOG* d, int c) {
+  switch (msg) {
+    case MSG_START:
+      if (d->dp != nullptr) {
+        const BITMAP* const picture = static_cast<const BITMAP*>(d->dp);
+        d->w = picture->w;
+        d->h = picture->h;
+      }
+      return D_O_K;
+    case MSG_WANTFOCUS:
+      return D_WANTFOCUS;
+    case MSG_DRAW:
+      draw_message_button(d);
+      return D_O_K;
+    case MSG_CLICK:
+      forward_message(d);
+      return D_O_K;
+    case MSG_CHAR:
+    case MSG_UCHAR: {
+      const Key k = key_of(msg, c);
+      if (k.scancode != KEY_SPACE && k.scancode != KEY_ENTER) return D_O_K;
+      forward_message(d);
+      return D_USED_CHAR;
+    }
+  }
+  return D_O_K;
+}
+
+// ---------------------------------------------------------------------------
+// [attractor list]
+
+namespace {
+
+// -1 without a document or without attractors, else the number of rows.
+int row_count(const DIALOG* d) {
+  const CA_LIST* const list = static_cast<const CA_LIST*>(d->dp);
+  return list != nullptr ? list->count() : -1;
+}
+
+// Keeps the selection and the first visible row inside the list; a list
+// that has rows always has a selection.
+void keep_rows_valid(DIALOG* d, int n) {
+  if (n == -1) {
+    d->d1 = -1;
+    d->d2 = -1;
+  } else if (n < d->d1) {
+    d->d1 = n - 1;
+    d->d2 = n - 1;
+  } else {
+    d->d1 = clamp_int(0, d->d1, n - 1);
+    d->d2 = clamp_int(0, d->d2, n - 1);
+  }
+}
+
+// A row limited to the list; -1 stays -1 when the list has no rows.
+int clamp_row(int row, int lo, int n) { return n == -1 ? -1 : clamp_int(lo, row, n - 1); }
+
+// A data-file picture, or null when the data file is not loaded or the
+// object there is not a picture.
+BITMAP* data_picture(int index) {
+  if (data_file == nullptr || index < 0 || index >= DATA_OBJECT_COUNT) return nullptr;
+  const DATAFILE& object = data_file[index];
+  return object.type == DAT_BITMAP ? static_cast<BITMAP*>(object.dat) : nullptr;
+}
+
+void draw_attractor_list(const DIALOG* d, int n) {
+  BITMAP* const bmp = gui_get_screen();
+  const CA_LIST* const list = static_cast<const CA_LIST*>(d->dp);
+  int cx1, cy1, cx2, cy2;
+  get_clip_rect(bmp, &cx1, &cy1, &cx2, &cy2);
+  const int clip_was_on = get_clip_state(bmp);
+
+  const int black = makecol(0, 0, 0);
+  const int x = d->x, y = d->y, w = d->w, h = d->h;
+  rectfill(bmp, x, y, x + w - 1, y + h - 1, makecol(255, 255, 255));
+  rect(bmp, x, y, x + w - 1, y + h - 1,
+       (d->flags & D_GOTFOCUS) != 0 ? makecol(128, 255, 128) : black);
+  set_clip_rect(bmp, x + 1, y + 1, x + w - 2, y + h - 2);
+
+  const int th = text_height(font);
+  for (int i = 0; i < n; ++i) {
+    const int row = d->d2 + i;
+    if (row >= n || i * ATTRACTOR_ROW_HEIGHT + 1 > h) break;
+    CA_GLOBAL* const a = list->get(row);
+    if (a == nullptr) break;
+    const int ry = y + i * ATTRACTOR_ROW_HEIGHT;
+    if (row == d->d1) rectfill(bmp, x + 1, ry + 2, x + w, ry + 25, makecol(255, 196, 0));
+
+    rectfill(bmp, x + 3, ry + 3, x + 25, ry + 24, makecol(a->get_r(), a->get_g(), a->get_b()));
+    rect(bmp, x + 2, ry + 2, x + 25, ry + 25, black);
+
+    const int type = a->get_type();
+    if (type >= 0 && type < CA_TYPE_COUNT) {
+      BITMAP* const icon = data_picture(DATA_TYPE_ICON + type);
+      if (icon != nullptr) blit(icon, bmp, 0, 0, x + 28, ry + 2, icon->w, icon->h);
+    }
+    const int mode = a->get_mode();
+    if (mode == CA_MODE_ATTRACT || mode == CA_MODE_ABSORB) {
+      BITMAP* const icon = data_picture(DATA_MODE_ICON + mode);
+      if (icon != nullptr) blit(icon, bmp, 0, 0, x + 54, ry + 2, icon->w, icon->h);
+    }
+
+    const std::string label = a->describe();
+    char text[512];
+    const char* const gui_text = uconvert(label.c_str(), U_ASCII, text, U_CURRENT, sizeof text);
+    textout_ex(bmp, font, gui_text, x + 80, ry + 14 - th / 2, black, -1);
+  }
+
+  set_clip_rect(bmp, cx1, cy1, cx2, cy2);
+  set_clip_state(bmp, clip_was_on);
+}
+
+}  // namespace
+
+int d_attractor_list_proc(int msg, DIALOG* d, int c) {
+  const int n = row_count(d);
+  keep_rows_valid(d, n);
+
+  switch (msg) {
+    case MSG_GET_SELECTION:
+      return d->d1;
+    case MSG_WANTFOCUS:
+      return D_WANTFOCUS;
+    case MSG_START:
+    case MSG_REFRESH_PANEL:
+      refresh_panel();
+      return D_REDRAW;
+    case MSG_LRELEASE:
+      // The row under the pointer, never above the first visible one.
+      d->d1 = clamp_row((gui_mouse_y() - d->y - 1) / ATTRACTOR_ROW_HEIGHT + d->d2, d->d2, n);
+      return object_message(d, MSG_REFRESH_PANEL, 0);
+    case MSG_CHAR:
+    case MSG_UCHAR: {
+      const Key k = key_of(msg, c);
+      if (k.scancode == KEY_UP) {
+        object_message(d, MSG_SCROLL_UP, 0);
+      } else if (k.scancode == KEY_DOWN) {
+        object_message(d, MSG_SCROLL_DOWN, 0);
+      } else if (k.scancode == KEY_SPACE || k.scancode == KEY_ENTER) {
+        // The first visible row becomes the selection.
+        d->d1 = clamp_row(d->d2, 0, n);
+        object_message(d, MSG_REFRESH_PANEL, 0);
+        broadcast_dialog_message(MSG_DRAW, 0);
+      } else {
+        return D_O_K;
+      }
+      return D_USED_CHAR;
+    }
+    case MSG_WHEEL:
+      d->d2 = clamp_row(d->d2 - c, 0, n);
+      return D_REDRAWME;
+    case MSG_SCROLL_UP:
+      d->d2 = clamp_row(d->d2 - 1, 0, n);
+      return D_REDRAWME;
+    case MSG_SCROLL_DOWN:
+      d->d2 = clamp_row(d->d2 + 1, 0, n);
+      return D_REDRAWME;
+    case MSG_MOVE_UP: {
+      CA_LIST* const list = static_cast<CA_LIST*>(d->dp);
+      if (list == nullptr || list->swap(d->d1, d->d1 - 1) != 0) return D_O_K;
+      d->d1 -= 1;
+      if (d->d1 < d->d2) d->d2 = clamp_row(d->d2 - 1, 0, n);
+      return D_REDRAWME;
+    }
+    case MSG_MOVE_DOWN: {
+      CA_LIST* const list = static_cast<CA_LIST*>(d->dp);
+      if (list == nullptr || list->swap(d->d1, d->d1 + 1) != 0) return D_O_K;
+      d->d1 += 1;
+      if (d->d1 >= d->h / ATTRACTOR_ROW_HEIGHT + d->d2) d->d2 = clamp_row(d->d2 + 1, 0, n);
+      return D_REDRAWME;
+    }
+    case MSG_DRAW:
+      draw_attractor_list(d, n);
+      return D_O_K;
+  }
+  return D_O_K;
+}
+
+CA_GLOBAL* selected_attractor() {
+  DIALOG& list = main_dialog[MAIN_LIST];
+  const int row = list.proc(MSG_GET_SELECTION, &list, 0);
+  const CA_LIST* const document_list = static_cast<const CA_LIST*>(list.dp);
+  return document_list != nullptr ? document_list->get(row) : nullptr;
+}

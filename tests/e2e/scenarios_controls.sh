@@ -1,0 +1,24 @@
+# Scenarios of the editor's own dialog procedures (sourced by e2e.sh).
+
+# The type chooser lays itself out from the type button: its first button at
+# the button's corner (103, 120), its frame 8 pixels (the font height) above
+# and to the left. Escape closes it and the main dialog is back.
+scenario_chooser_frame_at_type_button() {
+  start_editor
+  wait_title "$selector_title"
+  press Return
+  wait_title "$main_title"
+  geometry
+  shot
+  expect_pixel 95 112 192,192,255
+  click 150 130
+  shot
+  expect_pixel 95 112 0,0,0      # the frame's outline
+  expect_pixel 96 113 255,255,255
+  expect_pixel 94 111 192,192,255
+  press Escape
+  shot
+  expect_pixel 95 112 192,192,255
+  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  expect_exit 0
+}
