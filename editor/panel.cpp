@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 #include <string>
 
 #include "document/ca_list.h"
@@ -210,7 +213,7 @@ char placeholder_text[4] = {'.', 0, 0, 0};
 // one buffer serves every such row.
 char high_power_line[COEFFICIENT_LINE_SIZE];
 
-// Writes numbers into a text buffer of size bytes with an ASCII format.
+// Writes integers into a text buffer of size bytes with an ASCII format.
 template <typename... T>
 void write_number(char* buffer, int size, const char* ascii_format, T... values) {
   char format[32];
@@ -218,7 +221,24 @@ void write_number(char* buffer, int size, const char* ascii_format, T... values)
   uszprintf(buffer, size, uconvert_ascii(ascii_format, format), values...);
 }
 
-void write_real(char* buffer, double v) { write_number(buffer, NUMBER_TEXT_SIZE, "%.8f", v); }
+// Writes ASCII text into a text buffer of size bytes, cut where it is full.
+void write_ascii(char* buffer, int size, const std::string& ascii) {
+  std::memset(buffer, 0, static_cast<size_t>(size));
+  do_uconvert(ascii.c_str(), U_ASCII, buffer, U_CURRENT, size);
+}
+
+// A real as "%.8f" would write it, always with the point. Not through the
+// library's formatting: it writes floating-point text into a 256-byte stack
+// buffer, which a value with hundreds of digits (an attractor placed far
+// away by a project file) would overrun.
+std::string eight_decimals(double v) {
+  std::ostringstream os;
+  os.imbue(std::locale::classic());
+  os << std::fixed << std::setprecision(8) << v;
+  return os.str();
+}
+
+void write_real(char* buffer, double v) { write_ascii(buffer, NUMBER_TEXT_SIZE, eight_decimals(v)); }
 
 char* main_text(int row) { return field_text(main_dialog, row); }
 
@@ -487,8 +507,10 @@ namespace {
 
 char* coefficient_field() { return field_text(poly_dialog, POLY_FIELD); }
 
+// The line "%.8f*(x^%i)+" of one coefficient.
 void write_coefficient_line(char* line, double value, long long power) {
-  write_number(line, COEFFICIENT_LINE_SIZE, "%.8f*(x^%i)+", value, static_cast<int>(power));
+  write_ascii(line, COEFFICIENT_LINE_SIZE,
+              eight_decimals(value) + "*(x^" + std::to_string(power) + ")+");
 }
 
 }  // namespace

@@ -350,6 +350,26 @@ TEST_F(Panel, TextThatIsNoFiniteNumberKeepsTheValue) {
   }
 }
 
+// A project file may place an attractor far away: its values have hundreds
+// of digits before the point. The fields show the beginning of the text
+// that fits them.
+TEST_F(Panel, HugeValuesAreCutToTheField) {
+  show_only("POINT,ATTRACT,255,255,255,1e300,1,-1e300,0.5,0.1");
+  const std::string strength = text(MAIN_STRENGTH);
+  EXPECT_EQ(strength.size(), static_cast<size_t>(NUMBER_TEXT_SIZE / 2 - 1));
+  EXPECT_EQ(strength.substr(0, 10), "1000000000");
+  EXPECT_EQ(text(MAIN_POS_X).substr(0, 3), "-10");
+
+  show_only("POLYNOMIAL,ATTRACT,255,255,255,1,1,0.5,0.5,0.125,0,0.1,TOFUNCTIONVALUE,1,-1e300,2");
+  int count = 0;
+  const std::string line = ascii_string(coefficient_line(0, &count));
+  EXPECT_EQ(line.size(), static_cast<size_t>(COEFFICIENT_LINE_SIZE / 2 - 1));
+  EXPECT_EQ(line.substr(0, 3), "-10");
+  coefficient_selected(0);
+  EXPECT_EQ(ascii_string(field_text(poly_dialog, POLY_FIELD)).size(),
+            static_cast<size_t>(NUMBER_TEXT_SIZE / 2 - 1));
+}
+
 // ---------------------------------------------------------------------------
 // Degree and coefficients
 
@@ -552,3 +572,4 @@ TEST_F(Panel, SizeFieldsAreLimitedWhenTheyLoseTheFocus) {
 }
 
 }  // namespace
+
