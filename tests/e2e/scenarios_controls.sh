@@ -2,13 +2,15 @@
 
 # The type chooser lays itself out from the type button: its first button at
 # the button's corner (103, 120), its frame 8 pixels (the font height) above
-# and to the left. Escape closes it and the main dialog is back.
+# and to the left. Escape closes it and the main dialog is back. The type
+# button shows only while an attractor is selected: Add one first.
 scenario_chooser_frame_at_type_button() {
   start_editor
   wait_title "$selector_title"
   press Return
   wait_title "$main_title"
   geometry
+  click 380 37  # Add
   shot
   expect_pixel 95 112 192,192,255
   click 150 130
@@ -19,6 +21,9 @@ scenario_chooser_frame_at_type_button() {
   press Escape
   shot
   expect_pixel 95 112 192,192,255
+  # Added, so the close button asks first; pressed again it discards.
+  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  sleep 1
   timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
   expect_exit 0
 }
