@@ -9,6 +9,7 @@
 #include "editor/canvas.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "document/ca_list.h"
@@ -78,12 +79,16 @@ bool to_fraction(int px, int py, Fraction& f) {
 }
 
 // Writes v with eight decimals into the field's text, as if typed, and lets
-// the field's setter take it from there.
+// the field's setter take it from there. The library's own formatting
+// writes floating-point text into a 256-byte stack buffer, which the 300
+// digits of a huge distance (an attractor placed far away by a project
+// file) would overrun; so the text is made here and cut to the field.
 void write_field(int row, double v) {
-  char format[32];
+  char ascii[400];
+  std::snprintf(ascii, sizeof ascii, "%.8f", v);
   char* const text = field_text(main_dialog, row);
   std::memset(text, 0, NUMBER_TEXT_SIZE);
-  uszprintf(text, NUMBER_TEXT_SIZE, uconvert_ascii("%.8f", format), v);
+  do_uconvert(ascii, U_ASCII, text, U_CURRENT, NUMBER_TEXT_SIZE);
 }
 
 void render_if_automatic() {
@@ -271,7 +276,7 @@ bool canvas_size_tool(int px, int py, int row) {
   if (type == CA_TYPE_GLOBAL || type == CA_TYPE_POINTE) return false;
   const CA_POINT* const p = as_point(a);
   const double dx = f.x - p->get_pos_x(), dy = f.y - p->get_pos_y();
-  const double r = std::sqrt(dx * dx + dy * dy);
+  const double r = std::hypot(dx, dy);
 
   // The pointer in the attractor's own frame (turned back by its angle);
   // turn is the pointer's direction in that frame.
@@ -302,7 +307,7 @@ bool canvas_size_tool(int px, int py, int row) {
       const CA_POINTE* const e = static_cast<const CA_POINTE*>(a);
       const double ex = std::cos(turn) * e->get_size_x() / 2.0;
       const double ey = std::sin(turn) * e->get_size_y() / 2.0;
-      d = std::sqrt((lx - ex) * (lx - ex) + (ly - ey) * (ly - ey));
+      d = std::hypot(lx - ex, ly - ey);
       break;
     }
     default:
@@ -329,7 +334,7 @@ bool canvas_extent_tool(int px, int py, int row) {
     store_field(MAIN_EXTENT);
     store_field(MAIN_SIZE_Y);
   } else {
-    write_field(MAIN_EXTENT, std::sqrt(dx * dx + dy * dy));
+    write_field(MAIN_EXTENT, std::hypot(dx, dy));
     store_field(MAIN_EXTENT);
   }
   render_if_automatic();
@@ -344,7 +349,7 @@ bool canvas_angle_tool(int px, int py, int row) {
   // In fractions of the canvas, not pixels: on a canvas that is not square
   // a pointer as far right as below does not give 45 degrees.
   const double dx = f.x - p->get_pos_x(), dy = f.y - p->get_pos_y();
-  double phi = direction(dx, dy, std::sqrt(dx * dx + dy * dy));
+  double phi = direction(dx, dy, std::hypot(dx, dy));
   if (phi == 0.0 && dx < 0.0) phi = CA_PI;
   write_field(MAIN_ANGLE, phi * 180.0 / CA_PI);
   store_field(MAIN_ANGLE);

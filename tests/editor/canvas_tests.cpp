@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -676,6 +677,43 @@ TEST_F(Canvas, KeyATurnsTowardsThePointer) {
       default: angle = static_cast<CA_POINTE*>(a)->get_angle(); break;
     }
     EXPECT_NEAR(angle, std::strtod(c.expected, nullptr), 1e-12) << c.line;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Huge values
+
+// A project file may place an attractor anywhere; the distance to it can be
+// far longer than the field. The field then holds the start of the number.
+TEST_F(Canvas, HugeResultsAreCutToTheField) {
+  struct HugeCase {
+    const char* line;
+    int scancode, field;
+    double pos, result;
+  };
+  const double root2 = std::sqrt(2.0);
+  const HugeCase cases[] = {
+      {kPoint, KEY_R, MAIN_SIZE, 1e300, root2 * 1e300},
+      {kHBar, KEY_R, MAIN_SIZE, -1e300, 1e300},
+      {kPointE, KEY_D, MAIN_EXTENT, 1e300, 2e300},
+      {kPointE, KEY_D, MAIN_SIZE_Y, -1e250, 2e250},
+      {kCircle, KEY_D, MAIN_EXTENT, 1e300, root2 * 1e300},
+  };
+  const size_t capacity = NUMBER_TEXT_SIZE / uwidth_max(U_CURRENT) - 1;
+  for (const HugeCase& c : cases) {
+    document.clear();
+    clear_dialog_buffers();
+    auto* p = static_cast<CA_POINT*>(select_line(c.line));
+    p->set_pos_x(c.pos);
+    p->set_pos_y(c.pos);
+    point_at(kCx, kCy);
+    EXPECT_EQ(press(c.scancode, 0), D_REDRAW) << c.line << " " << c.pos;
+    const std::string text = field(c.field);
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "%.8f", c.result);
+    EXPECT_EQ(text.size(), capacity) << text;
+    EXPECT_EQ(text.find_first_not_of("0123456789"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(0, 12), std::string(expected).substr(0, 12)) << c.line << " " << c.pos;
   }
 }
 
