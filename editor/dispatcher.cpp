@@ -1,6 +1,130 @@
-// PLACEHOLDER: replaced by the real dispatcher.
+// The change dispatcher: one handler per change id, then the re-render.
 #include "editor/dispatcher.h"
+
+#include <allegro.h>
+
+#include <string>
+
+#include "document/ca_list.h"
+#include "editor/controls.h"
+#include "editor/error_box.h"
+#include "editor/gui_state.h"
+#include "editor/panel.h"
+#include "editor/preview.h"
+#include "editor/type_switch.h"
+#include "model/ca_global.h"
+#include "model/ca_polynomial.h"
+#include "resources/dialogs.h"
 
 const char* const default_attractor_line = "POINT,ATTRACT, 255,255,255, 1.0,1.0, 0.5,0.5, 0.1";
 
-void dt_apply_changes(int) {}
+namespace {
+
+// The list's rows are 25 pixels high; dividing its height by 26 leaves the
+// new last row one row above the bottom edge.
+enum { LIST_SCROLL_DIVISOR = 26 };
+
+constexpr long smallest_size = 1;
+constexpr long largest_size = 4096;
+
+int selected_row() {
+  DIALOG& list = main_dialog[MAIN_LIST];
+  return list.proc(MSG_GET_SELECTION, &list, 0);
+}
+
+// A document text field's buffer as a wide string.
+std::u16string field_wide_text(int row) {
+  char16_t wide[DOCUMENT_TEXT_SIZE / 2 + 1] = {};
+  do_uconvert(field_text(main_dialog, row), U_CURRENT, reinterpret_cast<char*>(wide), U_UNICODE,
+              static_cast<int>(sizeof wide));
+  return std::u16string(wide);
+}
+
+// Selects the last attractor and scrolls the list so that it shows near the
+// bottom; the list raises a negative first row to 0 itself.
+void select_last_row() {
+  DIALOG& list = main_dialog[MAIN_LIST];
+  const int last = document.count() - 1;
+  list.d1 = last;
+  list.d2 = last - list.h / LIST_SCROLL_DIVISOR;
+}
+
+void add_attractor() {
+  document.add_line(default_attractor_line);
+  select_last_row();
+}
+
+void duplicate_attractor() {
+  if (selected_attractor() == nullptr) return;
+  document.add_line(document.get_line(selected_row()));
+  select_last_row();
+}
+
+// The canvas-size fields' texts arrive limited to 1..4096 by their own
+// callbacks when they lose the focus; the same limit is applied here so that
+// no other way of filling them can give the document a size outside it.
+int canvas_size_from(int field) {
+  const long v = ustrtol(field_text(canvas_size_dialog, field), nullptr, 10);
+  return static_cast<int>(v < smallest_size ? smallest_size : v > largest_size ? largest_size : v);
+}
+
+void resize_document() {
+  document.set_width(canvas_size_from(CANVAS_SIZE_WIDTH));
+  document.set_height(canvas_size_from(CANVAS_SIZE_HEIGHT));
+  create_canvas_bitmap();
+}
+
+void set_colour() {
+  CA_GLOBAL* const a = selected_attractor();
+  if (a == nullptr) return;
+  a->set_rgb(colour_dialog[COLOUR_RED].d2, colour_dialog[COLOUR_GREEN].d2,
+             colour_dialog[COLOUR_BLUE].d2);
+}
+
+void set_mode() {
+  CA_GLOBAL* const a = selected_attractor();
+  if (a != nullptr) a->set_mode(mode_dialog[CHOOSER_LIST].d1);
+}
+
+void set_distance_mode() {
+  CA_GLOBAL* const a = selected_attractor();
+  if (a == nullptr || a->get_type() != CA_TYPE_POLYNOMIAL) return;
+  CA_POLYNOMIAL* const p = dynamic_cast<CA_POLYNOMIAL*>(a);
+  if (p != nullptr) p->set_distance_mode(distance_dialog[CHOOSER_LIST].d1);
+}
+
+}  // namespace
+
+void dt_apply_changes(int change_id) {
+  switch (change_id) {
+    case MAIN_NAME: document.set_name(field_wide_text(MAIN_NAME)); break;
+    case MAIN_DESCRIPTION: document.set_description(field_wide_text(MAIN_DESCRIPTION)); break;
+    case MAIN_TYPE: dt_set_type(); break;
+    case MAIN_MODE: set_mode(); break;
+    case MAIN_COLOUR: set_colour(); break;
+    case MAIN_STRENGTH:
+    case MAIN_EXPONENT:
+    case MAIN_POS_X:
+    case MAIN_POS_Y:
+    case MAIN_EXTENT:
+    case MAIN_SIZE_Y:
+    case MAIN_SIZE:
+    case MAIN_ANGLE:
+    case MAIN_DEGREE:
+    case MAIN_COEFFICIENTS:
+    case MAIN_X_UNIT: store_field(change_id); break;
+    case MAIN_DISTANCE: set_distance_mode(); break;
+    case MAIN_ADD: add_attractor(); break;
+    case MAIN_DUPLICATE: duplicate_attractor(); break;
+    case MAIN_DELETE: document.remove(selected_row()); break;
+    case MAIN_CANVAS_SIZE: resize_document(); break;
+    default:
+      critical_box_ascii("ERROR!", "unknown CHANGE ID received", "in dt_apply_changes",
+                         "(click or press esc)", KEY_ESC);
+      break;
+  }
+  if (auto_render && change_id != MAIN_NAME && change_id != MAIN_DESCRIPTION) {
+    render_preview();
+    broadcast_dialog_message(MSG_DRAW, 0);
+  }
+}

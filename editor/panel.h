@@ -20,7 +20,11 @@ void refresh_panel();
 // 31, 37) or the coefficient store (33): reads the field's text, stores it
 // in the selected attractor, rewrites the field from the stored value and
 // redraws it and the attractor list. Nothing without a selection, or when
-// the selected type does not show the row.
+// the selected type does not show the row. A text that reads as infinite or
+// not a number is not stored (the field then shows the value kept). The
+// degree (31) is limited to 31 unless the text names the polynomial's
+// present degree, which is then kept with all its powers; the coefficient
+// store writes powers 0 to 31 and leaves any higher ones as they are.
 void store_field(int row);
 
 // Writes the stored value of a value row (as above) into its field, leaving
@@ -32,10 +36,16 @@ void fill_field(int row);
 char* type_list_text(int index, int* count);
 char* mode_list_text(int index, int* count);
 char* distance_list_text(int index, int* count);
+// poly_dialog's list: one row per power of the selected polynomial, highest
+// first. Powers 0 to 31 come from edit_coefficients through
+// coefficient_lines; higher ones (a polynomial from a file) from the model,
+// shown but not editable here.
 char* coefficient_line(int index, int* count);
 // poly_dialog: the list's selection changed; the field shows that coefficient.
 void coefficient_selected(int row);
-// poly_dialog: the coefficient field lost the focus; store it in its line.
+// poly_dialog: the coefficient field lost the focus; store it in the edited
+// copy and its line (powers 0 to 31 only; otherwise the field shows the
+// value that stays).
 void coefficient_stored();
 // The colour sliders' callback: the sample takes the three slider values.
 int colour_sample_update(void* argument, int value);

@@ -3,5 +3,15 @@
 // field panel's texts.
 #pragma once
 
+#include <string>
+
+class CA_GLOBAL;
+
 // Handler of change id 9.
 void dt_set_type();
+
+// The attractor line dt_set_type writes when a becomes an attractor of type
+// new_type: mode, colour and strength from a, every other value from the
+// panel's field texts (hidden rows included) and edit_coefficients. False,
+// with line untouched, for a type id outside 0..9 or a failing stream.
+bool type_switch_line(int new_type, const CA_GLOBAL& a, std::string& line);
