@@ -9,8 +9,10 @@
 #include "editor/canvas.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 
 #include "document/ca_list.h"
 #include "document/ca_target.h"
@@ -78,17 +80,19 @@ bool to_fraction(int px, int py, Fraction& f) {
   return true;
 }
 
-// Writes v with eight decimals into the field's text, as if typed, and lets
-// the field's setter take it from there. The library's own formatting
-// writes floating-point text into a 256-byte stack buffer, which the 300
-// digits of a huge distance (an attractor placed far away by a project
-// file) would overrun; so the text is made here and cut to the field.
+// Writes v as "%.8f" would, always with the point, into the field's text,
+// as if typed, and lets the field's setter take it from there. Not through
+// the library's formatting: it writes floating-point text into a 256-byte
+// stack buffer, which the 300 digits of a huge distance (an attractor
+// placed far away by a project file) would overrun. A text longer than the
+// field is cut to it.
 void write_field(int row, double v) {
-  char ascii[400];
-  std::snprintf(ascii, sizeof ascii, "%.8f", v);
+  std::ostringstream os;
+  os.imbue(std::locale::classic());
+  os << std::fixed << std::setprecision(8) << v;
   char* const text = field_text(main_dialog, row);
   std::memset(text, 0, NUMBER_TEXT_SIZE);
-  do_uconvert(ascii, U_ASCII, text, U_CURRENT, NUMBER_TEXT_SIZE);
+  do_uconvert(os.str().c_str(), U_ASCII, text, U_CURRENT, NUMBER_TEXT_SIZE);
 }
 
 void render_if_automatic() {
