@@ -344,8 +344,9 @@ TEST_F(Canvas, NoMarkerForGlobalOrWithoutSelection) {
   send_canvas(MSG_DRAW);
   const DIALOG& d = canvas();
   EXPECT_EQ(count_colour_in(magenta(), d.x, d.y, d.x + d.w - 1, d.y + d.h - 1), 0);
+  // The list selects a row whenever there is one: no selection means no
+  // attractors.
   document.clear();
-  select_line(kPoint);
   main_dialog[MAIN_LIST].d1 = -1;
   send_canvas(MSG_DRAW);
   EXPECT_EQ(count_colour_in(magenta(), d.x, d.y, d.x + d.w - 1, d.y + d.h - 1), 0);
@@ -779,6 +780,8 @@ TEST_F(Canvas, RowWithoutAttractorChangesNothing) {
     for (int row : {-1, 1, 7}) EXPECT_FALSE(u.tool(kCx + 32, kCy + 24, row)) << row;
     EXPECT_EQ(field(u.field), "");
   }
+  // Without attractors the list has no selection.
+  document.clear();
   main_dialog[MAIN_LIST].d1 = -1;
   point_at(kCx + 32, kCy + 24);
   EXPECT_EQ(send_canvas(MSG_LRELEASE), D_O_K);
