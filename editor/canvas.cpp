@@ -1,15 +1,421 @@
-// PLACEHOLDER: replaced by the real canvas.
+// The preview canvas (main_dialog object 51) and the canvas tools.
+//
+// Sections:
+//   attractor values   - the shape values the tools and the marker read
+//   tools              - move, size, extent, angle: write the panel field,
+//                        run its setter, re-render when automatic
+//   drawing            - frame, axes, size labels, picture, selection marker
+//   d_canvas_proc      - messages: focus, keys, scrolling, mouse releases
 #include "editor/canvas.h"
 
-#include "editor/gui_state.h"
+#include <cmath>
+#include <cstring>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 
-int d_canvas_proc(int msg, DIALOG* d, int) {
-  if (msg == MSG_DRAW && canvas_bitmap != nullptr)
-    blit(canvas_bitmap, gui_get_screen(), 0, 0, d->x - d->d1, d->y - d->d2, canvas_bitmap->w,
-         canvas_bitmap->h);
-  return D_O_K;
+#include "document/ca_list.h"
+#include "document/ca_target.h"
+#include "editor/controls.h"
+#include "editor/gui_state.h"
+#include "editor/panel.h"
+#include "editor/preview.h"
+#include "model/ca_bar.h"
+#include "model/ca_circle.h"
+#include "model/ca_point.h"
+#include "model/ca_pointe.h"
+#include "model/ca_polynomial.h"
+#include "resources/dialogs.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// attractor values
+
+bool has_position(const CA_GLOBAL* a) { return a->get_type() != CA_TYPE_GLOBAL; }
+
+bool has_angle(int type) {
+  return type == CA_TYPE_POINTE || type == CA_TYPE_BAR || type == CA_TYPE_POLYNOMIAL ||
+         type == CA_TYPE_ELLIPSE;
 }
-bool canvas_move_tool(int, int, int) { return false; }
-bool canvas_size_tool(int, int, int) { return false; }
-bool canvas_extent_tool(int, int, int) { return false; }
-bool canvas_angle_tool(int, int, int) { return false; }
+
+bool has_extent(int type) { return type == CA_TYPE_POINTE || type == CA_TYPE_ELLIPSE; }
+
+bool has_ring(int type) { return type == CA_TYPE_CIRCLE || type == CA_TYPE_CIRCLEF; }
+
+// Every type but GLOBAL descends from CA_POINT.
+const CA_POINT* as_point(const CA_GLOBAL* a) { return static_cast<const CA_POINT*>(a); }
+
+// The angle in degrees of a type that has one (has_angle), else 0.
+double angle_of(const CA_GLOBAL* a) {
+  switch (a->get_type()) {
+    case CA_TYPE_POINTE:
+    case CA_TYPE_ELLIPSE:
+      return static_cast<const CA_POINTE*>(a)->get_angle();
+    case CA_TYPE_BAR:
+      return static_cast<const CA_BAR*>(a)->get_angle();
+    case CA_TYPE_POLYNOMIAL:
+      return static_cast<const CA_POLYNOMIAL*>(a)->get_angle();
+    default:
+      return 0.0;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// tools
+
+// A canvas pixel as fractions of the document, the unit of every position
+// and size. A document smaller than one pixel in either direction (a
+// project file may say so) has no fractions: false, and the tools change
+// nothing rather than store infinities or NaN.
+struct Fraction {
+  double x, y;
+};
+
+bool to_fraction(int px, int py, Fraction& f) {
+  const int dw = document.get_width(), dh = document.get_height();
+  if (dw < 1 || dh < 1) return false;
+  f.x = static_cast<double>(px) / dw;
+  f.y = static_cast<double>(py) / dh;
+  return true;
+}
+
+// Writes v as "%.8f" would, always with the point, into the field's text,
+// as if typed, and lets the field's setter take it from there. Not through
+// the library's formatting: it writes floating-point text into a 256-byte
+// stack buffer, which the 300 digits of a huge distance (an attractor
+// placed far away by a project file) would overrun. A text longer than the
+// field is cut to it.
+void write_field(int row, double v) {
+  std::ostringstream os;
+  os.imbue(std::locale::classic());
+  os << std::fixed << std::setprecision(8) << v;
+  char* const text = field_text(main_dialog, row);
+  std::memset(text, 0, NUMBER_TEXT_SIZE);
+  do_uconvert(os.str().c_str(), U_ASCII, text, U_CURRENT, NUMBER_TEXT_SIZE);
+}
+
+void render_if_automatic() {
+  if (auto_render) render_preview();
+}
+
+// The pointer's direction from the attractor, in radians [0, 2pi): 0 for
+// the attractor's own position.
+double direction(double dx, double dy, double r) {
+  if (r == 0.0) return 0.0;
+  const double phi = std::acos(dx / r);
+  return dy >= 0.0 ? phi : 2.0 * CA_PI - phi;
+}
+
+// The attractor under the tool: the document's row, when the document has
+// a size the pointer can be measured in.
+CA_GLOBAL* tool_target(int px, int py, int row, Fraction& f) {
+  CA_GLOBAL* const a = document.get(row);
+  if (a == nullptr || !to_fraction(px, py, f)) return nullptr;
+  return a;
+}
+
+// ---------------------------------------------------------------------------
+// drawing
+
+// The marker is drawn around a pixel that may lie far outside the control;
+// keeping it within this range keeps the library's clipping arithmetic in
+// int.
+constexpr double kMarkerLimit = 1 << 20;
+
+int marker_coordinate(int origin, double extent, double fraction) {
+  double v = origin + std::trunc(extent * fraction);
+  if (!(v > -kMarkerLimit)) v = -kMarkerLimit;  // also NaN
+  if (v > kMarkerLimit) v = kMarkerLimit;
+  return static_cast<int>(v);
+}
+
+constexpr int kDirectionLength = 20;
+constexpr int kCrossArm = 5;
+
+void draw_marker(BITMAP* bmp, const CA_GLOBAL* a, int x0, int y0) {
+  if (!has_position(a)) return;
+  const CA_POINT* const p = as_point(a);
+  const int magenta = makecol(255, 0, 255);
+  const int mx = marker_coordinate(x0, document.get_width(), p->get_pos_x());
+  const int my = marker_coordinate(y0, document.get_height(), p->get_pos_y());
+  if (has_angle(a->get_type())) {
+    // Only the angle modulo a turn matters; reducing it first keeps the
+    // arc's start angle within the fixed-point range.
+    double deg = std::fmod(angle_of(a), 360.0);
+    if (!std::isfinite(deg)) deg = 0.0;
+    const double rad = deg * CA_PI / 180.0;
+    const int ex = mx + static_cast<int>(std::trunc(std::cos(rad) * kDirectionLength));
+    const int ey = my + static_cast<int>(std::trunc(std::sin(rad) * kDirectionLength));
+    line(bmp, mx, my, mx + kDirectionLength, my, magenta);
+    line(bmp, mx, my, ex, ey, magenta);
+    // The screen's y axis points down, so the direction line turns
+    // clockwise; the arc runs counter-clockwise from it (-angle, in the
+    // library's 256-per-turn units) back to the horizontal line.
+    const int start = static_cast<int>(std::trunc((360.0 - deg / 360.0) * 256.0)) % 256;
+    arc(bmp, mx, my, itofix(start), itofix(0), kDirectionLength, magenta);
+  }
+  vline(bmp, mx, my - kCrossArm, my + kCrossArm, magenta);
+  hline(bmp, mx - kCrossArm, my, mx + kCrossArm, magenta);
+}
+
+// Right-aligned black text from an ASCII format, one int argument.
+void label(BITMAP* bmp, FONT* f, int x, int y, const char* ascii_format, int value = 0) {
+  char format[32];
+  textprintf_right_ex(bmp, f, x, y, makecol(0, 0, 0), -1, uconvert_ascii(ascii_format, format),
+                      value);
+}
+
+void draw_canvas(DIALOG* d) {
+  BITMAP* const bmp = gui_get_screen();
+  FONT* const f = gui_font != nullptr ? gui_font : font;
+  const int black = makecol(0, 0, 0);
+  const int th = text_height(f);
+  const int x0 = d->x - d->d1, y0 = d->y - d->d2;
+  const int pic_w = canvas_bitmap != nullptr ? canvas_bitmap->w : 0;
+  const int pic_h = canvas_bitmap != nullptr ? canvas_bitmap->h : 0;
+
+  int cl, ct, cr, cb;
+  get_clip_rect(bmp, &cl, &ct, &cr, &cb);
+  const int clipping = get_clip_state(bmp);
+
+  const int x2 = d->x + d->w - 1, y2 = d->y + d->h - 1;
+  rectfill(bmp, d->x, d->y, x2, y2, makecol(255, 255, 255));
+  rect(bmp, d->x, d->y, x2, y2, (d->flags & D_GOTFOCUS) ? makecol(128, 255, 128) : black);
+  set_clip_rect(bmp, d->x + 1, d->y + 1, d->x + d->w - 2, d->y + d->h - 2);
+
+  hline(bmp, d->x, y0, d->x + d->w, black);
+  vline(bmp, x0, d->y, d->y + d->h, black);
+  label(bmp, f, x0 - 2, y0 - 2 - th, "(0.0)");
+  if (pic_w != 0) {
+    vline(bmp, x0 + pic_w, y0 - 10, y0, black);
+    label(bmp, f, x0 + pic_w, y0 - 4 - 2 * th, "(%i)", pic_w);
+    label(bmp, f, x0 + pic_w, y0 - 2 - th, "(1.0)");
+  }
+  if (pic_h != 0) {
+    hline(bmp, x0 - 10, y0 + pic_h, x0, black);
+    label(bmp, f, x0 - 2, y0 + pic_h - 4 - 2 * th, "(%i)", pic_h);
+    label(bmp, f, x0 - 2, y0 + pic_h - 2 - th, "(1.0)");
+  }
+  if (canvas_bitmap != nullptr) blit(canvas_bitmap, bmp, 0, 0, x0, y0, pic_w, pic_h);
+  if (d->flags & D_GOTFOCUS) {
+    const CA_GLOBAL* const a = selected_attractor();
+    if (a != nullptr) draw_marker(bmp, a, x0, y0);
+  }
+
+  set_clip_rect(bmp, cl, ct, cr, cb);
+  set_clip_state(bmp, clipping);
+}
+
+// ---------------------------------------------------------------------------
+// d_canvas_proc helpers
+
+// The picture pixel under the pointer.
+void pointer_pixel(const DIALOG* d, int& px, int& py) {
+  px = gui_mouse_x() - d->x + d->d1;
+  py = gui_mouse_y() - d->y + d->d2;
+}
+
+int selected_row() {
+  return main_dialog[MAIN_LIST].proc(MSG_GET_SELECTION, &main_dialog[MAIN_LIST], 0);
+}
+
+// Blocks until the key with this scancode is up again.
+void wait_for_release(int scancode) {
+  while (key[scancode]) {
+    if (keyboard_needs_poll()) poll_keyboard();
+    rest(10);
+  }
+}
+
+typedef bool (*canvas_tool)(int px, int py, int row);
+
+// A letter key's tool: the pointer and selection of the moment the key went
+// down, applied once the key is up, so that holding it does not repeat it.
+int letter_tool(const DIALOG* d, int scancode, canvas_tool tool) {
+  int px, py;
+  pointer_pixel(d, px, py);
+  const int row = selected_row();
+  wait_for_release(scancode);
+  clear_keybuf();
+  return tool(px, py, row) ? D_REDRAW : D_O_K;
+}
+
+int release_tool(const DIALOG* d, canvas_tool tool) {
+  int px, py;
+  pointer_pixel(d, px, py);
+  return tool(px, py, selected_row()) ? D_REDRAW : D_O_K;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// tools
+
+bool canvas_move_tool(int px, int py, int row) {
+  Fraction f;
+  const CA_GLOBAL* const a = tool_target(px, py, row, f);
+  if (a == nullptr) return false;
+  const int type = a->get_type();
+  bool changed = false;
+  if (type != CA_TYPE_GLOBAL && type != CA_TYPE_HBAR) {
+    write_field(MAIN_POS_X, f.x);
+    store_field(MAIN_POS_X);
+    changed = true;
+  }
+  if (type != CA_TYPE_GLOBAL && type != CA_TYPE_VBAR) {
+    write_field(MAIN_POS_Y, f.y);
+    store_field(MAIN_POS_Y);
+    changed = true;
+  }
+  if (changed) render_if_automatic();
+  return changed;
+}
+
+bool canvas_size_tool(int px, int py, int row) {
+  Fraction f;
+  const CA_GLOBAL* const a = tool_target(px, py, row, f);
+  if (a == nullptr) return false;
+  const int type = a->get_type();
+  if (type == CA_TYPE_GLOBAL || type == CA_TYPE_POINTE) return false;
+  const CA_POINT* const p = as_point(a);
+  const double dx = f.x - p->get_pos_x(), dy = f.y - p->get_pos_y();
+  const double r = std::hypot(dx, dy);
+
+  // The pointer in the attractor's own frame (turned back by its angle);
+  // turn is the pointer's direction in that frame.
+  const double turn = direction(dx, dy, r) - angle_of(a) * CA_PI / 180.0;
+  const double lx = std::cos(turn) * r, ly = std::sin(turn) * r;
+
+  double d = 0.0;
+  switch (type) {
+    case CA_TYPE_POINT:
+      d = r;
+      break;
+    case CA_TYPE_HBAR:
+      d = std::fabs(dy);
+      break;
+    case CA_TYPE_VBAR:
+      d = std::fabs(dx);
+      break;
+    case CA_TYPE_BAR:
+    case CA_TYPE_POLYNOMIAL:
+      d = std::fabs(ly);
+      break;
+    case CA_TYPE_CIRCLE:
+    case CA_TYPE_CIRCLEF:
+      d = std::fabs(r - static_cast<const CA_CIRCLE*>(a)->get_ring_size());
+      break;
+    case CA_TYPE_ELLIPSE: {
+      // From the pointer to the outline point at the pointer's own angle.
+      const CA_POINTE* const e = static_cast<const CA_POINTE*>(a);
+      const double ex = std::cos(turn) * e->get_size_x() / 2.0;
+      const double ey = std::sin(turn) * e->get_size_y() / 2.0;
+      d = std::hypot(lx - ex, ly - ey);
+      break;
+    }
+    default:
+      return false;
+  }
+  write_field(MAIN_SIZE, d);
+  store_field(MAIN_SIZE);
+  render_if_automatic();
+  return true;
+}
+
+bool canvas_extent_tool(int px, int py, int row) {
+  Fraction f;
+  const CA_GLOBAL* const a = tool_target(px, py, row, f);
+  if (a == nullptr) return false;
+  const int type = a->get_type();
+  if (!has_extent(type) && !has_ring(type)) return false;
+  const CA_POINT* const p = as_point(a);
+  const double dx = f.x - p->get_pos_x(), dy = f.y - p->get_pos_y();
+  if (has_extent(type)) {
+    // Along the canvas axes, whatever the ellipse's angle.
+    write_field(MAIN_EXTENT, 2.0 * std::fabs(dx));
+    write_field(MAIN_SIZE_Y, 2.0 * std::fabs(dy));
+    store_field(MAIN_EXTENT);
+    store_field(MAIN_SIZE_Y);
+  } else {
+    write_field(MAIN_EXTENT, std::hypot(dx, dy));
+    store_field(MAIN_EXTENT);
+  }
+  render_if_automatic();
+  return true;
+}
+
+bool canvas_angle_tool(int px, int py, int row) {
+  Fraction f;
+  const CA_GLOBAL* const a = tool_target(px, py, row, f);
+  if (a == nullptr || !has_angle(a->get_type())) return false;
+  const CA_POINT* const p = as_point(a);
+  // In fractions of the canvas, not pixels: on a canvas that is not square
+  // a pointer as far right as below does not give 45 degrees.
+  const double dx = f.x - p->get_pos_x(), dy = f.y - p->get_pos_y();
+  double phi = direction(dx, dy, std::hypot(dx, dy));
+  if (phi == 0.0 && dx < 0.0) phi = CA_PI;
+  write_field(MAIN_ANGLE, phi * 180.0 / CA_PI);
+  store_field(MAIN_ANGLE);
+  render_if_automatic();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// d_canvas_proc
+
+int d_canvas_proc(int msg, DIALOG* d, int c) {
+  switch (msg) {
+    case MSG_WANTFOCUS:
+      return D_WANTFOCUS;
+    case MSG_CHAR:
+    case MSG_UCHAR: {
+      const int scancode = (c >> 8) & 0xff;
+      switch (scancode) {
+        case KEY_UP:
+          object_message(d, MSG_SCROLL_UP, 0);
+          return D_USED_CHAR;
+        case KEY_DOWN:
+          object_message(d, MSG_SCROLL_DOWN, 0);
+          return D_USED_CHAR;
+        case KEY_LEFT:
+          object_message(d, MSG_SCROLL_LEFT, 0);
+          return D_USED_CHAR;
+        case KEY_RIGHT:
+          object_message(d, MSG_SCROLL_RIGHT, 0);
+          return D_USED_CHAR;
+        case KEY_A:
+          return letter_tool(d, scancode, canvas_angle_tool);
+        case KEY_D:
+          return letter_tool(d, scancode, canvas_extent_tool);
+        case KEY_R:
+          return letter_tool(d, scancode, canvas_size_tool);
+        default:
+          return D_O_K;
+      }
+    }
+    case MSG_SCROLL_UP:
+      d->d2 -= d->h / 8;
+      return D_REDRAWME;
+    case MSG_SCROLL_DOWN:
+      d->d2 += d->h / 8;
+      return D_REDRAWME;
+    case MSG_SCROLL_LEFT:
+      d->d1 -= d->w / 8;
+      return D_REDRAWME;
+    case MSG_SCROLL_RIGHT:
+      d->d1 += d->w / 8;
+      return D_REDRAWME;
+    case MSG_LRELEASE:
+      return release_tool(d, canvas_move_tool);
+    case MSG_RRELEASE:
+      return release_tool(d, canvas_size_tool);
+    case MSG_MRELEASE:
+      return release_tool(d, canvas_extent_tool);
+    case MSG_DRAW:
+      if (d->dp != nullptr) draw_canvas(d);
+      return D_O_K;
+    default:
+      return D_O_K;
+  }
+}

@@ -12,8 +12,12 @@
 int d_canvas_proc(int msg, DIALOG* d, int c);
 
 // The tools: (px, py) is a pixel of the picture, row the selected row of the
-// attractor list. Each writes the new value into the panel field and runs
-// its setter; true when the attractor changed.
+// attractor list. Each works in fractions of the document's size, writes
+// the new value ("%.8f") into the panel field, runs the field's setter and
+// re-renders the preview when automatic rendering is on; true when the
+// attractor changed. Nothing changes without an attractor in that row, for
+// a type the tool does not apply to, or for a document narrower or lower
+// than one pixel.
 bool canvas_move_tool(int px, int py, int row);    // left release: pos_x, pos_y
 bool canvas_size_tool(int px, int py, int row);    // right release, key R: size
 bool canvas_extent_tool(int px, int py, int row);  // middle release, key D: size_x/y, ring_size

@@ -1,0 +1,65 @@
+# Scenarios of the preview canvas (sourced by e2e.sh).
+
+# Brightness (red channel) of one pixel of the last screenshot.
+canvas_red_at() {
+  local p
+  p=$(pixel "$1" "$2")
+  echo "${p%%,*}"
+}
+
+expect_lit() {
+  [ "$(canvas_red_at "$1" "$2")" -gt 40 ] || fail "pixel ($1,$2) is $(pixel "$1" "$2"), expected lit"
+}
+
+# Moves the pointer to window coordinates without clicking.
+canvas_point() {
+  timeout 10 xdotool mousemove --sync $(($1 + X)) $(($2 + Y)) || fail "cannot move to ($1,$2)"
+  sleep 0.3
+}
+
+# The default POINT moved with the left button, marked while the canvas has
+# the focus, scrolled with the arrow key and sized with key R; then the
+# close button twice (the second one answers the unsaved-changes question).
+scenario_canvas_tools() {
+  start_editor
+  wait_title "$selector_title"
+  press Return
+  wait_title "$main_title"
+  geometry
+  # The canvas control stands at (368, 269) in an 800 x 600 window; with the
+  # start offsets the picture's top-left pixel is 60 right and 40 below.
+  local px=428 py=309
+  click 372 35 # Add: a white POINT at the centre, radius a tenth of the width
+  canvas_point 700 100
+  shot
+  expect_lit $((px + 160)) $((py + 120))
+  expect_pixel $((px + 40)) $((py + 30)) 0,0,0
+
+  # Left button at picture pixel (80, 60).
+  click $((px + 80)) $((py + 60))
+  canvas_point 700 100
+  shot
+  expect_pixel $((px + 80)) $((py + 55)) 255,0,255
+  expect_pixel $((px + 75)) $((py + 60)) 255,0,255
+  expect_lit $((px + 78)) $((py + 58))
+  expect_pixel $((px + 160)) $((py + 120)) 0,0,0
+
+  # Right arrow: the view moves an eighth of the canvas width (50 px).
+  press Right
+  shot
+  px=$((px - 50))
+  expect_pixel $((px + 80)) $((py + 55)) 255,0,255
+  expect_pixel $((px + 120)) $((py + 60)) 0,0,0
+
+  # Key R 64 px right of the attractor: size 0.2, so 40 px away is lit now.
+  canvas_point $((px + 144)) $((py + 60))
+  press r
+  canvas_point 700 100
+  shot
+  expect_lit $((px + 120)) $((py + 60))
+
+  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  sleep 1
+  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  expect_exit 0
+}
