@@ -10,9 +10,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <iomanip>
-#include <locale>
-#include <sstream>
 
 #include "document/ca_list.h"
 #include "document/ca_target.h"
@@ -80,20 +77,9 @@ bool to_fraction(int px, int py, Fraction& f) {
   return true;
 }
 
-// Writes v as "%.8f" would, always with the point, into the field's text,
-// as if typed, and lets the field's setter take it from there. Not through
-// the library's formatting: it writes floating-point text into a 256-byte
-// stack buffer, which the 300 digits of a huge distance (an attractor
-// placed far away by a project file) would overrun. A text longer than the
-// field is cut to it.
-void write_field(int row, double v) {
-  std::ostringstream os;
-  os.imbue(std::locale::classic());
-  os << std::fixed << std::setprecision(8) << v;
-  char* const text = field_text(main_dialog, row);
-  std::memset(text, 0, NUMBER_TEXT_SIZE);
-  do_uconvert(os.str().c_str(), U_ASCII, text, U_CURRENT, NUMBER_TEXT_SIZE);
-}
+// Writes v into the field's text, as if typed; the field's setter takes it
+// from there.
+void write_field(int row, double v) { write_real_text(field_text(main_dialog, row), NUMBER_TEXT_SIZE, v); }
 
 void render_if_automatic() {
   if (auto_render) render_preview();

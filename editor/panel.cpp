@@ -238,7 +238,7 @@ std::string eight_decimals(double v) {
   return os.str();
 }
 
-void write_real(char* buffer, double v) { write_ascii(buffer, NUMBER_TEXT_SIZE, eight_decimals(v)); }
+void write_real(char* buffer, double v) { write_real_text(buffer, NUMBER_TEXT_SIZE, v); }
 
 char* main_text(int row) { return field_text(main_dialog, row); }
 
@@ -583,3 +583,5 @@ void normalise_image_width_text() {
 void normalise_image_height_text() {
   normalise_size_text(field_text(image_size_dialog, IMAGE_SIZE_HEIGHT));
 }
+
+void write_real_text(char* buffer, int size, double v) { write_ascii(buffer, size, eight_decimals(v)); }

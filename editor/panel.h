@@ -31,6 +31,13 @@ void store_field(int row);
 // the row's visibility as it is. Nothing without a selection.
 void fill_field(int row);
 
+// Writes v as "%.8f" would, always with the point, into a text buffer of
+// size bytes (GUI text), cut where it is full. Not the library's formatting:
+// it writes floating-point text into a 256-byte stack buffer, which the 300
+// digits of a huge value (an attractor placed far away by a project file)
+// would overrun.
+void write_real_text(char* buffer, int size, double v);
+
 // List callbacks of the choosers (the library's d_list_proc contract:
 // index < 0 stores the row count and returns null).
 char* type_list_text(int index, int* count);

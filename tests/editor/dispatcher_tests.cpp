@@ -96,12 +96,12 @@ TEST_F(Dispatcher, DuplicateAppendsACopyOfTheSelection) {
 }
 
 TEST_F(Dispatcher, DuplicateWithoutSelectionDoesNothing) {
-  main_dialog[MAIN_LIST].d2 = 7;
+  // The list selects a row whenever it has one: no selection means no
+  // attractors.
   select(-1);
   dt_apply_changes(MAIN_DUPLICATE);
   EXPECT_EQ(document.count(), -1);
   EXPECT_EQ(main_dialog[MAIN_LIST].d1, -1);
-  EXPECT_EQ(main_dialog[MAIN_LIST].d2, 7);
 }
 
 TEST_F(Dispatcher, DeleteRemovesTheSelectionAndKeepsTheRow) {
@@ -202,9 +202,9 @@ TEST_F(Dispatcher, ValueIdsRunTheirSetters) {
 }
 
 TEST_F(Dispatcher, HandlersWithoutSelectionChangeNothing) {
-  add(point(0));
+  // Without attractors the list has no selection; every handler that needs
+  // one leaves the document as it is.
   select(-1);
-  const std::string before = document.get_line(0);
   for (int row = MAIN_STRENGTH; row <= MAIN_X_UNIT; row += 2)
     if (row != MAIN_COEFFICIENTS && row != MAIN_DISTANCE)
       set_gui_text(field_text(main_dialog, row), NUMBER_TEXT_SIZE, "3");
@@ -212,8 +212,8 @@ TEST_F(Dispatcher, HandlersWithoutSelectionChangeNothing) {
                  MAIN_POS_Y, MAIN_EXTENT, MAIN_SIZE_Y, MAIN_SIZE, MAIN_ANGLE, MAIN_DEGREE,
                  MAIN_COEFFICIENTS, MAIN_DISTANCE, MAIN_X_UNIT, MAIN_DUPLICATE, MAIN_DELETE}) {
     dt_apply_changes(id);
-    EXPECT_EQ(document.count(), 1) << id;
-    EXPECT_EQ(document.get_line(0), before) << id;
+    EXPECT_EQ(document.count(), -1) << id;
+    EXPECT_EQ(main_dialog[MAIN_LIST].d1, -1) << id;
   }
 }
 
