@@ -55,8 +55,8 @@ bool choose_and_load() {
 }  // namespace
 
 int on_load_language() {
-  // The selector draws on the screen: leave the dialog's last picture there
-  // under it.
+  // The selector draws on the screen: close any open menu and leave the
+  // dialog's last picture there under it.
   acquire_screen();
   broadcast_dialog_message(MSG_END, 0);
   blit(gui_buffer, screen, scroll_x, scroll_y, 0, 0, mode_w, mode_h);
@@ -68,8 +68,8 @@ int on_load_language() {
 
   modal_active = false;
   use_buffer_gui();
-  // The dialog was ended above: start it again, so that every control that
-  // sizes itself to its words measures the new ones.
+  if (!loaded) return D_O_K;
+  // Every control that sizes itself to its words measures the new ones.
   broadcast_dialog_message(MSG_START, 0);
-  return loaded ? D_REDRAW : D_O_K;
+  return D_REDRAW;
 }

@@ -584,6 +584,59 @@ TEST_F(LanguageReload, TheGermanFileTakesEffectEverywhereAtOnce) {
   EXPECT_EQ(gui_get_screen(), gui_buffer);
 }
 
+// A dialog whose first object loads a language on its first idle message,
+// the way the options menu does inside the running main dialog, and whose
+// second object sizes itself to the render button's word when the dialog
+// starts.
+struct Reloader {
+  static int starts, result;
+  static int proc(int msg, DIALOG*, int) {
+    if (msg == MSG_START) ++starts;
+    if (msg == MSG_IDLE && result == -1) {
+      result = on_load_language();
+      return D_CLOSE;
+    }
+    return D_O_K;
+  }
+  static int sized_proc(int msg, DIALOG* d, int) {
+    if (msg == MSG_START) d->w = gui_strlen(lang_entry(55)) + 8;
+    return D_O_K;
+  }
+};
+int Reloader::starts = 0;
+int Reloader::result = -1;
+
+TEST_F(LanguageReload, FromTheRunningDialogItStartsItAgainWithTheNewWords) {
+  DIALOG reloading[] = {
+      {Reloader::proc, 0, 0, 10, 10, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
+      {Reloader::sized_proc, 0, 20, 0, 10, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
+      {nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
+  };
+  struct Case {
+    std::string file;
+    int result, starts;
+    const char* render_word;
+  };
+  TempDir dir;
+  const Case cases[] = {{shipped_language("deutsch.sarnix_lang"), D_REDRAW, 2, "Berechnen"},
+                        {dir.file("missing.sarnix_lang"), D_O_K, 1, "Render"}};
+  for (const Case& c : cases) {
+    lang_free(lang_text);
+    ASSERT_EQ(lang_load(TALVORIC_DEFAULT_LANG, lang_text), 0);
+    lang_distribute();
+    choose(c.file);
+    Reloader::starts = 0;
+    Reloader::result = -1;
+    {
+      Answering answers;
+      run_dialog(reloading, -1);
+    }
+    EXPECT_EQ(Reloader::result, c.result) << c.file;
+    EXPECT_EQ(Reloader::starts, c.starts) << c.file;
+    EXPECT_EQ(reloading[1].w, text_length(font, gui_string(c.render_word).c_str()) + 8) << c.file;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The shipped languages in their places
 
