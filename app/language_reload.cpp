@@ -1,6 +1,75 @@
-// PLACEHOLDER: replaced by the real language reload.
+// Loading another language file from the options menu while the editor
+// runs. The new file is read into a table of its own first, so that a file
+// that cannot be used leaves the current language fully in effect.
 #include <allegro.h>
 
+#include <cstring>
+
+#include "app/paths.h"
+#include "editor/error_box.h"
+#include "editor/gui_mode.h"
+#include "editor/gui_state.h"
+#include "resources/data_file.h"
+#include "resources/dialogs.h"
+#include "resources/lang.h"
+#include "resources/lang_library.h"
 #include "resources/menu_actions.h"
 
-int on_load_language() { return D_O_K; }
+namespace {
+
+// The box for a failed load; codes without a message show nothing.
+void show_load_failure(int code) {
+  switch (code) {
+    case -1: error_box("Error! Languagefile not found!", "T&oo bad.", 'o'); break;
+    case -2: error_box("Error! Wrong languagefile version!", "T&oo bad!", 'o'); break;
+    case -3: error_box("Error! Languagefile is incomplete!", "T&oo bad!", 'o'); break;
+    case -4: error_box("Error! Not enough memory!", "T&oo bad!", 'o'); break;
+    default: break;
+  }
+}
+
+// Asks for a file and loads it. True when the new language is in effect.
+bool choose_and_load() {
+  if (file_select_ex(lang_entry(16), language_path, file_ext[FILE_EXT_LANG], PATH_SIZE, 0, 0) == 0)
+    return false;
+
+  char* table[LANG_ENTRY_COUNT];
+  lang_clear(table);
+  char path[PATH_SIZE];
+  std::memset(path, 0, sizeof path);
+  do_uconvert(language_path, U_CURRENT, path, U_ASCII, sizeof path);
+  const int code = lang_load(path, table);
+  if (code != 0) {
+    // lang_load left the local table empty; lang_text was never touched.
+    show_load_failure(code);
+    return false;
+  }
+
+  lang_free(lang_text);
+  for (int i = 0; i < LANG_ENTRY_COUNT; ++i) lang_text[i] = table[i];
+  lang_distribute();
+  lang_set_library_texts();
+  return true;
+}
+
+}  // namespace
+
+int on_load_language() {
+  // The selector draws on the screen: close any open menu and leave the
+  // dialog's last picture there under it.
+  acquire_screen();
+  broadcast_dialog_message(MSG_END, 0);
+  blit(gui_buffer, screen, scroll_x, scroll_y, 0, 0, mode_w, mode_h);
+  release_screen();
+  use_screen_gui();
+  modal_active = true;
+
+  const bool loaded = choose_and_load();
+
+  modal_active = false;
+  use_buffer_gui();
+  if (!loaded) return D_O_K;
+  // Every control that sizes itself to its words measures the new ones.
+  broadcast_dialog_message(MSG_START, 0);
+  return D_REDRAW;
+}

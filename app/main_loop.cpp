@@ -1,19 +1,290 @@
-// PLACEHOLDER: replaced by the real main loop.
+// The main loop and the dialog runner.
+//
+// Sections: [state] [runner] [one pass] [loop] [menu actions]
+//
+// The loop runs one dialog at a time. A dialog that closes hands its closing
+// index to settle_pass, which decides what runs next: the main dialog, a
+// chooser opened from it, the about dialog, or the question about unsaved
+// changes. Menu actions cannot run another dialog while the menu's own
+// dialog runs, so they only leave a wish in next_view and close the main
+// dialog; the loop then carries the wish out.
 #include "app/main_loop.h"
 
 #include <allegro.h>
 
+#include "app/main_loop_internal.h"
+#include "app/paths.h"
+#include "app/pointer_inside_window.h"
+#include "editor/controls.h"
+#include "editor/dispatcher.h"
+#include "editor/gui_mode.h"
+#include "editor/gui_state.h"
+#include "editor/preview.h"
+#include "resources/dialogs.h"
 #include "resources/menu_actions.h"
 
+// ---------------------------------------------------------------------------
+// [state]
+
 bool quit_requested = false;
-int next_view = 0;
-int pending_action = 0;
+int next_view = VIEW_NONE;
+int pending_action = ACTION_NONE;
 bool unsaved_changes = false;
 
-int run_dialog(DIALOG*, int) { return -1; }
-void prepare_editor() {}
-void run_main_loop() {}
-int flow_quit() { return D_CLOSE; }
-int toggle_auto_render() { return D_O_K; }
+LOOP_POSITION loop_position = {VIEW_NONE, nullptr, -1};
+
+namespace {
+
+// The chooser of each view and the main_dialog button that opens it; the
+// chooser opens with its first button on that button's corner.
+struct Chooser {
+  int view;
+  DIALOG* dialog;
+  int opener;
+};
+const Chooser kChoosers[] = {
+    {VIEW_TYPE, type_dialog, MAIN_TYPE},
+    {VIEW_MODE, mode_dialog, MAIN_MODE},
+    {VIEW_COLOUR, colour_dialog, MAIN_COLOUR},
+    {VIEW_POLY, poly_dialog, MAIN_COEFFICIENTS},
+    {VIEW_DISTANCE, distance_dialog, MAIN_DISTANCE},
+    {VIEW_CANVAS_SIZE, canvas_size_dialog, MAIN_CANVAS_SIZE},
+};
+
+const Chooser* chooser_of_view(int view) {
+  for (const Chooser& c : kChoosers)
+    if (c.view == view) return &c;
+  return nullptr;
+}
+
+const Chooser* chooser_opened_by(int object) {
+  for (const Chooser& c : kChoosers)
+    if (c.opener == object) return &c;
+  return nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// [runner]
+
+void apply_pending_change() {
+  if (pending_change == 0) return;
+  unsaved_changes = true;
+  const int change = pending_change;
+  pending_change = 0;
+  dt_apply_changes(change);
+}
+
+int edge_scroll_flags(int pointer_x, int pointer_y, int visible_w, int visible_h, bool home,
+                      bool end, bool page_up, bool page_down) {
+  int flags = 0;
+  if (pointer_x < 20 || home) flags |= 4;
+  if (pointer_x > visible_w - 20 || end) flags |= 1;
+  if (pointer_y < 20 || page_up) flags |= 8;
+  if (pointer_y > visible_h - 20 || page_down) flags |= 2;
+  return flags;
+}
+
+void present_frame() {
+  // The timer moves the view between frames: one frame uses one offset.
+  const int sx = scroll_x;
+  const int sy = scroll_y;
+  const int mx = mouse_x + sx;
+  const int my = mouse_y + sy;
+  const int pw = pointer_save->w;
+  const int ph = pointer_save->h;
+
+  acquire_screen();
+  blit(gui_buffer, pointer_save, mx, my, 0, 0, pw, ph);
+  if (mouse_sprite != nullptr) draw_sprite(gui_buffer, mouse_sprite, mx, my);
+  blit(gui_buffer, screen, sx, sy, 0, 0, mode_w, mode_h);
+  blit(pointer_save, gui_buffer, 0, 0, mx, my, pw, ph);
+  // The system shows its own pointer outside the window; the drawn one
+  // would stay stuck at the edge where the pointer left.
+  if (gfx_driver != nullptr && is_windowed_mode() && !pointer_inside_window())
+    blit(gui_buffer, screen, mx, my, mx - sx, my - sy, pw, ph);
+  release_screen();
+}
+
+int run_dialog(DIALOG* dialog, int focus) {
+  use_buffer_gui();
+  DIALOG_PLAYER* player = init_dialog(dialog, focus);
+  if (player == nullptr) {
+    use_screen_gui();
+    return -1;
+  }
+  // The library clips the GUI bitmap to the screen's size when a dialog
+  // starts. The buffer is larger than a small screen, and a dialog opened
+  // in the part that only scrolling shows would not be drawn at all.
+  set_clip_rect(gui_buffer, 0, 0, gui_buffer->w - 1, gui_buffer->h - 1);
+  bool closed_by_window = false;
+  while (update_dialog(player)) {
+    if (!close_unavailable && close_requested) {
+      quit_requested = true;
+      closed_by_window = true;
+      break;
+    }
+    if (mouse_needs_poll()) poll_mouse();
+    if (keyboard_needs_poll()) poll_keyboard();
+    if (mode_w < buffer_w || mode_h < buffer_h)
+      scroll_flags = edge_scroll_flags(mouse_x, mouse_y, mode_w, mode_h, key[KEY_HOME],
+                                       key[KEY_END], key[KEY_PGUP], key[KEY_PGDN]);
+    present_frame();
+    rest(16);
+    apply_pending_change();
+  }
+  use_screen_gui();
+  const int result = closed_by_window ? -1 : player->obj;
+  shutdown_dialog(player);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// [one pass]
+
+namespace {
+
+// The answer to the unsaved-changes question, then the action that asked
+// for it once nothing is unsaved any more.
+void settle_question(int result) {
+  switch (result) {
+    case SAVE_CHANGES_SAVE: flow_save(); break;
+    case SAVE_CHANGES_SAVE_AS: flow_save_as(); break;
+    case SAVE_CHANGES_DISCARD: unsaved_changes = false; break;
+    default:
+      // Cancel or Escape drop the action; the window's close button insists.
+      if (close_requested)
+        unsaved_changes = false;
+      else
+        quit_requested = false;
+      break;
+  }
+  next_view = VIEW_MAIN;
+  if (!unsaved_changes) {
+    switch (pending_action) {
+      case ACTION_NEW: flow_new(); break;
+      case ACTION_OPEN: flow_open(); break;
+      case ACTION_EXIT: next_view = VIEW_NONE; break;
+      default: unsaved_changes = false; break;
+    }
+  }
+  pending_action = ACTION_NONE;
+}
+
+void open_view(int view, DIALOG* dialog) {
+  loop_position.view = view;
+  loop_position.dialog = dialog;
+}
+
+}  // namespace
+
+void settle_pass(int result) {
+  DIALOG* const closed = loop_position.dialog;
+  loop_position.focus = -1;
+  apply_pending_change();
+  if (result == MAIN_RENDER && closed == main_dialog) {
+    render_preview();
+    loop_position.focus = MAIN_RENDER;
+  }
+
+  const int view = loop_position.view;
+  if (view == VIEW_MAIN) {
+    // A menu action closes the dialog through the menu (object 2) and has
+    // already chosen the next view; anything else comes back here.
+    if (result != MAIN_MENU) next_view = VIEW_MAIN;
+    if (const Chooser* c = chooser_opened_by(result)) next_view = c->view;
+  } else if (view == VIEW_SAVE_CHANGES) {
+    settle_question(result);
+  } else if (view == VIEW_ABOUT || chooser_of_view(view) != nullptr) {
+    modal_active = false;
+    next_view = VIEW_MAIN;
+  }
+  loop_position.view = VIEW_NONE;
+
+  // The window's close button with changes unsaved asks first.
+  if (quit_requested && unsaved_changes) {
+    close_requested = false;
+    pending_action = ACTION_EXIT;
+    next_view = VIEW_SAVE_CHANGES;
+  }
+
+  const int th = text_height(font);
+  if (next_view == VIEW_NONE) {
+    quit_requested = true;
+    loop_position.dialog = nullptr;
+  } else if (next_view == VIEW_SAVE_CHANGES) {
+    // The question stands at the top-left corner: show it there.
+    position_dialog(save_changes_dialog, 2 * th, 2 * th);
+    scroll_x = 0;
+    scroll_y = 0;
+    open_view(VIEW_SAVE_CHANGES, save_changes_dialog);
+    quit_requested = false;
+  } else if (next_view == VIEW_ABOUT) {
+    position_dialog(about_dialog, 2 * th, 2 * th);
+    open_view(VIEW_ABOUT, about_dialog);
+    modal_active = true;
+    quit_requested = false;
+  } else if (const Chooser* c = chooser_of_view(next_view)) {
+    position_dialog(c->dialog, main_dialog[c->opener].x, main_dialog[c->opener].y);
+    open_view(c->view, c->dialog);
+    modal_active = true;
+    quit_requested = false;
+  } else if (!quit_requested) {
+    open_view(VIEW_MAIN, main_dialog);
+  }
+  next_view = VIEW_NONE;
+}
+
+// ---------------------------------------------------------------------------
+// [loop]
+
+void prepare_editor() {
+  clear_paths();
+  gui_fg_color = makecol(0, 0, 0);
+  gui_mg_color = makecol(128, 128, 128);
+  gui_bg_color = makecol(255, 255, 255);
+  adjust_dialogs(buffer_w, buffer_h);
+  position_mouse(0, 0);
+  // Nothing is unsaved yet, so this empties the document, makes it
+  // 320 x 240 and creates the preview canvas.
+  flow_new();
+  loop_position = {VIEW_MAIN, main_dialog, -1};
+}
+
+void run_main_loop() {
+  while (!quit_requested) {
+    int result = -1;
+    if (loop_position.dialog != nullptr)
+      result = run_dialog(loop_position.dialog, loop_position.focus);
+    else
+      quit_requested = true;
+    settle_pass(result);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// [menu actions]
+
+int flow_quit() {
+  if (unsaved_changes) {
+    pending_action = ACTION_EXIT;
+    next_view = VIEW_SAVE_CHANGES;
+  } else {
+    next_view = VIEW_NONE;
+  }
+  return D_CLOSE;
+}
+
+int toggle_auto_render() {
+  auto_render = !auto_render;
+  options_menu[OPTIONS_AUTO_RENDER_ITEM].flags = auto_render ? D_SELECTED : 0;
+  return D_O_K;
+}
+
 int info_item() { return D_O_K; }
-int open_about() { return D_CLOSE; }
+
+int open_about() {
+  next_view = VIEW_ABOUT;
+  return D_CLOSE;
+}

@@ -31,18 +31,23 @@ const char* const kDataFilePath = "./mivodata.dat";
 // [structure check]
 
 // Bitmap objects are required at every index the editor draws from; 18 and
-// 29 are unused.
+// 29 are unused, like everything after the 32.
 bool bitmap_required(long index) {
   return index < DATA_OBJECT_COUNT && index != 18 && index != 29;
 }
 
-// Kinds that the library loads as plain bytes, allowed where no bitmap is
-// required. Anything with a loader of its own (fonts, samples, nested files
-// ...) is refused: the editor uses none of them and their loaders trust the
-// file as much as the bitmap loader does.
-bool plain_data_kind(uint32_t type) {
-  return type == static_cast<uint32_t>(DAT_DATA) ||
-         type == static_cast<uint32_t>(DAT_ID('i', 'n', 'f', 'o'));
+// Whether the library loads an object of this kind, in a place the editor
+// does not use, as nothing but its bytes. Nested files, fonts, sounds and
+// sprites have loaders of their own that trust the file as much as the
+// bitmap loader does (bitmaps are checked on their own), and the editor
+// uses none of them. The id of the loaded table's end marker would end the
+// table early, hiding the objects after it from the unloader.
+bool loaded_as_bytes(uint32_t type) {
+  const int refused[] = {DAT_FILE,       DAT_FONT,     DAT_SAMPLE,    DAT_MIDI,
+                         DAT_RLE_SPRITE, DAT_C_SPRITE, DAT_XC_SPRITE, DAT_END};
+  for (int kind : refused)
+    if (type == static_cast<uint32_t>(kind)) return false;
+  return true;
 }
 
 // Bytes per stored pixel for a bitmap depth; 0 for a depth the format does
@@ -59,9 +64,10 @@ int stored_pixel_bytes(int bits) {
   }
 }
 
-// Property texts beyond this are not believed; the longest the editor shows
-// is cut at 240 bytes anyway.
-constexpr uint32_t kMaxPropertySize = 65536;
+// The library reads a property's size as an int and adds one for the
+// terminator. Any size that is really in the file is fine otherwise: the
+// about texts cut what they show at their buffer's end.
+constexpr uint32_t kMaxPropertySize = INT_MAX - 1;
 
 // Reads a data file front to back through the library's packed-file layer,
 // which undoes whole-file compression. Every length is checked before it is
@@ -136,7 +142,10 @@ bool check_objects(DataFileReader& in) {
     if (!in.u32(type)) return false;
     while (type == static_cast<uint32_t>(DAT_PROPERTY)) {
       uint32_t id, size;
-      if (!in.u32(id) || !in.u32(size) || size > kMaxPropertySize || !in.skip(size)) return false;
+      // A property named like the end marker would end the object's property
+      // list early, and the ones after it would never be freed.
+      if (!in.u32(id) || id == static_cast<uint32_t>(DAT_END)) return false;
+      if (!in.u32(size) || size > kMaxPropertySize || !in.skip(size)) return false;
       if (!in.u32(type)) return false;
     }
     int32_t stored, unpacked;
@@ -148,7 +157,7 @@ bool check_objects(DataFileReader& in) {
     if (type == static_cast<uint32_t>(DAT_BITMAP)) {
       if (!check_bitmap(in, size)) return false;
     } else {
-      if (bitmap_required(index) || !plain_data_kind(type) || !in.skip(size)) return false;
+      if (bitmap_required(index) || !loaded_as_bytes(type) || !in.skip(size)) return false;
     }
   }
   return true;

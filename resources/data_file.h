@@ -62,8 +62,10 @@ enum DATA_FILE_CHECK {
 // loading it: a well-formed data file, packed or not, whose objects are
 // unpacked; at least DATA_OBJECT_COUNT objects; bitmaps of a valid depth
 // and sane size whose pixel data is all there at every index the editor
-// draws from; plain data objects elsewhere. Memory used stays small and
-// fixed whatever the file holds.
+// draws from; elsewhere such bitmaps or objects the library loads as plain
+// bytes, never one it builds with a loader of its own (nested files, fonts,
+// sounds, sprites). Properties of any length that is really in the file.
+// Memory used stays small and fixed whatever the file holds.
 DATA_FILE_CHECK check_data_file(const char* path);
 
 // The file selectors' extensions, in the GUI text format (null when absent).

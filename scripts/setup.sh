@@ -1,12 +1,25 @@
 #!/usr/bin/env bash
 # Shared set-up for run.sh and test.sh: installs whatever Debian packages are
 # missing (only when running as root), then configures and builds one build tree.
-#   scripts/setup.sh BUILD_DIR [extra cmake arguments...]
+#   scripts/setup.sh BUILD_DIR [extra cmake arguments...] [-- build arguments...]
+# Without build arguments everything is built; run.sh passes
+# "-- --target talvoric" to build only the editor and what it needs.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=$1
 shift
+configure_args=()
+build_args=()
+while [ $# -gt 0 ]; do
+  if [ "$1" = "--" ]; then
+    shift
+    build_args=("$@")
+    break
+  fi
+  configure_args+=("$1")
+  shift
+done
 
 packages=(cmake g++ make pkg-config liballegro4-dev libgtest-dev libgmock-dev
           libbenchmark-dev libx11-dev xvfb xdotool imagemagick x11-utils xauth locales)
@@ -38,5 +51,5 @@ if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   fi
 fi
 
-cmake -S "$root" -B "$build_dir" "$@" >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"
+cmake -S "$root" -B "$build_dir" "${configure_args[@]}" >/dev/null
+cmake --build "$build_dir" -j "$(nproc)" "${build_args[@]}"

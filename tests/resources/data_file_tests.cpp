@@ -182,12 +182,47 @@ TEST(DataFileCheck, EachBentPlaceIsFoundAndGoodVariantsPass) {
       {"31 objects", [](std::vector<Obj>& o) { o.pop_back(); }, DATA_FILE_DAMAGED},
       {"data where a bitmap belongs", [](std::vector<Obj>& o) { o[5] = data(); }, DATA_FILE_DAMAGED},
       {"data as the last picture", [](std::vector<Obj>& o) { o[31] = data(); }, DATA_FILE_DAMAGED},
+      {"other kinds in the unused places",
+       [](std::vector<Obj>& o) {
+         o[18] = {DAT_PALETTE, std::string(256 * 3, '\x10'), {}};
+         o[29] = {DAT_ID('X', 'Y', 'Z', '!'), "anything", {}};
+         o.push_back({DAT_ID('i', 'n', 'f', 'o'), "grabber notes", {}});
+         o.push_back({DAT_FLI, std::string(40, '\0'), {}});
+         o.push_back(bitmap(3, 1));
+       },
+       DATA_FILE_OK},
+      {"an empty object in an unused place", [](std::vector<Obj>& o) { o[18] = data(""); },
+       DATA_FILE_OK},
+      {"a property longer than any text shown",
+       [](std::vector<Obj>& o) { o[1].props = {{DAT_ID('H', 'O', 'M', 'E'), std::string(70000, 'h')}}; },
+       DATA_FILE_OK},
+      {"a palette where a bitmap belongs",
+       [](std::vector<Obj>& o) { o[12] = {DAT_PALETTE, std::string(256 * 3, '\x10'), {}}; },
+       DATA_FILE_DAMAGED},
       {"a font in an unused place",
-       [](std::vector<Obj>& o) { o[29] = {DAT_ID('F', 'O', 'N', 'T'), "xx", {}}; },
+       [](std::vector<Obj>& o) { o[29] = {DAT_FONT, "xx", {}}; }, DATA_FILE_DAMAGED},
+      {"a font after the 32", [](std::vector<Obj>& o) { o.push_back({DAT_FONT, "xx", {}}); },
        DATA_FILE_DAMAGED},
       {"a nested data file",
-       [](std::vector<Obj>& o) { o[18] = {DAT_ID('F', 'I', 'L', 'E'), std::string(4, '\0'), {}}; },
+       [](std::vector<Obj>& o) { o[18] = {DAT_FILE, std::string(4, '\0'), {}}; },
        DATA_FILE_DAMAGED},
+      {"a sample", [](std::vector<Obj>& o) { o[18] = {DAT_SAMPLE, std::string(8, '\0'), {}}; },
+       DATA_FILE_DAMAGED},
+      {"a MIDI tune", [](std::vector<Obj>& o) { o[29] = {DAT_MIDI, std::string(8, '\0'), {}}; },
+       DATA_FILE_DAMAGED},
+      {"an RLE sprite",
+       [](std::vector<Obj>& o) { o.push_back({DAT_RLE_SPRITE, std::string(8, '\0'), {}}); },
+       DATA_FILE_DAMAGED},
+      {"a compiled sprite",
+       [](std::vector<Obj>& o) { o.push_back({DAT_C_SPRITE, std::string(8, '\0'), {}}); },
+       DATA_FILE_DAMAGED},
+      {"a mode-X sprite",
+       [](std::vector<Obj>& o) { o.push_back({DAT_XC_SPRITE, std::string(8, '\0'), {}}); },
+       DATA_FILE_DAMAGED},
+      {"the table's end marker as a kind",
+       [](std::vector<Obj>& o) { o.push_back({0xFFFFFFFFu, "xx", {}}); }, DATA_FILE_DAMAGED},
+      {"a property named like the end marker",
+       [](std::vector<Obj>& o) { o[2].props = {{DAT_END, "xx"}}; }, DATA_FILE_DAMAGED},
       {"zero width", [](std::vector<Obj>& o) { o[3].payload = bitmap_payload(32, 0, 4, 3); },
        DATA_FILE_DAMAGED},
       {"zero height", [](std::vector<Obj>& o) { o[3].payload = bitmap_payload(32, 4, 0, 3); },
@@ -208,6 +243,9 @@ TEST(DataFileCheck, EachBentPlaceIsFoundAndGoodVariantsPass) {
        DATA_FILE_DAMAGED},
       {"a property longer than the file",
        [](std::vector<Obj>& o) { o[0].props = {{DAT_ID('H', 'O', 'M', 'E'), "x", 0x7FFFFFFF}}; },
+       DATA_FILE_DAMAGED},
+      {"a property size the library reads as negative",
+       [](std::vector<Obj>& o) { o[0].props = {{DAT_ID('H', 'O', 'M', 'E'), "x", 0xFFFFFFFFL}}; },
        DATA_FILE_DAMAGED},
       {"a property running into the object",
        [](std::vector<Obj>& o) { o[0].props = {{DAT_ID('H', 'O', 'M', 'E'), "x", 9}}; },
@@ -315,7 +353,9 @@ TEST_F(LoadDataFile, FillsTheAboutTextsFromTheProperties) {
 TEST_F(LoadDataFile, MissingPropertiesGiveEmptyTextsAndLongOnesAreCut) {
   TempDir dir;
   std::vector<Obj> objects = editor_layout();
-  const std::string long_text(400, 'a');
+  // Far longer than the buffer, and than any text the about dialog shows.
+  std::string long_text;
+  for (int i = 0; long_text.size() < 100000; ++i) long_text += std::to_string(i % 10);
   objects[1].props = {{DAT_ID('M', 'A', 'I', 'L'), long_text}};
   write_datafile(dir.file("mivodata.dat"), objects);
   std::memset(about_author, 'x', sizeof about_author);
@@ -325,6 +365,25 @@ TEST_F(LoadDataFile, MissingPropertiesGiveEmptyTextsAndLongOnesAreCut) {
   // 240 bytes of 16-bit characters: 119 letters and the terminator.
   const int fit = ABOUT_TEXT_SIZE / uwidth_max(U_CURRENT) - 1;
   EXPECT_EQ(ascii(about_contact), long_text.substr(0, fit));
+}
+
+TEST_F(LoadDataFile, ObjectsOfOtherKindsInTheUnusedPlacesAreKeptAndReleased) {
+  TempDir dir;
+  std::vector<Obj> objects = editor_layout();
+  objects[18] = {DAT_PALETTE, std::string(256 * 3, '\x20'), {}};
+  objects[29] = {DAT_ID('N', 'O', 'T', 'E'), "a note", {{DAT_NAME, "NOTE_1"}}};
+  objects.push_back({DAT_DATA, "more", {}});
+  objects.push_back(bitmap(5, 4));
+  write_datafile(dir.file("mivodata.dat"), objects);
+  ASSERT_EQ(load_in(dir), 0);
+  ASSERT_NE(data_file, nullptr);
+  int count = 0;
+  while (data_file[count].type != DAT_END) ++count;
+  EXPECT_EQ(count, DATA_OBJECT_COUNT + 2);
+  EXPECT_EQ(data_file[29].size, 6);
+  EXPECT_EQ(std::string(static_cast<const char*>(data_file[29].dat), 6), "a note");
+  EXPECT_EQ(data_file[DATA_OBJECT_COUNT + 1].type, DAT_BITMAP);
+  // Unloading releases all of them (the leak checker watches).
 }
 
 // ---------------------------------------------------------------------------
