@@ -61,17 +61,6 @@ void set_gui_colours() {
   gui_bg_color = makecol(255, 255, 255);
 }
 
-// Shows the box for a failed language load; codes without a message show
-// nothing.
-void language_error_box(int code) {
-  switch (code) {
-    case -1: error_box("Error! Languagefile not found!", "T&oo bad.", 'o'); break;
-    case -2: error_box("Error! Wrong languagefile version!", "T&oo bad!", 'o'); break;
-    case -3: error_box("Error! Languagefile is incomplete!", "T&oo bad!", 'o'); break;
-    case -4: error_box("Error! Not enough memory!", "T&oo bad!", 'o'); break;
-    default: break;
-  }
-}
 
 // In 8-bit modes: the 3-3-2 palette, or a grey ramp when Shift is held as
 // the mode starts, and the tables that map true colours onto it.
@@ -95,6 +84,16 @@ void set_up_palette() {
 }
 
 }  // namespace
+
+void language_error_box(int code) {
+  switch (code) {
+    case -1: error_box("Error! Languagefile not found!", "T&oo bad.", 'o'); break;
+    case -2: error_box("Error! Wrong languagefile version!", "T&oo bad!", 'o'); break;
+    case -3: error_box("Error! Languagefile is incomplete!", "T&oo bad!", 'o'); break;
+    case -4: error_box("Error! Not enough memory!", "T&oo bad!", 'o'); break;
+    default: break;
+  }
+}
 
 void keep_point_decimals() { setlocale(LC_NUMERIC, "C"); }
 

@@ -30,3 +30,7 @@ void scroll_timer();
 // keyboard starts (on X11). Numbers in fields, lines and files always use
 // the point, so the numeric part goes back to "C" right after.
 void keep_point_decimals();
+
+// The box for a failed language load (a lang_load code); codes without a
+// message show nothing. At start-up and when the user loads another file.
+void language_error_box(int code);

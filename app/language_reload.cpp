@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "app/app_init.h"
 #include "app/paths.h"
 #include "editor/error_box.h"
 #include "editor/gui_mode.h"
@@ -16,17 +17,6 @@
 #include "resources/menu_actions.h"
 
 namespace {
-
-// The box for a failed load; codes without a message show nothing.
-void show_load_failure(int code) {
-  switch (code) {
-    case -1: error_box("Error! Languagefile not found!", "T&oo bad.", 'o'); break;
-    case -2: error_box("Error! Wrong languagefile version!", "T&oo bad!", 'o'); break;
-    case -3: error_box("Error! Languagefile is incomplete!", "T&oo bad!", 'o'); break;
-    case -4: error_box("Error! Not enough memory!", "T&oo bad!", 'o'); break;
-    default: break;
-  }
-}
 
 // Asks for a file and loads it. True when the new language is in effect.
 bool choose_and_load() {
@@ -41,7 +31,7 @@ bool choose_and_load() {
   const int code = lang_load(path, table);
   if (code != 0) {
     // lang_load left the local table empty; lang_text was never touched.
-    show_load_failure(code);
+    language_error_box(code);
     return false;
   }
 
