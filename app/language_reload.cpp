@@ -7,7 +7,6 @@
 
 #include "app/app_init.h"
 #include "app/paths.h"
-#include "editor/error_box.h"
 #include "editor/gui_mode.h"
 #include "editor/gui_state.h"
 #include "resources/data_file.h"
