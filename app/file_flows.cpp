@@ -120,19 +120,21 @@ void show_opened_document() {
 // The language file has no words for this, so they are fixed; the last line
 // is the usual one of the file boxes.
 void report_skipped_lines(int count) {
-  char ascii[128];
+  char ascii[2][128];
   if (count == 1) {
-    std::snprintf(ascii, sizeof ascii, "1 attractor line was left out.");
+    std::snprintf(ascii[0], sizeof ascii[0], "1 attractor line was left out.");
+    std::snprintf(ascii[1], sizeof ascii[1], "Saving the project now would remove it from the file.");
   } else {
-    std::snprintf(ascii, sizeof ascii, "%d attractor lines were left out.", count);
+    std::snprintf(ascii[0], sizeof ascii[0], "%d attractor lines were left out.", count);
+    std::snprintf(ascii[1], sizeof ascii[1],
+                  "Saving the project now would remove them from the file.");
   }
   char first[512];
   char second[512];
   char third[512];
   critical_box(uconvert_ascii("Not every attractor line of this project could be read.", first),
-               uconvert_ascii(ascii, second),
-               uconvert_ascii("Saving the project now would remove them from the file.", third),
-               lang_entry(75), KEY_ESC);
+               uconvert_ascii(ascii[0], second), uconvert_ascii(ascii[1], third), lang_entry(75),
+               KEY_ESC);
 }
 
 }  // namespace

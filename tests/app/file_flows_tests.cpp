@@ -265,19 +265,35 @@ TEST_F(FileFlows, OpenFailureShowsTheBoxAndTheEmptyDocument) {
   }
 }
 
-TEST_F(FileFlows, OpenTellsHowManyAttractorLinesWereLeftOut) {
-  const std::string path =
-      dir.write("partly.mivo", project(20, 10, {kGlobal, "POINT,ATTRACT,1,1", "garbage", kPoint}));
+// The box that tells how many attractor lines an open left out.
+std::vector<int> expected_skipped_box(const char* count_line, const char* saving_line) {
   char l1[512], l2[512], l3[512];
-  const std::vector<int> box =
-      expected_box(uconvert_ascii("Not every attractor line of this project could be read.", l1),
-                   uconvert_ascii("2 attractor lines were left out.", l2),
-                   uconvert_ascii("Saving the project now would remove them from the file.", l3),
-                   lang_entry(75));
-  set_path(project_path, path);
-  EXPECT_EQ(run(flow_open, {choose_project()}, DialogScript::THEN_BOX), D_REDRAW);
-  EXPECT_TRUE(box_band() == box);
-  EXPECT_EQ(document.count(), 2);
+  return expected_box(
+      uconvert_ascii("Not every attractor line of this project could be read.", l1),
+      uconvert_ascii(count_line, l2), uconvert_ascii(saving_line, l3), lang_entry(75));
+}
+
+TEST_F(FileFlows, OpenTellsHowManyAttractorLinesWereLeftOut) {
+  const struct {
+    std::vector<std::string> lines;
+    int kept;
+    const char* count_line;
+    const char* saving_line;
+  } cases[] = {
+      {{kGlobal, "POINT,ATTRACT,1,1", "garbage", kPoint}, 2, "2 attractor lines were left out.",
+       "Saving the project now would remove them from the file."},
+      {{"point,attract,1,2,3,1,1,0.5,0.5,0.1", kPoint}, 1, "1 attractor line was left out.",
+       "Saving the project now would remove it from the file."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count_line);
+    const std::vector<int> box = expected_skipped_box(c.count_line, c.saving_line);
+    clear_to_color(screen, makecol(0, 0, 255));
+    set_path(project_path, dir.write("partly.mivo", project(20, 10, c.lines)));
+    EXPECT_EQ(run(flow_open, {choose_project()}, DialogScript::THEN_BOX), D_REDRAW);
+    EXPECT_TRUE(box_band() == box);
+    EXPECT_EQ(document.count(), c.kept);
+  }
 
   // A project whose lines all parse opens without a box.
   set_path(project_path, dir.write("clean.mivo", project(20, 10, {kGlobal})));
