@@ -115,6 +115,10 @@ void show_opened_document() {
   reset_field_buffers();
   set_image_size_fields(document.get_width(), document.get_height());
   render_preview();
+  // The render gives the screen back to the dialogs when it ends; the open
+  // flow keeps it, and the close button stays ignored, until its last box.
+  use_screen_gui();
+  modal_active = true;
 }
 
 // The language file has no words for this, so they are fixed; the last line
