@@ -88,6 +88,18 @@ files_expect_box() {
   expect_pixel 795 276 255,0,0
 }
 
+# Closes a critical box: it waits for Esc to go down and up again, so the key
+# is held as long as a person would hold it; then the box has gone.
+files_close_box() {
+  local id
+  id=$(window_id)
+  timeout 10 xdotool windowfocus --sync "$id" || fail "cannot focus the window"
+  timeout 10 xdotool keydown Escape sleep 0.2 keyup Escape || fail "cannot press Escape"
+  sleep 1
+  shot
+  [ "$(pixel 5 276)" != 255,0,0 ] || fail "the box is still there"
+}
+
 scenario_files_round_trip() {
   # A gradient is saved, a new document replaces it, and opening the file
   # shows the same picture again.
@@ -132,8 +144,7 @@ scenario_files_save_as_wrong_extension() {
   files_menu a
   files_choose wrong.txt
   files_expect_box
-  press Escape
-  sleep 1
+  files_close_box
   [ -z "$(cd "$work/run" && ls | grep -i wrong)" ] || fail "something was written: $(ls "$work/run")"
 
   # The changes are still unsaved: closing asks the question (pale yellow).
