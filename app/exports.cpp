@@ -1,12 +1,152 @@
-// PLACEHOLDER: replaced by the real exports.
+// The exports of the file menu: the picture as BMP, PCX or TGA at a size the
+// user chooses, and the gradient as generator source code.
+//
+// The picture is rendered before the file name is asked for. Every file is
+// written beside its final name and moved over it only when complete, so a
+// failed export never harms a file that was there (document/picture_file.h,
+// CA_LIST::export_code).
 #include "app/exports.h"
 
 #include <allegro.h>
 
+#include <cstring>
+#include <string>
+
+#include "app/file_flows.h"
+#include "app/paths.h"
+#include "document/ca_list.h"
+#include "document/ca_target.h"
+#include "document/picture_file.h"
+#include "document/render.h"
+#include "editor/error_box.h"
+#include "editor/gui_mode.h"
+#include "editor/gui_state.h"
+#include "editor/preview.h"
+#include "resources/data_file.h"
+#include "resources/dialogs.h"
 #include "resources/menu_actions.h"
 
-int export_image_prepare(const char*, char*) { return -2; }
-int export_bmp() { return D_REDRAW; }
-int export_pcx() { return D_REDRAW; }
-int export_tga() { return D_REDRAW; }
-int flow_export_code() { return D_REDRAW; }
+namespace {
+
+constexpr int kMaxSide = 4096;
+constexpr double kProgressIntervalMs = 250.0;
+
+void show_export_failure(int reason_entry) {
+  critical_box(lang_entry(74), lang_entry(78), lang_entry(reason_entry), lang_entry(75), KEY_ESC);
+}
+
+// A side of the picture from its size field: 1..4096; text that is no
+// number reads as 0 and so gives 1.
+int side_from_field(const char* text) {
+  const long v = ustrtol(text, nullptr, 10);
+  if (v < 1) return 1;
+  if (v > kMaxSide) return kMaxSide;
+  return static_cast<int>(v);
+}
+
+void drop_export_bitmap() {
+  if (export_bitmap != nullptr) destroy_bitmap(export_bitmap);
+  export_bitmap = nullptr;
+}
+
+// Runs a secondary dialog of the exports on the screen at (2th, 2th).
+int run_export_dialog(DIALOG* dialog, int focus) {
+  const int th = text_height(font);
+  position_dialog(dialog, 2 * th, 2 * th);
+  return do_dialog(dialog, focus);
+}
+
+// Ends main_dialog's objects and shows the editor under the library's file
+// selector.
+void show_editor_under_selector() {
+  acquire_screen();
+  use_buffer_gui();
+  dialog_message(main_dialog, MSG_END, 0, nullptr);
+  show_gui_buffer();
+  use_screen_gui();
+  release_screen();
+}
+
+int export_picture(const char* extension, char* path, PICTURE_FORMAT format) {
+  if (export_image_prepare(extension, path) != 0) return D_REDRAW;
+  if (write_picture(file_system_name(path).c_str(), export_bitmap, format, program_palette) != 0) {
+    show_export_failure(79);
+  }
+  drop_export_bitmap();
+  return D_REDRAW;
+}
+
+}  // namespace
+
+int export_image_prepare(const char* extension, char* path) {
+  use_screen_gui();
+  modal_active = true;
+  int result = -2;
+  if (run_export_dialog(image_size_dialog, IMAGE_SIZE_WIDTH) == IMAGE_SIZE_OK) {
+    show_editor_under_selector();
+    const int w = side_from_field(field_text(image_size_dialog, IMAGE_SIZE_WIDTH));
+    const int h = side_from_field(field_text(image_size_dialog, IMAGE_SIZE_HEIGHT));
+
+    drop_export_bitmap();
+    export_bitmap = create_bitmap(w, h);
+    if (export_bitmap == nullptr) {
+      show_export_failure(80);
+      modal_active = false;
+      use_buffer_gui();
+      return -1;
+    }
+
+    CA_TARGET target(export_bitmap);
+    const int rendered = document.render_all(target, 0.0, pixel_progress, kProgressIntervalMs,
+                                             prepare_progress, kProgressIntervalMs);
+    if (rendered != 0 || document.count() < 1) draw_empty_canvas(export_bitmap);
+
+    if (!file_select_ex(lang_entry(10), path, extension, PATH_SIZE, 0, 0)) {
+      drop_export_bitmap();
+    } else if (!has_extension(path, extension)) {
+      show_export_failure(81);
+      drop_export_bitmap();
+    } else if (file_exists(path, FA_ARCH | FA_HIDDEN, nullptr) && !confirm_overwrite(path)) {
+      drop_export_bitmap();
+    } else {
+      result = 0;
+    }
+  }
+  modal_active = false;
+  use_buffer_gui();
+  return result;
+}
+
+int export_bmp() { return export_picture(file_ext[FILE_EXT_BMP], bmp_path, PICTURE_BMP); }
+int export_pcx() { return export_picture(file_ext[FILE_EXT_PCX], pcx_path, PICTURE_PCX); }
+int export_tga() { return export_picture(file_ext[FILE_EXT_TGA], tga_path, PICTURE_TGA); }
+
+int flow_export_code() {
+  use_screen_gui();
+  modal_active = true;
+  if (run_export_dialog(code_name_dialog, CODE_NAME_FIELD) == CODE_NAME_OK) {
+    char name[DOCUMENT_TEXT_SIZE];
+    std::memset(name, 0, sizeof name);
+    do_uconvert(field_text(code_name_dialog, CODE_NAME_FIELD), U_CURRENT, name, U_ASCII,
+                static_cast<int>(sizeof name));
+    show_editor_under_selector();
+
+    const char* const extension = file_ext[FILE_EXT_CPP];
+    if (file_select_ex(lang_entry(13), code_path, extension, PATH_SIZE, 0, 0)) {
+      bool write = false;
+      if (!has_extension(code_path, extension)) {
+        show_export_failure(81);
+      } else if (file_exists(code_path, FA_ARCH | FA_HIDDEN, nullptr)) {
+        write = confirm_overwrite(code_path);
+      } else {
+        write = true;
+      }
+      if (write && document.export_code(name, file_system_name(code_path).c_str()) != 0) {
+        show_export_failure(79);
+      }
+    }
+  }
+  modal_active = false;
+  use_buffer_gui();
+  return D_REDRAW;
+}

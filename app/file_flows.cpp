@@ -1,12 +1,238 @@
-// PLACEHOLDER: replaced by the real flows.
+// The file menu's project flows: a new document, opening, saving and saving
+// under a new name, with the unsaved-changes rule in front of new and open.
+//
+//   [shared pieces]   extension check, file-system names, overwrite question
+//   [document state]  what new and open leave behind
+//   [flows]           flow_new, flow_open, flow_save, flow_save_as
 #include "app/file_flows.h"
 
 #include <allegro.h>
 
+#include <cstdio>
+#include <cstring>
+
+#include "app/main_loop.h"
+#include "app/paths.h"
+#include "document/ca_list.h"
+#include "editor/controls.h"
+#include "editor/error_box.h"
+#include "editor/gui_mode.h"
+#include "editor/gui_state.h"
+#include "editor/panel.h"
+#include "editor/preview.h"
+#include "resources/data_file.h"
+#include "resources/dialogs.h"
 #include "resources/menu_actions.h"
 
-void reset_field_buffers() {}
-int flow_new() { return D_O_K; }
-int flow_open() { return D_O_K; }
-int flow_save() { return D_O_K; }
-int flow_save_as() { return D_O_K; }
+// ---------------------------------------------------------------------------
+// [shared pieces]
+
+bool has_extension(const char* path, const char* extension) {
+  if (path == nullptr || extension == nullptr) return false;
+  return ustricmp(get_extension(path), extension) == 0;
+}
+
+std::string file_system_name(const char* path) {
+  // Up to three bytes a character in UTF-8, one in ASCII.
+  char name[PATH_SIZE * 3];
+  std::memset(name, 0, sizeof name);
+  if (path != nullptr) {
+    do_uconvert(path, U_CURRENT, name, get_filename_encoding(), static_cast<int>(sizeof name));
+  }
+  return name;
+}
+
+bool confirm_overwrite(const char* path) {
+  gui_fg_color = makecol(255, 0, 0);
+  gui_bg_color = makecol(255, 255, 200);
+  const int answer =
+      alert(lang_entry(84), lang_entry(85), path, lang_entry(27), lang_entry(28), 67, 59);
+  gui_fg_color = makecol(0, 0, 0);
+  gui_bg_color = makecol(255, 255, 255);
+  return answer == 1;
+}
+
+void show_gui_buffer() { blit(gui_buffer, screen, scroll_x, scroll_y, 0, 0, mode_w, mode_h); }
+
+namespace {
+
+// Ends the running dialog's objects and shows the editor on the screen, where
+// the library's alerts and file selectors draw; the close button is ignored
+// until modal_active is cleared again.
+void hand_screen_to_library(bool whole_main_dialog) {
+  acquire_screen();
+  if (whole_main_dialog) {
+    dialog_message(main_dialog, MSG_END, 0, nullptr);
+  } else {
+    broadcast_dialog_message(MSG_END, 0);
+  }
+  show_gui_buffer();
+  release_screen();
+  use_screen_gui();
+  modal_active = true;
+}
+
+void take_screen_back() {
+  modal_active = false;
+  use_buffer_gui();
+}
+
+bool is_project_name(const char* path) { return has_extension(path, file_ext[FILE_EXT_MIVO]); }
+
+bool project_file_exists() { return file_exists(project_path, FA_ARCH | FA_HIDDEN, nullptr) != 0; }
+
+// Saves the document under the project path; clears the unsaved mark when it
+// worked.
+bool save_project() {
+  if (document.save(file_system_name(project_path).c_str()) != 0) return false;
+  unsaved_changes = false;
+  return true;
+}
+
+void show_save_failure(int reason_entry) {
+  critical_box(lang_entry(74), lang_entry(77), lang_entry(reason_entry), lang_entry(75), KEY_ESC);
+  next_view = VIEW_MAIN;
+}
+
+// ---------------------------------------------------------------------------
+// [document state]
+
+// The image export's size fields follow the document that was made or opened.
+void set_image_size_fields(int w, int h) {
+  char buffer[16];
+  const char* const format = uconvert_ascii("%i", buffer);
+  uszprintf(field_text(image_size_dialog, IMAGE_SIZE_WIDTH), NUMBER_TEXT_SIZE, format, w);
+  uszprintf(field_text(image_size_dialog, IMAGE_SIZE_HEIGHT), NUMBER_TEXT_SIZE, format, h);
+}
+
+// After an open, whether it worked or not: the list starts at its top, the
+// canvas has the document's size and shows its picture, and no field holds
+// a value of the document that was there before.
+void show_opened_document() {
+  main_dialog[MAIN_LIST].d1 = 0;
+  main_dialog[MAIN_LIST].d2 = 0;
+  create_canvas_bitmap();
+  reset_field_buffers();
+  set_image_size_fields(document.get_width(), document.get_height());
+  render_preview();
+  // The render gives the screen back to the dialogs when it ends; the open
+  // flow keeps it, and the close button stays ignored, until its last box.
+  use_screen_gui();
+  modal_active = true;
+}
+
+// The language file has no words for this, so they are fixed; the last line
+// is the usual one of the file boxes.
+void report_skipped_lines(int count) {
+  char ascii[2][128];
+  if (count == 1) {
+    std::snprintf(ascii[0], sizeof ascii[0], "1 attractor line was left out.");
+    std::snprintf(ascii[1], sizeof ascii[1], "Saving the project now would remove it from the file.");
+  } else {
+    std::snprintf(ascii[0], sizeof ascii[0], "%d attractor lines were left out.", count);
+    std::snprintf(ascii[1], sizeof ascii[1],
+                  "Saving the project now would remove them from the file.");
+  }
+  char first[512];
+  char second[512];
+  char third[512];
+  critical_box(uconvert_ascii("Not every attractor line of this project could be read.", first),
+               uconvert_ascii(ascii[0], second), uconvert_ascii(ascii[1], third), lang_entry(75),
+               KEY_ESC);
+}
+
+}  // namespace
+
+void reset_field_buffers() {
+  clear_dialog_buffers();
+  for (double& c : edit_coefficients) c = 0.0;
+}
+
+// ---------------------------------------------------------------------------
+// [flows]
+
+int flow_new() {
+  if (unsaved_changes) {
+    pending_action = ACTION_NEW;
+    next_view = VIEW_SAVE_CHANGES;
+    return D_CLOSE;
+  }
+  document.clear();
+  document.set_width(320);
+  document.set_height(240);
+  create_canvas_bitmap();
+  reset_field_buffers();
+  std::memset(project_path, 0, sizeof project_path);
+  set_image_size_fields(320, 240);
+  if (active_dialog == main_dialog) {
+    object_message(&main_dialog[MAIN_LIST], MSG_REFRESH_PANEL, 0);
+    return D_REDRAW;
+  }
+  return D_O_K;
+}
+
+int flow_open() {
+  if (unsaved_changes) {
+    pending_action = ACTION_OPEN;
+    next_view = VIEW_SAVE_CHANGES;
+    return D_CLOSE;
+  }
+  hand_screen_to_library(true);
+  if (file_select_ex(lang_entry(5), project_path, file_ext[FILE_EXT_MIVO], PATH_SIZE, 0, 0)) {
+    if (document.load(file_system_name(project_path).c_str()) != 0) {
+      // Whatever the file held before it failed is dropped, and the editor
+      // shows the empty document rather than the picture of the last one.
+      document.clear();
+      show_opened_document();
+      critical_box(lang_entry(74), lang_entry(76), lang_entry(79), lang_entry(75), KEY_ESC);
+    } else {
+      show_opened_document();
+      // Lines that did not parse are not in the document, so the next save
+      // would drop them from the file: the user has to know.
+      if (document.get_skipped_lines() > 0) report_skipped_lines(document.get_skipped_lines());
+    }
+  }
+  take_screen_back();
+  if (active_dialog == main_dialog) broadcast_dialog_message(MSG_START, 0);
+  return D_REDRAW;
+}
+
+int flow_save() {
+  if (!is_project_name(project_path)) return flow_save_as();
+  if (project_file_exists()) {
+    hand_screen_to_library(false);
+    if (!confirm_overwrite(project_path)) {
+      take_screen_back();
+      return D_O_K;
+    }
+  }
+  // The file may have gone since it was opened or saved: then it is simply
+  // written again.
+  if (!save_project()) show_save_failure(79);
+  take_screen_back();
+  return D_O_K;
+}
+
+int flow_save_as() {
+  hand_screen_to_library(false);
+  bool wrong_extension = false;
+  bool failed = false;
+  if (file_select_ex(lang_entry(5), project_path, file_ext[FILE_EXT_MIVO], PATH_SIZE, 0, 0)) {
+    if (!is_project_name(project_path)) {
+      wrong_extension = true;
+    } else {
+      if (project_file_exists() && !confirm_overwrite(project_path)) {
+        take_screen_back();
+        return D_O_K;
+      }
+      failed = !save_project();
+    }
+  }
+  take_screen_back();
+  if (wrong_extension) {
+    show_save_failure(81);
+  } else if (failed) {
+    show_save_failure(79);
+  }
+  return D_O_K;
+}

@@ -1,7 +1,31 @@
 // The project file flows behind the file menu (new, open, save, save as;
-// declared with the other menu actions in resources/menu_actions.h).
+// declared with the other menu actions in resources/menu_actions.h), and the
+// pieces of them that the exports share.
 #pragma once
+
+#include <string>
 
 // Empties every dialog text buffer and the edited coefficients, after new
 // and open.
 void reset_field_buffers();
+
+// ---------------------------------------------------------------------------
+// Shared with the exports (app/exports.cpp).
+
+// True when the extension of path (GUI text) is extension (GUI text), in any
+// case. A path without a file name or without an extension has none; a null
+// extension matches nothing.
+bool has_extension(const char* path, const char* extension);
+
+// A path in the GUI text format as the file system names it: converted to
+// the encoding the library uses for file names, so that the file written is
+// the one the file selector showed.
+std::string file_system_name(const char* path);
+
+// The overwrite question for path (GUI text), in the error colours; true
+// when the user confirmed with the first button.
+bool confirm_overwrite(const char* path);
+
+// Copies the visible part of gui_buffer to the screen, so that a library
+// dialog shown on the screen appears over the editor as it was.
+void show_gui_buffer();

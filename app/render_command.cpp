@@ -24,6 +24,7 @@
 
 #include "document/ca_list.h"
 #include "document/ca_target.h"
+#include "document/picture_file.h"
 #include "document/render.h"
 
 namespace {
@@ -76,20 +77,6 @@ bool parse_size(const char* text, int& w, int& h) {
   w = limit_side(pw);
   h = limit_side(ph);
   return true;
-}
-
-// The writer the name's extension asks for, or null.
-typedef int (*picture_writer)(const char*, BITMAP*, const RGB*);
-
-picture_writer writer_for(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return nullptr;
-  const char* ext = path.c_str() + dot + 1;
-  if (strcasecmp(ext, "bmp") == 0) return save_bmp;
-  if (strcasecmp(ext, "pcx") == 0) return save_pcx;
-  if (strcasecmp(ext, "tga") == 0) return save_tga;
-  return nullptr;
 }
 
 // The progress bar: drawn on stderr only when stderr is a terminal and only
@@ -166,14 +153,8 @@ BITMAP* create_picture(int depth, int w, int h) {
   return create_bitmap_ex(depth, w, h);
 }
 
-// Removes the temporary picture unless it was handed over.
-struct TempFile {
-  std::string path;
-  bool keep = false;
-  ~TempFile() {
-    if (!keep && !path.empty()) std::remove(path.c_str());
-  }
-};
+// Keeps a finished picture only when no interrupt came while it was written.
+bool not_interrupted() { return interrupted == 0; }
 
 }  // namespace
 
@@ -210,8 +191,8 @@ int main(int argc, char** argv) {
   }
   if (positional != 2) return usage_error("a project and an output file are needed");
 
-  const picture_writer writer = writer_for(output_path);
-  if (writer == nullptr) {
+  PICTURE_FORMAT format = PICTURE_BMP;
+  if (!picture_format_of(output_path.c_str(), format)) {
     return fail(output_path, "unknown picture type; the name must end in .bmp, .pcx or .tga");
   }
   struct stat st;
@@ -251,32 +232,18 @@ int main(int argc, char** argv) {
   if (interrupted) return fail(output_path, "interrupted; nothing written", EXIT_INTERRUPTED);
   if (result != 0) draw_empty_canvas(picture.bmp);
 
-  // Opaque everywhere: a 32-bit TGA would carry the unused byte as alpha 0,
-  // which viewers show as fully transparent, so the TGA gets 24 bits.
-  Bitmap converted;
-  BITMAP* to_write = picture.bmp;
-  if (writer == save_tga) {
-    converted.bmp = create_picture(24, w, h);
-    if (converted.bmp == nullptr) {
-      return fail(output_path, "cannot allocate a " + std::to_string(w) + "x" +
-                                   std::to_string(h) + " picture");
-    }
-    blit(picture.bmp, converted.bmp, 0, 0, 0, 0, w, h);
-    to_write = converted.bmp;
-  }
-
-  TempFile temp;
-  temp.path = output_path + ".tmp" + std::to_string(getpid());
+  // The picture goes to a temporary file beside the output first and
+  // replaces it only once complete; it is written opaque, in 24 bits.
   errno = 0;
-  if (writer(temp.path.c_str(), to_write, nullptr) != 0) {
+  const int written = write_picture(output_path.c_str(), picture.bmp, format, nullptr,
+                                    not_interrupted);
+  if (written == -2) {
+    return fail(output_path, "interrupted; nothing written", EXIT_INTERRUPTED);
+  }
+  if (written != 0) {
     const int err = errno;
     return fail(output_path, std::string("cannot write the picture") +
                                  (err != 0 ? std::string(": ") + std::strerror(err) : ""));
   }
-  if (interrupted) return fail(output_path, "interrupted; nothing written", EXIT_INTERRUPTED);
-  if (std::rename(temp.path.c_str(), output_path.c_str()) != 0) {
-    return fail(output_path, std::string("cannot write the picture: ") + std::strerror(errno));
-  }
-  temp.keep = true;
   return EXIT_DONE;
 }

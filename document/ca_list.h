@@ -66,8 +66,20 @@ class CA_LIST {
                  double prepare_interval_ms);
 
   // Project files: path is an 8-bit file name. 0 on success, -1 on failure.
+  // A save replaces the file only once the new one is complete. A load
+  // leaves out attractor lines that do not parse; how many it left out is
+  // kept until the next load.
   int save(const char* path);
   int load(const char* path);
+  int get_skipped_lines() const { return skipped_lines; }
+
+  // Writes the document as generator source code: an object of the
+  // generator library named after name (made an identifier, see
+  // code_identifier) with the document's size and one add_ca call per
+  // attractor line. name and path are 8-bit strings. 0 on success; -1 for
+  // a document without attractors (no file is made) or when the file cannot
+  // be written (an existing file then stays as it was).
+  int export_code(const char* name, const char* path) const;
 
  private:
   std::u16string name;
@@ -75,4 +87,5 @@ class CA_LIST {
   int width = 320;
   int height = 240;
   std::vector<CA_GLOBAL*> attractors;
+  int skipped_lines = 0;  // attractor lines the last load left out
 };

@@ -5,16 +5,11 @@
 // Saving never writes over the previous file in place: the new text goes to
 // a temporary file in the same folder, which replaces the old one only once
 // it has been written, flushed and closed without error.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "document/ca_list.h"
+#include "document/replace_file.h"
 #include "model/ca_tokens.h"
 #include "resources/text_lines.h"
 
@@ -34,40 +29,6 @@ std::u16string storable_text(const std::u16string& text) {
   return out;
 }
 
-// The file a save replaces: a symbolic link is followed, so that the link
-// stays and its target gets the new text.
-std::string resolve_target(const char* path) {
-  struct stat st;
-  if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
-    char* real = realpath(path, nullptr);
-    if (real != nullptr) {
-      std::string resolved = real;
-      std::free(real);
-      return resolved;
-    }
-  }
-  return path;
-}
-
-// A new, empty, exclusively created file next to target; its name goes to
-// temp_path. Null when none can be created.
-std::FILE* create_temp_beside(const std::string& target, std::string& temp_path) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_path = target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-    const int fd = open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      std::FILE* file = fdopen(fd, "wb");
-      if (file == nullptr) {
-        close(fd);
-        unlink(temp_path.c_str());
-      }
-      return file;
-    }
-    if (errno != EEXIST) return nullptr;
-  }
-  return nullptr;
-}
-
 // Reads a line holding one "%i" number.
 bool read_number_line(std::FILE* file, int& value) {
   std::string line;
@@ -77,18 +38,9 @@ bool read_number_line(std::FILE* file, int& value) {
 }  // namespace
 
 int CA_LIST::save(const char* path) {
-  if (path == nullptr || *path == '\0') return -1;
-  const std::string target = resolve_target(path);
-
-  // Only a plain file that may be written is ever replaced: renaming over a
-  // read-only file or a folder would succeed where writing it would not.
-  struct stat st;
-  const bool exists = stat(target.c_str(), &st) == 0;
-  if (exists && (!S_ISREG(st.st_mode) || access(target.c_str(), W_OK) != 0)) return -1;
-
-  std::string temp_path;
-  std::FILE* file = create_temp_beside(target, temp_path);
-  if (file == nullptr) return -1;
+  REPLACEMENT_FILE out;
+  if (!out.open(path)) return -1;
+  std::FILE* const file = out.stream();
 
   std::fputs(kByteOrderMark, file);
   if (name.empty()) name = u".";
@@ -98,20 +50,12 @@ int CA_LIST::save(const char* path) {
             write_line(file, std::to_string(width)) == 0 &&
             write_line(file, std::to_string(height)) == 0;
   for (int i = 0; ok && get(i) != nullptr; ++i) ok = write_line(file, get_line(i)) == 0;
-
-  ok = ok && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-  ok = ok && (!exists || fchmod(fileno(file), st.st_mode & 07777) == 0);
-  ok = (std::fclose(file) == 0) && ok;
-  ok = ok && std::rename(temp_path.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    unlink(temp_path.c_str());
-    return -1;
-  }
-  return 0;
+  return ok && out.commit() ? 0 : -1;
 }
 
 int CA_LIST::load(const char* path) {
   clear();
+  skipped_lines = 0;
   if (path == nullptr) return -1;
   std::FILE* file = open_text_file(path);
   if (file == nullptr) return -1;
@@ -124,7 +68,9 @@ int CA_LIST::load(const char* path) {
     description = new_description;
     if (read_number_line(file, width) && read_number_line(file, height)) {
       std::string line;
-      while (read_line_narrow(file, line)) add_line(line);
+      while (read_line_narrow(file, line)) {
+        if (add_line(line) != 0) ++skipped_lines;
+      }
       result = 0;
     }
   }

@@ -9,6 +9,7 @@
 
 #include "document/ca_list.h"
 #include "resources/text_lines.h"
+#include "tests/document/file_size_limit.h"
 #include "tests/temp_dir.h"
 
 namespace {
@@ -176,6 +177,63 @@ TEST_F(ProjectFile, BadHeaderFailsAndBadAttractorLinesAreSkipped) {
             0);
   ASSERT_EQ(list.count(), 2);
   EXPECT_EQ(list.get(1)->get_r(), 2);
+}
+
+TEST_F(ProjectFile, TheLoadCountsTheAttractorLinesItLeavesOut) {
+  const std::string header = "n\r\nd\r\n320\r\n240\r\n";
+  const struct {
+    const char* what;
+    std::string body;
+    int result, count, skipped;
+  } cases[] = {
+      {"all lines parse", "GLOBAL,ATTRACT,1,0,0,1.0\r\n" + std::string(kDefaultPoint) + "\r\n", 0,
+       2, 0},
+      {"no attractor lines", "", 0, -1, 0},
+      {"blank lines are no lines", "\r\n\r\n\n\nGLOBAL,ATTRACT,1,0,0,1.0\r\n\r\n", 0, 1, 0},
+      {"some lines do not parse",
+       "GLOBAL,ATTRACT,1,0,0,1.0\r\n"
+       "point,ATTRACT,1,1,1,1,1,1,1,1\r\n"  // type names are upper case
+       "POINT,ATTRACT,1,1\r\n"              // fields missing
+       "GLOBAL,ATTRACT,2,0,0,1.0\r\n"
+       "garbage\r\n"
+       "\xC3\xA9\r\n",                      // nothing left once the letter is dropped
+       0, 2, 3},
+      {"no line parses", "x\ny\nz\n", 0, -1, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CA_LIST list;
+    EXPECT_EQ(load_bytes(list, header + c.body), c.result);
+    EXPECT_EQ(list.count(), c.count);
+    EXPECT_EQ(list.get_skipped_lines(), c.skipped);
+  }
+
+  // The count belongs to the last load: a clean or failed load resets it.
+  CA_LIST list;
+  ASSERT_EQ(load_bytes(list, header + "a\nb\n"), 0);
+  EXPECT_EQ(list.get_skipped_lines(), 2);
+  ASSERT_EQ(load_bytes(list, header + "GLOBAL,ATTRACT,1,0,0,1.0\n"), 0);
+  EXPECT_EQ(list.get_skipped_lines(), 0);
+  ASSERT_EQ(load_bytes(list, header + "a\n"), 0);
+  EXPECT_EQ(load_bytes(list, "only a name\n"), -1);
+  EXPECT_EQ(list.get_skipped_lines(), 0);
+}
+
+TEST_F(ProjectFile, SaveFailingHalfWayLeavesTheOldFileAlone) {
+  const std::string old_bytes = kBom + "old\r\nfile\r\n1\r\n1\r\n";
+  const std::string target = dir.write("keep.mivo", old_bytes);
+  CA_LIST list;
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(list.add_line(kDefaultPoint), 0);
+  {
+    FileSizeLimit limit(300);  // the disk fills up after a few attractor lines
+    EXPECT_EQ(list.save(target.c_str()), -1);
+  }
+  EXPECT_EQ(dir.read("keep.mivo"), old_bytes);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"keep.mivo"}));
+  ASSERT_EQ(list.save(target.c_str()), 0);
+  CA_LIST loaded;
+  ASSERT_EQ(loaded.load(target.c_str()), 0);
+  EXPECT_EQ(loaded.count(), 50);
 }
 
 TEST_F(ProjectFile, HugeInputStaysBounded) {

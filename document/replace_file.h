@@ -1,0 +1,49 @@
+// Writing a file so that it is never left half-written: the new contents go
+// to a temporary file in the same folder, which replaces the old file only
+// once it has been written, flushed and closed without error. A failure at
+// any point leaves the old file as it was and removes the temporary one.
+//
+// A symbolic link is followed, so the link stays and its target gets the new
+// contents; a file that existed keeps its permission bits.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <string>
+
+class REPLACEMENT_FILE {
+ public:
+  REPLACEMENT_FILE() = default;
+  // An uncommitted temporary file is closed and removed.
+  ~REPLACEMENT_FILE();
+  REPLACEMENT_FILE(const REPLACEMENT_FILE&) = delete;
+  REPLACEMENT_FILE& operator=(const REPLACEMENT_FILE&) = delete;
+
+  // Creates the temporary file for path (an 8-bit file name). False when
+  // path is empty, names something other than a plain file (a folder, a
+  // device), names a file that may not be written, or no file can be
+  // created beside it; errno then tells why where the system said.
+  bool open(const char* path);
+
+  // The temporary file, open for binary writing; null before open.
+  std::FILE* stream() const { return file_; }
+  // The temporary file's name; empty before open.
+  const std::string& temp_path() const { return temp_path_; }
+
+  // Flushes the stream to the disk, gives the file the old file's
+  // permission bits, closes it and moves it over the target. False on any
+  // failure, including a write error seen earlier on the stream; the target
+  // is then untouched and the temporary file gone.
+  bool commit();
+
+  // Closes and removes the temporary file without touching the target.
+  void discard();
+
+ private:
+  std::string target_;
+  std::string temp_path_;
+  std::FILE* file_ = nullptr;
+  bool replaces_ = false;  // the target existed
+  mode_t mode_ = 0;        // its permission bits
+};

@@ -1,0 +1,455 @@
+// The project flows of the file menu, in process: the library's file
+// selector and alerts run on a memory bitmap standing in for the screen and
+// are answered with simulated keys (tests/app/dialog_script.h).
+#include "app/file_flows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_loop.h"
+#include "app/paths.h"
+#include "document/ca_list.h"
+#include "document/render.h"
+#include "editor/error_box.h"
+#include "editor/gui_mode.h"
+#include "editor/panel.h"
+#include "resources/data_file.h"
+#include "resources/menu_actions.h"
+#include "tests/app/dialog_script.h"
+#include "tests/editor_fixture.h"
+#include "tests/temp_dir.h"
+
+namespace {
+
+const auto* const xvfb_env = ::testing::AddGlobalTestEnvironment(new XvfbAllegro);
+
+const char* const kPoint = "POINT,ATTRACT, 255,128,0, 1.0,1.5, 0.3,0.6, 0.6";
+const char* const kGlobal = "GLOBAL,ATTRACT,20,40,60,1.0";
+const std::string kBom = "\xEF\xBB\xBF";
+
+std::string project(int w, int h, const std::vector<std::string>& lines) {
+  std::string text = kBom + "Sunset\r\nover the sea\r\n" + std::to_string(w) + "\r\n" +
+                     std::to_string(h) + "\r\n";
+  for (const auto& l : lines) text += l + "\r\n";
+  return text;
+}
+
+// The rows of the screen that a critical box covers, as pixels.
+std::vector<int> box_band() {
+  const int th = text_height(gui_font);
+  std::vector<int> pixels;
+  for (int y = screen->h / 2 - 3 * th; y <= screen->h / 2 + 4 * th; ++y)
+    for (int x = 0; x < screen->w; ++x) pixels.push_back(getpixel(screen, x, y));
+  return pixels;
+}
+
+// The band of the box with these lines (GUI text), drawn for comparison.
+std::vector<int> expected_box(const char* l1, const char* l2, const char* l3, const char* l4) {
+  {
+    HeldInput esc = HeldInput::key_index(KEY_ESC);
+    critical_box(l1, l2, l3, l4, KEY_ESC);
+  }
+  return box_band();
+}
+
+std::vector<int> expected_file_box(int second, int third) {
+  return expected_box(lang_entry(74), lang_entry(second), lang_entry(third), lang_entry(75));
+}
+
+// Makes a folder the working folder while it lives.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const std::string& path) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(path);
+  }
+  ~WorkingFolder() { std::filesystem::current_path(old_); }
+
+ private:
+  std::filesystem::path old_;
+};
+
+class FileFlows : public EditorScreen {
+ protected:
+  void SetUp() override {
+    EditorScreen::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    file_ext_clear();
+    ASSERT_EQ(file_ext_build(), 0);
+    clear_paths();
+    unsaved_changes = false;
+    pending_action = 0;
+    next_view = 0;
+    modal_active = false;
+    mode_size_ = std::make_unique<ModeSizeStandIn>(kWidth, kHeight);
+  }
+  void TearDown() override {
+    mode_size_.reset();
+    file_ext_free();
+    clear_paths();
+    unsaved_changes = false;
+    pending_action = 0;
+    next_view = 0;
+    modal_active = false;
+    active_dialog = nullptr;
+    EditorScreen::TearDown();
+  }
+
+  // Puts an ASCII path into a path buffer.
+  static void set_path(char* buffer, const std::string& ascii) {
+    set_gui_text(buffer, PATH_SIZE, ascii);
+  }
+
+  // Runs a flow while the script answers its dialogs; the flow's result.
+  int run(int (*flow)(), std::vector<DialogStep> steps,
+          DialogScript::Ending ending = DialogScript::NO_BOX) {
+    DialogScript script(std::move(steps), ending);
+    const int result = flow();
+    const std::string problem = script.finish();
+    EXPECT_EQ(problem, "");
+    EXPECT_FALSE(modal_active);
+    EXPECT_EQ(gui_get_screen(), gui_buffer) << "the dialogs draw into the GUI buffer again";
+    return result;
+  }
+
+  static DialogStep choose_project(std::vector<ScriptKey> keys = {key_enter()}) {
+    return {"project file selector", file_selector_on(project_path), std::move(keys)};
+  }
+  static DialogStep overwrite_question(ScriptKey answer) {
+    return {"overwrite question", alert_showing(lang_entry(84)), {answer}};
+  }
+
+  std::vector<std::string> sorted_names() const {
+    std::vector<std::string> names = dir.names();
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempDir dir;
+  std::unique_ptr<ModeSizeStandIn> mode_size_;
+};
+
+// The document as a test sees it: every line in order.
+std::vector<std::string> lines_of(const CA_LIST& list) {
+  std::vector<std::string> out;
+  for (int i = 0; list.get(i) != nullptr; ++i) out.push_back(list.get_line(i));
+  return out;
+}
+
+TEST_F(FileFlows, ResetFieldBuffersEmptiesTextsAndCoefficients) {
+  set_gui_text(field_text(main_dialog, MAIN_NAME), DOCUMENT_TEXT_SIZE, "name");
+  set_gui_text(field_text(image_size_dialog, IMAGE_SIZE_WIDTH), NUMBER_TEXT_SIZE, "640");
+  set_gui_text(field_text(code_name_dialog, CODE_NAME_FIELD), DOCUMENT_TEXT_SIZE, "sky");
+  for (int i = 0; i < EDIT_COEFFICIENT_COUNT; ++i) edit_coefficients[i] = i + 0.5;
+  reset_field_buffers();
+  EXPECT_EQ(ascii_string(field_text(main_dialog, MAIN_NAME)), "");
+  EXPECT_EQ(ascii_string(field_text(image_size_dialog, IMAGE_SIZE_WIDTH)), "");
+  EXPECT_EQ(ascii_string(field_text(code_name_dialog, CODE_NAME_FIELD)), "");
+  for (double c : edit_coefficients) EXPECT_EQ(c, 0.0);
+}
+
+TEST_F(FileFlows, NewLeavesAnEmpty320By240DocumentWithAFreshCanvas) {
+  ASSERT_EQ(document.add_line(kPoint), 0);
+  document.set_width(50);
+  document.set_height(40);
+  set_path(project_path, dir.file("old.mivo"));
+  set_gui_text(field_text(image_size_dialog, IMAGE_SIZE_WIDTH), NUMBER_TEXT_SIZE, "999");
+  edit_coefficients[3] = 2.0;
+
+  EXPECT_EQ(flow_new(), D_O_K);  // no dialog runs: nothing to redraw
+  EXPECT_EQ(document.count(), -1);
+  EXPECT_EQ(document.get_width(), 320);
+  EXPECT_EQ(document.get_height(), 240);
+  ASSERT_NE(canvas_bitmap, nullptr);
+  EXPECT_EQ(canvas_bitmap->w, 320);
+  EXPECT_EQ(canvas_bitmap->h, 240);
+  EXPECT_EQ(getpixel(canvas_bitmap, 0, 0), makecol(0, 0, 0));        // the frame
+  EXPECT_EQ(getpixel(canvas_bitmap, 160, 3), makecol(255, 255, 255));  // white inside
+  EXPECT_EQ(ascii_string(field_text(image_size_dialog, IMAGE_SIZE_WIDTH)), "320");
+  EXPECT_EQ(ascii_string(field_text(image_size_dialog, IMAGE_SIZE_HEIGHT)), "240");
+  EXPECT_EQ(ascii_string(project_path), "");
+  EXPECT_EQ(edit_coefficients[3], 0.0);
+  EXPECT_FALSE(unsaved_changes);
+  EXPECT_EQ(next_view, 0);
+
+  // Inside the running main dialog it refreshes the panel and asks for a redraw.
+  active_dialog = main_dialog;
+  EXPECT_EQ(flow_new(), D_REDRAW);
+}
+
+TEST_F(FileFlows, NewAndOpenWithUnsavedChangesAskFirst) {
+  const struct {
+    int (*flow)();
+    int action;
+  } cases[] = {{flow_new, ACTION_NEW}, {flow_open, ACTION_OPEN}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(document.add_line(kPoint), 0);
+    unsaved_changes = true;
+    pending_action = 0;
+    next_view = 0;
+    EXPECT_EQ(c.flow(), D_CLOSE);  // no dialog may appear: run without a script
+    EXPECT_EQ(pending_action, c.action);
+    EXPECT_EQ(next_view, VIEW_SAVE_CHANGES);
+    EXPECT_TRUE(unsaved_changes);
+    EXPECT_EQ(document.count(), 1) << "nothing is lost before the question";
+    document.clear();
+  }
+}
+
+TEST_F(FileFlows, OpenLoadsTheChosenProject) {
+  const std::string path = dir.write("sunset.mivo", project(40, 30, {kGlobal, kPoint}));
+  ASSERT_EQ(document.add_line(kPoint), 0);
+  main_dialog[MAIN_LIST].d1 = 5;
+  main_dialog[MAIN_LIST].d2 = 3;
+  edit_coefficients[0] = 1.0;
+  set_path(project_path, path);
+
+  EXPECT_EQ(run(flow_open, {choose_project()}), D_REDRAW);
+  EXPECT_EQ(document.get_name(), u"Sunset");
+  EXPECT_EQ(document.get_description(), u"over the sea");
+  EXPECT_EQ(document.count(), 2);
+  EXPECT_EQ(main_dialog[MAIN_LIST].d1, 0);
+  EXPECT_EQ(main_dialog[MAIN_LIST].d2, 0);
+  EXPECT_EQ(edit_coefficients[0], 0.0);
+  EXPECT_EQ(ascii_string(field_text(image_size_dialog, IMAGE_SIZE_WIDTH)), "40");
+  EXPECT_EQ(ascii_string(field_text(image_size_dialog, IMAGE_SIZE_HEIGHT)), "30");
+  EXPECT_EQ(ascii_string(project_path), path);
+
+  // The canvas has the project's size and shows its picture.
+  ASSERT_NE(canvas_bitmap, nullptr);
+  ASSERT_EQ(canvas_bitmap->w, 40);
+  ASSERT_EQ(canvas_bitmap->h, 30);
+  BITMAP* expected = create_bitmap(40, 30);
+  CA_TARGET target(expected);
+  ASSERT_EQ(document.render_all(target, 0.0, nullptr, 250.0, nullptr, 250.0), 0);
+  CA_TARGET shown(canvas_bitmap);
+  for (int y = 0; y < 30; y += 7)
+    for (int x = 0; x < 40; x += 9) EXPECT_EQ(shown.get_rgb(x, y), target.get_rgb(x, y));
+  destroy_bitmap(expected);
+}
+
+TEST_F(FileFlows, OpenCancelledChangesNothing) {
+  ASSERT_EQ(document.add_line(kPoint), 0);
+  set_path(project_path, dir.file("some.mivo"));
+  EXPECT_EQ(run(flow_open, {choose_project({key_escape()})}), D_REDRAW);
+  EXPECT_EQ(document.count(), 1);
+  EXPECT_EQ(ascii_string(project_path), dir.file("some.mivo"));
+}
+
+TEST_F(FileFlows, OpenFailureShowsTheBoxAndTheEmptyDocument) {
+  const std::vector<int> box = expected_file_box(76, 79);
+  const struct {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"missing file", dir.file("missing.mivo")},
+      {"size line no number", dir.write("bad.mivo", "name\r\ndesc\r\nwide\r\n240\r\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(document.add_line(kPoint), 0);
+    document.set_width(50);
+    ASSERT_EQ(create_canvas_bitmap(), 0);
+    clear_to_color(screen, makecol(0, 0, 255));
+    set_path(project_path, c.file);
+    EXPECT_EQ(run(flow_open, {choose_project()}, DialogScript::THEN_BOX), D_REDRAW);
+    EXPECT_TRUE(box_band() == box) << "the load-failure box";
+    EXPECT_EQ(document.count(), -1);
+    EXPECT_EQ(document.get_width(), 320);
+    ASSERT_NE(canvas_bitmap, nullptr);
+    EXPECT_EQ(canvas_bitmap->w, 320) << "the canvas shows the empty document";
+  }
+}
+
+// The box that tells how many attractor lines an open left out.
+std::vector<int> expected_skipped_box(const char* count_line, const char* saving_line) {
+  char l1[512], l2[512], l3[512];
+  return expected_box(
+      uconvert_ascii("Not every attractor line of this project could be read.", l1),
+      uconvert_ascii(count_line, l2), uconvert_ascii(saving_line, l3), lang_entry(75));
+}
+
+TEST_F(FileFlows, OpenTellsHowManyAttractorLinesWereLeftOut) {
+  const struct {
+    std::vector<std::string> lines;
+    int kept;
+    const char* count_line;
+    const char* saving_line;
+  } cases[] = {
+      {{kGlobal, "POINT,ATTRACT,1,1", "garbage", kPoint}, 2, "2 attractor lines were left out.",
+       "Saving the project now would remove them from the file."},
+      {{"point,attract,1,2,3,1,1,0.5,0.5,0.1", kPoint}, 1, "1 attractor line was left out.",
+       "Saving the project now would remove it from the file."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count_line);
+    const std::vector<int> box = expected_skipped_box(c.count_line, c.saving_line);
+    clear_to_color(screen, makecol(0, 0, 255));
+    set_path(project_path, dir.write("partly.mivo", project(20, 10, c.lines)));
+    EXPECT_EQ(run(flow_open, {choose_project()}, DialogScript::THEN_BOX), D_REDRAW);
+    EXPECT_TRUE(box_band() == box);
+    EXPECT_EQ(document.count(), c.kept);
+  }
+
+  // A project whose lines all parse opens without a box.
+  set_path(project_path, dir.write("clean.mivo", project(20, 10, {kGlobal})));
+  EXPECT_EQ(run(flow_open, {choose_project()}), D_REDRAW);
+  EXPECT_EQ(document.count(), 1);
+}
+
+TEST_F(FileFlows, SaveWritesTheProjectPathWithoutAskingWhenNoFileIsThere) {
+  ASSERT_EQ(document.add_line(kPoint), 0);
+  unsaved_changes = true;
+  set_path(project_path, dir.file("gone.mivo"));
+  EXPECT_EQ(run(flow_save, {}), D_O_K);
+  EXPECT_FALSE(unsaved_changes);
+  CA_LIST saved;
+  ASSERT_EQ(saved.load(dir.file("gone.mivo").c_str()), 0);
+  EXPECT_EQ(lines_of(saved), lines_of(document));
+}
+
+TEST_F(FileFlows, SaveAsksBeforeOverwriting) {
+  ASSERT_EQ(document.add_line(kPoint), 0);
+  const std::string path = dir.write("there.mivo", "previous");
+  set_path(project_path, path);
+
+  unsaved_changes = true;
+  EXPECT_EQ(run(flow_save, {overwrite_question(key_escape())}), D_O_K);  // the second answer
+  EXPECT_EQ(dir.read("there.mivo"), "previous");
+  EXPECT_TRUE(unsaved_changes);
+
+  EXPECT_EQ(run(flow_save, {overwrite_question(key_enter())}), D_O_K);  // the first answer
+  EXPECT_FALSE(unsaved_changes);
+  EXPECT_EQ(dir.read("there.mivo").substr(0, 3), kBom);
+
+  // Also when nothing changed since: the user asked for it.
+  EXPECT_EQ(run(flow_save, {overwrite_question(key_enter())}), D_O_K);
+  EXPECT_EQ(next_view, 0);
+}
+
+TEST_F(FileFlows, SaveWithoutAProjectNameAsksForOne) {
+  ASSERT_EQ(document.add_line(kPoint), 0);
+
+  // A new document has no project path: the selector starts in the working
+  // folder, and the user types a name there.
+  WorkingFolder here(dir.path);
+  std::vector<ScriptKey> keys = typed("first.mivo");
+  keys.push_back(key_enter());
+  unsaved_changes = true;
+  EXPECT_EQ(run(flow_save, {choose_project(keys)}), D_O_K);
+  EXPECT_FALSE(unsaved_changes);
+  EXPECT_EQ(dir.read("first.mivo").substr(0, 3), kBom);
+  EXPECT_EQ(ascii_string(project_path), dir.file("first.mivo"));
+
+  // A project path with another extension: the selector starts at it and
+  // the user replaces the name.
+  set_path(project_path, dir.file("notes.txt"));
+  keys.assign(9, key_backspace());
+  for (const ScriptKey& k : typed("second.mivo")) keys.push_back(k);
+  keys.push_back(key_enter());
+  unsaved_changes = true;
+  EXPECT_EQ(run(flow_save, {choose_project(keys)}), D_O_K);
+  EXPECT_FALSE(unsaved_changes);
+  EXPECT_EQ(sorted_names(), (std::vector<std::string>{"first.mivo", "second.mivo"}));
+}
+
+TEST_F(FileFlows, SaveAsRefusesAnotherExtensionAndWritesNothing) {
+  const std::vector<int> box = expected_file_box(77, 81);
+  ASSERT_EQ(document.add_line(kPoint), 0);
+  unsaved_changes = true;
+  for (const char* name : {"picture.txt", "project.mivo.bak"}) {
+    SCOPED_TRACE(name);
+    clear_to_color(screen, makecol(0, 0, 255));
+    set_path(project_path, dir.file(name));
+    next_view = 0;
+    EXPECT_EQ(run(flow_save_as, {choose_project()}, DialogScript::THEN_BOX), D_O_K);
+    EXPECT_TRUE(box_band() == box) << "the wrong-extension box";
+    EXPECT_TRUE(unsaved_changes);
+    EXPECT_EQ(next_view, VIEW_MAIN);
+    EXPECT_TRUE(dir.names().empty());
+  }
+}
+
+TEST_F(FileFlows, SaveAsAcceptsTheExtensionInAnyCase) {
+  ASSERT_EQ(document.add_line(kPoint), 0);
+  unsaved_changes = true;
+  set_path(project_path, dir.file("LOUD.MIVO"));
+  EXPECT_EQ(run(flow_save_as, {choose_project()}), D_O_K);
+  EXPECT_FALSE(unsaved_changes);
+  EXPECT_EQ(sorted_names(), (std::vector<std::string>{"LOUD.MIVO"}));
+}
+
+TEST_F(FileFlows, SaveAsOverwriteQuestionAndCancel) {
+  ASSERT_EQ(document.add_line(kPoint), 0);
+  const std::string path = dir.write("there.mivo", "previous");
+  unsaved_changes = true;
+
+  set_path(project_path, path);
+  EXPECT_EQ(run(flow_save_as, {choose_project(), overwrite_question(key_escape())}), D_O_K);
+  EXPECT_EQ(dir.read("there.mivo"), "previous");
+  EXPECT_TRUE(unsaved_changes);
+
+  EXPECT_EQ(run(flow_save_as, {choose_project({key_escape()})}), D_O_K);  // cancelled: no box
+  EXPECT_EQ(dir.read("there.mivo"), "previous");
+  EXPECT_TRUE(unsaved_changes);
+  EXPECT_EQ(next_view, 0);
+
+  EXPECT_EQ(run(flow_save_as, {choose_project(), overwrite_question(key_enter())}), D_O_K);
+  EXPECT_FALSE(unsaved_changes);
+  CA_LIST saved;
+  ASSERT_EQ(saved.load(path.c_str()), 0);
+  EXPECT_EQ(saved.count(), 1);
+}
+
+TEST_F(FileFlows, AFailedSaveShowsTheBoxAndKeepsTheChanges) {
+  const std::vector<int> box = expected_file_box(77, 79);
+  ASSERT_EQ(document.add_line(kPoint), 0);
+  for (bool changed : {true, false}) {
+    SCOPED_TRACE(changed);
+    // A folder that does not exist: the file cannot be created.
+    set_path(project_path, dir.file("no/such/folder.mivo"));
+    unsaved_changes = changed;
+    next_view = 0;
+    clear_to_color(screen, makecol(0, 0, 255));
+    EXPECT_EQ(run(flow_save, {}, DialogScript::THEN_BOX), D_O_K);
+    EXPECT_TRUE(box_band() == box);
+    EXPECT_EQ(unsaved_changes, changed);
+    EXPECT_EQ(next_view, VIEW_MAIN);
+
+    clear_to_color(screen, makecol(0, 0, 255));
+    next_view = 0;
+    EXPECT_EQ(run(flow_save_as, {choose_project()}, DialogScript::THEN_BOX), D_O_K);
+    EXPECT_TRUE(box_band() == box);
+    EXPECT_EQ(unsaved_changes, changed);
+    EXPECT_EQ(next_view, VIEW_MAIN);
+  }
+  EXPECT_TRUE(dir.names().empty());
+}
+
+TEST_F(FileFlows, SavedProjectOpensAsTheSameDocument) {
+  document.set_name(u"Dawn");
+  document.set_width(64);
+  document.set_height(48);
+  ASSERT_EQ(document.add_line(kGlobal), 0);
+  ASSERT_EQ(document.add_line(kPoint), 0);
+  const std::vector<std::string> before = lines_of(document);
+  unsaved_changes = true;
+  set_path(project_path, dir.file("dawn.mivo"));
+  ASSERT_EQ(run(flow_save, {}), D_O_K);
+  ASSERT_FALSE(unsaved_changes);
+
+  EXPECT_EQ(flow_new(), D_O_K);
+  EXPECT_EQ(document.count(), -1);
+  set_path(project_path, dir.file("dawn.mivo"));
+  EXPECT_EQ(run(flow_open, {choose_project()}), D_REDRAW);
+  EXPECT_EQ(document.get_name(), u"Dawn");
+  EXPECT_EQ(document.get_width(), 64);
+  EXPECT_EQ(document.get_height(), 48);
+  EXPECT_EQ(lines_of(document), before);
+}
+
+}  // namespace

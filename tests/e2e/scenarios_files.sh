@@ -1,0 +1,251 @@
+# End-to-end scenarios of the file menu: project files, image export and
+# generator-code export. Sourced by e2e.sh, whose helpers they use.
+#
+# Geometry of an 800 x 600 window with the library's 8-pixel font: the Add
+# button (main_dialog object 38) starts at (368, 30); the canvas control
+# (object 51) covers (368, 269) to (767, 568); the library's file selector
+# opens with the focus in its name field; secondary dialogs and the
+# unsaved-changes question open at (16, 16), its first button (save) just
+# below its two text lines; critical boxes cover the rows
+# around the middle of the screen, red at the top row 276.
+#
+# Every helper here starts with files_, since all scenario files share one
+# shell.
+
+# The file menu by its shortcut, then one of its items by its letter.
+files_menu() {
+  press alt+f
+  sleep 0.5
+  press "$1"
+  sleep 1
+}
+
+# Types ASCII text into the focused field of the editor's window.
+files_type() {
+  local id
+  id=$(window_id)
+  timeout 10 xdotool windowfocus --sync "$id" || fail "cannot focus the window"
+  timeout 20 xdotool type --delay 40 "$1" || fail "cannot type '$1'"
+  sleep 0.3
+}
+
+# Chooses a name in the file selector that has just opened. Every path
+# buffer is still empty when the scenarios first use it, so the field holds
+# the run folder and the name typed lands there.
+files_choose() {
+  sleep 1
+  files_type "$1"
+  press Return
+  sleep 1
+}
+
+files_wait_file() {
+  for _ in $(seq 300); do
+    [ -s "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "the file $1 was not written"
+}
+
+files_start() {
+  start_editor
+  wait_title "$selector_title"
+  press Return
+  wait_title "$main_title"
+  geometry
+  [ "${WIDTH}x${HEIGHT}" = 800x600 ] || fail "window is ${WIDTH}x${HEIGHT}"
+  sleep 1  # the first frames of the main dialog
+}
+
+# Adds the default attractor with the Add button and waits until the preview
+# shows it (a white point in the middle: black where the empty canvas is
+# white at the left edge's middle, 10 px into the picture at (428, 309)).
+files_add_attractor() {
+  click 375 42
+  for _ in $(seq 20); do
+    shot
+    [ "$(pixel 438 429)" != 255,255,255 ] && return 0
+  done
+  fail "the preview does not show the added attractor"
+}
+
+# The canvas control of the last screenshot, saved as $work/NAME.png.
+files_canvas() {
+  convert "$work/shot.png" -crop "400x300+$((368 + X))+$((269 + Y))" +repage "$work/$1.png" ||
+    fail "cannot crop the canvas"
+}
+
+# How many pixels differ between two pictures.
+files_difference() {
+  compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1
+}
+
+# A critical box is on the screen: its red top row across the window.
+files_expect_box() {
+  shot
+  expect_pixel 5 276 255,0,0
+  expect_pixel 400 276 255,0,0
+  expect_pixel 795 276 255,0,0
+}
+
+# Closes a critical box: it waits for Esc to go down and up again, so the key
+# is held as long as a person would hold it; then the box has gone.
+files_close_box() {
+  local id
+  id=$(window_id)
+  timeout 10 xdotool windowfocus --sync "$id" || fail "cannot focus the window"
+  timeout 10 xdotool keydown Escape sleep 0.2 keyup Escape || fail "cannot press Escape"
+  sleep 1
+  shot
+  [ "$(pixel 5 276)" != 255,0,0 ] || fail "the box is still there"
+}
+
+scenario_files_round_trip() {
+  # A gradient is saved, a new document replaces it, and opening the file
+  # shows the same picture again.
+  files_start
+  shot
+  files_canvas empty
+  files_add_attractor
+  shot
+  files_canvas gradient
+  [ "$(files_difference "$work/empty.png" "$work/gradient.png")" -gt 1000 ] ||
+    fail "adding an attractor did not change the preview"
+
+  files_menu a  # Save as...
+  files_choose round.mivo
+  files_wait_file "$work/run/round.mivo"
+  head -c 3 "$work/run/round.mivo" | od -An -tx1 | grep -q 'ef bb bf' || fail "no byte-order mark"
+
+  files_menu n  # New
+  shot
+  files_canvas new
+  [ "$(files_difference "$work/empty.png" "$work/new.png")" = 0 ] ||
+    fail "the new document does not show the empty canvas"
+
+  files_menu o  # Open...
+  files_choose round.mivo
+  sleep 1
+  shot
+  files_canvas opened
+  [ "$(files_difference "$work/gradient.png" "$work/opened.png")" = 0 ] ||
+    fail "the opened project does not show the saved picture"
+
+  # Nothing is unsaved after opening: the close button ends the editor.
+  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  expect_exit 0
+}
+
+scenario_files_save_as_wrong_extension() {
+  # A name with another extension is refused with the box; nothing is
+  # written, and the editor keeps running with its changes.
+  files_start
+  files_add_attractor
+  files_menu a
+  files_choose wrong.txt
+  files_expect_box
+  files_close_box
+  [ -z "$(cd "$work/run" && ls | grep -i wrong)" ] || fail "something was written: $(ls "$work/run")"
+
+  # The changes are still unsaved: closing asks the question (pale yellow).
+  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  sleep 1
+  shot
+  [ "$(count_colour 255,255,200)" -gt 1000 ] || fail "no unsaved-changes question"
+  # A second close press while the question is shown discards and ends.
+  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  expect_exit 0
+}
+
+scenario_files_exit_save() {
+  # Closing with unsaved changes asks the question; choosing to save runs the
+  # save flow (a new document has no name yet, so the selector asks for one)
+  # and the file is written before the editor ends.
+  files_start
+  files_add_attractor
+  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  sleep 1
+  shot
+  [ "$(count_colour 255,255,200)" -gt 1000 ] || fail "no unsaved-changes question"
+  click 22 44  # the question's save button, its first button
+  files_choose saved.mivo
+  expect_exit 0
+  [ -s "$work/run/saved.mivo" ] || fail "the project was not written"
+  (cd "$work/run" && ./talvoric-render saved.mivo check.bmp) || fail "the saved project does not load"
+  grep -ac '^POINT' "$work/run/saved.mivo" | grep -qx 1 || fail "the saved project lacks its attractor"
+}
+
+# One image export at 100 x 75: the size dialog's width field has the focus
+# and holds the document's width.
+files_export_image() {
+  local letter=$1 name=$2
+  files_menu "$letter"
+  press BackSpace
+  press BackSpace
+  press BackSpace
+  files_type 100
+  press Tab
+  press BackSpace
+  press BackSpace
+  press BackSpace
+  files_type 75
+  press Tab
+  press Return  # OK
+  files_choose "$name"
+  files_wait_file "$work/run/$name"
+}
+
+scenario_files_export_images() {
+  # BMP, PCX and TGA at a size other than the canvas hold exactly the picture
+  # that talvoric-render makes of the saved project at that size.
+  files_start
+  files_add_attractor
+  files_menu a
+  files_choose g.mivo
+  files_wait_file "$work/run/g.mivo"
+
+  files_export_image b pic.bmp
+  files_export_image p pic.pcx
+  files_export_image t pic.tga
+  for ext in bmp pcx tga; do
+    (cd "$work/run" && ./talvoric-render g.mivo "ref.$ext" --size 100x75) ||
+      fail "talvoric-render failed for $ext"
+    [ "$(identify -format '%wx%h' "$work/run/pic.$ext")" = 100x75 ] ||
+      fail "pic.$ext is $(identify -format '%wx%h' "$work/run/pic.$ext")"
+    [ "$(files_difference "$work/run/pic.$ext" "$work/run/ref.$ext")" = 0 ] ||
+      fail "pic.$ext differs from talvoric-render's picture"
+    [ "$(convert "$work/run/pic.$ext" -format '%[opaque]' info:)" = true ] ||
+      fail "pic.$ext is not opaque"
+  done
+
+  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  expect_exit 0
+}
+
+scenario_files_export_code() {
+  # The name "3d gradient!" becomes the identifier _3d_gradient_.
+  files_start
+  files_add_attractor
+  files_menu c
+  files_type '3d gradient!'
+  press Tab     # from the name field to OK
+  press Return
+  files_choose gen.cpp
+  files_wait_file "$work/run/gen.cpp"
+  local f="$work/run/gen.cpp"
+  [ "$(sed -n 1p "$f")" = '// START of exported gradient generator code' ] || fail "first line: $(sed -n 1p "$f")"
+  [ "$(sed -n 2p "$f")" = 'GRADIENT_GEN _3d_gradient_;' ] || fail "second line: $(sed -n 2p "$f")"
+  [ "$(sed -n 3p "$f")" = '_3d_gradient_.set_w(320);' ] || fail "third line: $(sed -n 3p "$f")"
+  [ "$(sed -n 4p "$f")" = '_3d_gradient_.set_h(240);' ] || fail "fourth line: $(sed -n 4p "$f")"
+  sed -n 5p "$f" | grep -q '^_3d_gradient_\.add_ca("POINT.*");$' || fail "fifth line: $(sed -n 5p "$f")"
+  [ "$(sed -n 6p "$f")" = '// END of exported gradient generator code' ] || fail "last line: $(sed -n 6p "$f")"
+  [ "$(wc -l <"$f")" = 6 ] || fail "$(wc -l <"$f") lines"
+
+  # Exporting code saves nothing: the changes are still unsaved.
+  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  sleep 1
+  shot
+  [ "$(count_colour 255,255,200)" -gt 1000 ] || fail "no unsaved-changes question"
+  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  expect_exit 0
+}
