@@ -23,6 +23,7 @@
 #include "tests/app/dialog_script.h"
 #include "tests/document/file_size_limit.h"
 #include "tests/editor_fixture.h"
+#include "tests/same_picture.h"
 #include "tests/temp_dir.h"
 
 namespace {
@@ -52,23 +53,6 @@ std::vector<int> expected_export_box(int reason) {
 
 unsigned byte_at(const std::string& bytes, size_t i) {
   return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0x100;
-}
-
-// Every pixel of the picture file equals the expected picture.
-void expect_same_picture(const std::string& file, BITMAP* expected) {
-  BITMAP* got = load_bitmap(gui_string(file).c_str(), nullptr);  // names are GUI text here
-  ASSERT_NE(got, nullptr) << file;
-  ASSERT_EQ(got->w, expected->w) << file;
-  ASSERT_EQ(got->h, expected->h) << file;
-  CA_TARGET a(got);
-  CA_TARGET b(expected);
-  int differences = 0;
-  for (int y = 0; y < got->h; ++y)
-    for (int x = 0; x < got->w; ++x)
-      if (a.get_rgb(x, y) != b.get_rgb(x, y) && ++differences <= 3)
-        ADD_FAILURE() << file << " differs at " << x << "," << y;
-  EXPECT_EQ(differences, 0) << file;
-  destroy_bitmap(got);
 }
 
 class Exports : public EditorScreen {
@@ -209,7 +193,7 @@ TEST_F(Exports, EveryFormatHoldsTheOpaquePictureAtTheChosenSize) {
     set_path(f.path, dir.file(f.name));
     EXPECT_EQ(run(f.action, {size_ok(), choose(f.path)}), D_REDRAW);
     EXPECT_EQ(export_bitmap, nullptr) << "the picture is dropped once written";
-    expect_same_picture(dir.file(f.name), expected);
+    expect_same_picture(dir.file(f.name), expected, gui_string(dir.file(f.name)).c_str());
   }
   // Opaque 24-bit pictures whatever the screen's depth.
   EXPECT_EQ(byte_at(dir.read("out.bmp"), 28), 24u);
@@ -227,7 +211,7 @@ TEST_F(Exports, EveryFormatHoldsTheOpaquePictureAtTheChosenSize) {
   expected = rendered(8, 6);
   EXPECT_EQ(run(export_tga, {size_ok(), choose(tga_path), overwrite_question(key_enter())}),
             D_REDRAW);
-  expect_same_picture(dir.file("out.tga"), expected);
+  expect_same_picture(dir.file("out.tga"), expected, gui_string(dir.file("out.tga")).c_str());
   destroy_bitmap(expected);
 }
 
@@ -238,7 +222,7 @@ TEST_F(Exports, EmptyOrCancelledRenderWritesTheEmptyCanvas) {
 
   set_path(bmp_path, dir.file("empty.bmp"));
   EXPECT_EQ(run(export_bmp, {size_ok(), choose(bmp_path)}), D_REDRAW);
-  expect_same_picture(dir.file("empty.bmp"), empty);
+  expect_same_picture(dir.file("empty.bmp"), empty, gui_string(dir.file("empty.bmp")).c_str());
 
   // Esc down when the render begins stops it at its first progress report
   // (which waits for the release); the file name is still asked for. Esc
@@ -255,7 +239,7 @@ TEST_F(Exports, EmptyOrCancelledRenderWritesTheEmptyCanvas) {
   });
   EXPECT_EQ(run(export_pcx, {size_ok(), choose(pcx_path)}), D_REDRAW);
   release.join();
-  expect_same_picture(dir.file("cancelled.pcx"), empty);
+  expect_same_picture(dir.file("cancelled.pcx"), empty, gui_string(dir.file("cancelled.pcx")).c_str());
   destroy_bitmap(empty);
 }
 

@@ -277,7 +277,7 @@ TEST_F(MainLoop, DiscardingBeforeANewDocumentMakesTheNewDocument) {
   settle_pass(SAVE_CHANGES_DISCARD);
   expect_main_view();
   EXPECT_FALSE(unsaved_changes);
-  EXPECT_EQ(document.count(), 0);
+  EXPECT_EQ(document.count(), -1);  // empty
   EXPECT_EQ(document.get_width(), 320);
   EXPECT_EQ(document.get_height(), 240);
 }

@@ -11,6 +11,7 @@
 #include "document/ca_target.h"
 #include "tests/allegro_test_env.h"
 #include "tests/document/file_size_limit.h"
+#include "tests/same_picture.h"
 #include "tests/temp_dir.h"
 
 namespace {
@@ -33,23 +34,6 @@ std::vector<std::string> sorted_names(const TempDir& dir) {
   std::vector<std::string> names = dir.names();
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// Every pixel of the file equals the picture.
-void expect_same_picture(const std::string& file, BITMAP* expected) {
-  BITMAP* got = load_bitmap(file.c_str(), nullptr);
-  ASSERT_NE(got, nullptr) << file;
-  ASSERT_EQ(got->w, expected->w);
-  ASSERT_EQ(got->h, expected->h);
-  CA_TARGET a(got);
-  CA_TARGET b(expected);
-  int differences = 0;
-  for (int y = 0; y < got->h; ++y)
-    for (int x = 0; x < got->w; ++x)
-      if (a.get_rgb(x, y) != b.get_rgb(x, y) && ++differences <= 3)
-        ADD_FAILURE() << file << " differs at " << x << "," << y;
-  EXPECT_EQ(differences, 0);
-  destroy_bitmap(got);
 }
 
 TEST(PictureFile, FormatFromTheExtension) {

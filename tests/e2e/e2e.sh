@@ -100,7 +100,12 @@ wait_title() {
     id=$(window_id)
     if [ -n "$id" ]; then
       name=$(timeout 5 xdotool getwindowname "$id" 2>/dev/null)
-      [ "$name" = "$want" ] && return 0
+      if [ "$name" = "$want" ]; then
+        # The editor puts its pointer at (0, 0) a moment after it sets its
+        # title; a click sent before that would land elsewhere.
+        [ "$want" = "$main_title" ] && sleep 1.5
+        return 0
+      fi
     fi
     if ! kill -0 "$editor_pid" 2>/dev/null; then
       wait "$editor_pid"

@@ -11,7 +11,10 @@ expect_lit() {
   [ "$(canvas_red_at "$1" "$2")" -gt 40 ] || fail "pixel ($1,$2) is $(pixel "$1" "$2"), expected lit"
 }
 
-# Moves the pointer to window coordinates without clicking.
+# Moves the pointer to window coordinates without clicking. The focus
+# follows the pointer, so while the canvas must keep it (its marker shows
+# only then) the pointer rests inside the canvas control but off the
+# picture, at (760, 560).
 canvas_point() {
   timeout 10 xdotool mousemove --sync $(($1 + X)) $(($2 + Y)) || fail "cannot move to ($1,$2)"
   sleep 0.3
@@ -30,14 +33,14 @@ scenario_canvas_tools() {
   # start offsets the picture's top-left pixel is 60 right and 40 below.
   local px=428 py=309
   click 372 35 # Add: a white POINT at the centre, radius a tenth of the width
-  canvas_point 700 100
+  canvas_point 760 560
   shot
   expect_lit $((px + 160)) $((py + 120))
   expect_pixel $((px + 40)) $((py + 30)) 0,0,0
 
   # Left button at picture pixel (80, 60).
   click $((px + 80)) $((py + 60))
-  canvas_point 700 100
+  canvas_point 760 560
   shot
   expect_pixel $((px + 80)) $((py + 55)) 255,0,255
   expect_pixel $((px + 75)) $((py + 60)) 255,0,255
@@ -54,7 +57,7 @@ scenario_canvas_tools() {
   # Key R 64 px right of the attractor: size 0.2, so 40 px away is lit now.
   canvas_point $((px + 144)) $((py + 60))
   press r
-  canvas_point 700 100
+  canvas_point 760 560
   shot
   expect_lit $((px + 120)) $((py + 60))
 

@@ -20,7 +20,6 @@ loop_start() {
   press Return
   wait_title "$main_title"
   geometry
-  sleep 1.5
 }
 
 # Moves the pointer somewhere inert (over the dialog's background, away from
@@ -222,7 +221,7 @@ scenario_language_reload() {
 
 # Types a name into the document's name field and commits it: a change.
 loop_make_change() {
-  click 200 40
+  click 200 33  # the name field: 8 pixels high from y 30
   timeout 10 xdotool type abc || fail "cannot type"
   press Return
   sleep 0.5

@@ -13,6 +13,7 @@
 #include "document/ca_target.h"
 #include "document/render.h"
 #include "tests/allegro_test_env.h"
+#include "tests/same_picture.h"
 #include "tests/temp_dir.h"
 
 namespace {
@@ -68,23 +69,6 @@ BITMAP* render_in_process(const std::string& path, int w, int h) {
   CA_TARGET target(bmp);
   if (list.render_all(target, 0.0, nullptr, 250.0, nullptr, 250.0) != 0) draw_empty_canvas(bmp);
   return bmp;
-}
-
-// Every pixel of the file equals the expected picture.
-void expect_same_picture(const std::string& file, BITMAP* expected) {
-  BITMAP* got = load_bitmap(file.c_str(), nullptr);
-  ASSERT_NE(got, nullptr) << file;
-  ASSERT_EQ(got->w, expected->w);
-  ASSERT_EQ(got->h, expected->h);
-  CA_TARGET a(got);
-  CA_TARGET b(expected);
-  int differences = 0;
-  for (int y = 0; y < got->h; ++y)
-    for (int x = 0; x < got->w; ++x)
-      if (a.get_rgb(x, y) != b.get_rgb(x, y) && ++differences <= 3)
-        ADD_FAILURE() << file << " differs at " << x << "," << y;
-  EXPECT_EQ(differences, 0);
-  destroy_bitmap(got);
 }
 
 TEST_F(RenderCommand, EveryFormatHoldsTheRenderedPicture) {
