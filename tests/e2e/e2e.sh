@@ -122,7 +122,9 @@ press() {
   id=$(window_id)
   [ -n "$id" ] || fail "no window to type into"
   timeout 10 xdotool windowfocus --sync "$id" || fail "cannot focus the window"
-  timeout 10 xdotool key "$1" || fail "cannot press $1"
+  # Held for a moment, as a person presses a key: a busy machine may not
+  # look at the keyboard between an instant press and its release.
+  timeout 10 xdotool keydown "$1" sleep 0.05 keyup "$1" || fail "cannot press $1"
 }
 
 # A click at window coordinates, pressed and released slowly enough for the
