@@ -21,7 +21,8 @@ constexpr int32_t TEXT_END_OF_FILE = -1;
 constexpr size_t TEXT_LINE_MAX = 65536;
 
 // Opens a file for the readers below. Only plain files are opened: a device
-// or a pipe could feed a reader without end. Null when it cannot be opened.
+// or a pipe could feed a reader without end, and a FIFO is turned away
+// without waiting for a writer. Null when it cannot be opened.
 std::FILE* open_text_file(const char* path);
 
 // Decodes one code point. A malformed sequence (a bad lead byte, a

@@ -10,6 +10,7 @@
 #include "document/ca_list.h"
 #include "resources/text_lines.h"
 #include "tests/document/file_size_limit.h"
+#include "tests/fifo_reader.h"
 #include "tests/temp_dir.h"
 
 namespace {
@@ -253,6 +254,16 @@ TEST_F(ProjectFile, HugeInputStaysBounded) {
   for (int i = 0; i < 20000; ++i) many += "GLOBAL ATTRACT 1 1 1 1\n";
   ASSERT_EQ(load_bytes(list, many), 0);
   EXPECT_EQ(list.count(), 20000);
+}
+
+TEST_F(ProjectFile, AFifoFailsTheLoadAtOnceAndEmptiesTheDocument) {
+  CA_LIST list;
+  list.add_line(kDefaultPoint);
+  int result = 0;
+  EXPECT_TRUE(gives_up_on_fifo(dir.file("p.mivo"),
+                               [&](const char* path) { result = list.load(path); }));
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(list.get(0), nullptr);
 }
 
 TEST_F(ProjectFile, FailedSaveLeavesTheOldFileAlone) {

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/fifo_reader.h"
+#include "tests/temp_dir.h"
+
 namespace {
 
 // A temporary stream holding bytes, positioned at its start.
@@ -211,6 +214,15 @@ TEST(TextFiles, OnlyPlainFilesOpen) {
   EXPECT_EQ(open_text_file("/nonexistent/file"), nullptr);
   EXPECT_EQ(open_text_file("/dev/zero"), nullptr);
   EXPECT_EQ(open_text_file("/"), nullptr);
+}
+
+TEST(TextFiles, AFifoIsTurnedAwayWithoutWaitingForAWriter) {
+  TempDir dir;
+  std::FILE* opened = nullptr;
+  EXPECT_TRUE(gives_up_on_fifo(dir.file("p.mivo"),
+                               [&](const char* path) { opened = open_text_file(path); }));
+  EXPECT_EQ(opened, nullptr);
+  if (opened != nullptr) std::fclose(opened);
 }
 
 }  // namespace
