@@ -312,6 +312,54 @@ TEST_F(ProjectFile, SaveReplacesTheFileBehindALinkAndKeepsItsMode) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+TEST_F(ProjectFile, SaveThroughALinkWhoseTargetIsMissingKeepsTheLink) {
+  // Each link is saved through while its file does not exist yet; the file
+  // appears where the last link of the chain points.
+  std::filesystem::create_directory(dir.file("sub"));
+  struct Case {
+    const char* what;
+    std::string link;
+    std::string points_to;  // as stored in the link
+    std::string file;       // the file that must appear
+  } cases[] = {
+      {"relative", "rel.mivo", "new-rel.mivo", "new-rel.mivo"},
+      {"relative into a folder", "into.mivo", "sub/new-into.mivo", "sub/new-into.mivo"},
+      {"absolute", "abs.mivo", dir.file("new-abs.mivo"), "new-abs.mivo"},
+      {"from a folder, relative to it", "sub/up.mivo", "../new-up.mivo", "new-up.mivo"},
+      {"a chain of two", "chain.mivo", "rel2.mivo", "new-chain.mivo"},
+  };
+  std::filesystem::create_symlink("new-chain.mivo", dir.file("rel2.mivo"));
+  CA_LIST list;
+  list.add_line(kDefaultPoint);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_symlink(c.points_to, dir.file(c.link));
+    ASSERT_EQ(list.save(dir.file(c.link).c_str()), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file(c.link)));
+    EXPECT_EQ(std::filesystem::read_symlink(dir.file(c.link)).string(), c.points_to);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.file(c.file))));
+    EXPECT_EQ(dir.read(c.file).substr(0, 6), kBom + "...");
+    CA_LIST loaded;
+    ASSERT_EQ(loaded.load(dir.file(c.link).c_str()), 0);
+    EXPECT_EQ(loaded.count(), 1);
+  }
+
+  // Links that lead nowhere a file could be written: the save fails and
+  // leaves the links and the folder as they were.
+  std::filesystem::create_symlink("loop-b.mivo", dir.file("loop-a.mivo"));
+  std::filesystem::create_symlink("loop-a.mivo", dir.file("loop-b.mivo"));
+  std::filesystem::create_symlink("no/such/folder.mivo", dir.file("nowhere.mivo"));
+  std::vector<std::string> before = dir.names();
+  std::sort(before.begin(), before.end());
+  EXPECT_EQ(list.save(dir.file("loop-a.mivo").c_str()), -1);
+  EXPECT_EQ(list.save(dir.file("nowhere.mivo").c_str()), -1);
+  std::vector<std::string> after = dir.names();
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("loop-a.mivo")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("nowhere.mivo")));
+}
+
 TEST_F(ProjectFile, LineBreakingCharactersInTextsDoNotShiftTheFile) {
   CA_LIST list;
   list.set_name(u"two\r\nlines");
