@@ -13,10 +13,11 @@ bool is_line_end(int32_t c) { return c == 0x0A || c == 0x0D || c == 0xFEFF; }
 // Lead bytes that can never start a well-formed sequence.
 bool is_bad_lead(int b) { return b == 0xC0 || b == 0xC1 || b >= 0xF5; }
 
-// Reads the next line, keeping the characters that keep() accepts, up to
-// TEXT_LINE_MAX of them.
+// Reads the next line, keeping the characters that keep() accepts, up to max
+// of them. The line grows one character at a time, so its memory stays in
+// proportion to what the file really holds, whatever the limit.
 template <class String, class Keep>
-bool read_line(std::FILE* file, String& line, Keep keep) {
+bool read_line(std::FILE* file, String& line, size_t max, Keep keep) {
   line.clear();
   for (;;) {
     const int32_t c = utf8_read_char(file);
@@ -25,7 +26,7 @@ bool read_line(std::FILE* file, String& line, Keep keep) {
       if (line.empty()) continue;
       return true;
     }
-    if (c == 0 || !keep(c) || line.size() >= TEXT_LINE_MAX) continue;
+    if (c == 0 || !keep(c) || line.size() >= max) continue;
     line.push_back(static_cast<typename String::value_type>(c));
   }
 }
@@ -101,12 +102,12 @@ int32_t utf8_read_char(std::FILE* file) {
   return value;
 }
 
-bool read_line_narrow(std::FILE* file, std::string& line) {
-  return read_line(file, line, [](int32_t c) { return c <= 0x7F; });
+bool read_line_narrow(std::FILE* file, std::string& line, size_t max) {
+  return read_line(file, line, max, [](int32_t c) { return c <= 0x7F; });
 }
 
-bool read_line_wide(std::FILE* file, std::u16string& line) {
-  return read_line(file, line, [](int32_t c) { return c <= 0xFFFF; });
+bool read_line_wide(std::FILE* file, std::u16string& line, size_t max) {
+  return read_line(file, line, max, [](int32_t c) { return c <= 0xFFFF; });
 }
 
 int utf8_write_char(std::FILE* file, uint32_t c) {

@@ -3,11 +3,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "document/ca_list.h"
+#include "model/ca_polynomial.h"
 #include "resources/text_lines.h"
 #include "tests/document/file_size_limit.h"
 #include "tests/fifo_reader.h"
@@ -264,6 +268,49 @@ TEST_F(ProjectFile, AFifoFailsTheLoadAtOnceAndEmptiesTheDocument) {
                                [&](const char* path) { result = list.load(path); }));
   EXPECT_EQ(result, -1);
   EXPECT_EQ(list.get(0), nullptr);
+}
+
+// A polynomial line of the given degree: every coefficient and every
+// number field before them is number.
+std::string polynomial_line(const std::string& number, uint32_t degree, const char* mode) {
+  std::string line = "POLYNOMIAL,ATTRACT,255,255,255";
+  for (int i = 0; i < 5; ++i) line += "," + number;  // strength .. x_unit
+  line += ",0," + number + "," + mode + "," + std::to_string(degree);
+  for (uint32_t i = 0; i <= degree; ++i) line += "," + number;
+  return line;
+}
+
+TEST_F(ProjectFile, EveryAttractorLineTheWriterGivesLoadsAgain) {
+  char widest[CA_NUMBER_TEXT_MAX + 8];
+  ASSERT_EQ(std::snprintf(widest, sizeof widest, "%.8f", -DBL_MAX),
+            static_cast<int>(CA_NUMBER_TEXT_MAX));
+  std::string example = "POLYNOMIAL,ATTRACT,1,1,1,1,1,.5,.5,.1,0,.1,TOCURVE,205,";
+  for (int i = 0; i < 206; ++i) example += "1e308,";
+  struct Case {
+    const char* what;
+    std::string line;
+  } cases[] = {
+      {"a short line of huge coefficients", example},
+      {"many zero coefficients", polynomial_line("0", 5500, "TOCURVE")},
+      {"the highest degree, every number at its widest",
+       polynomial_line(widest, CA_POLYNOMIAL::max_degree, "TOFUNCTIONVALUE")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CA_LIST list;
+    ASSERT_EQ(load_bytes(list, "n\nd\n320\n240\n" + c.line + "\n" + kDefaultPoint + "\n"), 0);
+    ASSERT_EQ(list.count(), 2);
+    const std::string written = list.get_line(0);
+    // Only a line longer than the ordinary limit tells anything here.
+    EXPECT_GT(written.size(), TEXT_LINE_MAX);
+    EXPECT_LE(written.size(), CA_POLYNOMIAL::max_text_size);
+
+    ASSERT_EQ(list.save(dir.file("saved.mivo").c_str()), 0);
+    CA_LIST loaded;
+    ASSERT_EQ(loaded.load(dir.file("saved.mivo").c_str()), 0);
+    EXPECT_EQ(loaded.get_skipped_lines(), 0);
+    EXPECT_TRUE(Snapshot(loaded) == Snapshot(list));
+  }
 }
 
 TEST_F(ProjectFile, FailedSaveLeavesTheOldFileAlone) {
