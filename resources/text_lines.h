@@ -24,7 +24,9 @@ constexpr size_t TEXT_LINE_MAX = 65536;
 
 // Opens a file for the readers below. Only plain files are opened: a device
 // or a pipe could feed a reader without end, and a FIFO is turned away
-// without waiting for a writer. Null when it cannot be opened.
+// without waiting for a writer. Null when it cannot be opened; errno then
+// tells why: the system's reason, EISDIR for a folder, EINVAL for any other
+// kind of file that is not a plain one.
 std::FILE* open_text_file(const char* path);
 
 // Decodes one code point. A malformed sequence (a bad lead byte, a

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -235,17 +236,28 @@ TEST(LineWriters, EveryStorableCharacterReadsBack) {
 }
 
 TEST(TextFiles, OnlyPlainFilesOpen) {
-  EXPECT_EQ(open_text_file("/nonexistent/file"), nullptr);
-  EXPECT_EQ(open_text_file("/dev/zero"), nullptr);
-  EXPECT_EQ(open_text_file("/"), nullptr);
+  struct Case {
+    const char* path;
+    int why;
+  } cases[] = {{"/nonexistent/file", ENOENT}, {"/dev/zero", EINVAL}, {"/", EISDIR}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    errno = 0;
+    EXPECT_EQ(open_text_file(c.path), nullptr);
+    EXPECT_EQ(errno, c.why);
+  }
 }
 
 TEST(TextFiles, AFifoIsTurnedAwayWithoutWaitingForAWriter) {
   TempDir dir;
   std::FILE* opened = nullptr;
-  EXPECT_TRUE(gives_up_on_fifo(dir.file("p.mivo"),
-                               [&](const char* path) { opened = open_text_file(path); }));
+  int why = 0;
+  EXPECT_TRUE(gives_up_on_fifo(dir.file("p.mivo"), [&](const char* path) {
+    opened = open_text_file(path);
+    why = errno;
+  }));
   EXPECT_EQ(opened, nullptr);
+  EXPECT_EQ(why, EINVAL);
   if (opened != nullptr) std::fclose(opened);
 }
 
