@@ -10,12 +10,18 @@
 
 #include "document/ca_list.h"
 #include "document/replace_file.h"
+#include "model/ca_polynomial.h"
 #include "model/ca_tokens.h"
 #include "resources/text_lines.h"
 
 namespace {
 
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// The most characters kept of an attractor line: the longest line the writer
+// can give, a polynomial of the highest degree with every number at its
+// widest, so that every saved line loads again.
+constexpr size_t kAttractorLineMax = CA_POLYNOMIAL::max_text_size;
 
 // The document texts as they are written: characters that the readers take
 // for line ends or drop would split or shift the file's lines, so they become
@@ -68,7 +74,7 @@ int CA_LIST::load(const char* path) {
     description = new_description;
     if (read_number_line(file, width) && read_number_line(file, height)) {
       std::string line;
-      while (read_line_narrow(file, line)) {
+      while (read_line_narrow(file, line, kAttractorLineMax)) {
         if (add_line(line) != 0) ++skipped_lines;
       }
       result = 0;

@@ -5,23 +5,43 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 namespace {
 
-// The file a write replaces: a symbolic link is followed, so that the link
-// stays and its target gets the new contents.
-std::string resolve_target(const char* path) {
-  struct stat st;
-  if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
-    char* real = realpath(path, nullptr);
-    if (real != nullptr) {
-      std::string resolved = real;
-      std::free(real);
-      return resolved;
+// The file a write replaces, in target: symbolic links are followed one by
+// one, so that the link stays and its target gets the new contents - also
+// when the target does not exist yet. False (errno ELOOP) for a chain of
+// links that does not end.
+bool resolve_target(const char* path, std::string& target) {
+  constexpr int kMostLinks = 40;
+  target = path;
+  for (int hops = 0; hops <= kMostLinks; ++hops) {
+    struct stat st;
+    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink(target.c_str(), buffer, sizeof buffer);
+    if (n < 0) return false;
+    if (static_cast<size_t>(n) >= sizeof buffer) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    const std::string link(buffer, static_cast<size_t>(n));
+    if (link.empty()) {
+      errno = ENOENT;
+      return false;
+    }
+    // A relative link is relative to the folder holding the link.
+    const size_t slash = target.find_last_of('/');
+    if (link[0] == '/' || slash == std::string::npos) {
+      target = link;
+    } else {
+      target = target.substr(0, slash + 1) + link;
     }
   }
-  return path;
+  errno = ELOOP;
+  return false;
 }
 
 // A new, empty, exclusively created file next to target; its name goes to
@@ -55,7 +75,7 @@ bool REPLACEMENT_FILE::open(const char* path) {
     errno = ENOENT;
     return false;
   }
-  target_ = resolve_target(path);
+  if (!resolve_target(path, target_)) return false;
 
   // Only a plain file that may be written is ever replaced: renaming over a
   // read-only file or a folder would succeed where writing it would not.

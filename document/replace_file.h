@@ -4,7 +4,8 @@
 // any point leaves the old file as it was and removes the temporary one.
 //
 // A symbolic link is followed, so the link stays and its target gets the new
-// contents; a file that existed keeps its permission bits.
+// contents, also a link whose target does not exist yet; a file that existed
+// keeps its permission bits.
 #pragma once
 
 #include <sys/types.h>

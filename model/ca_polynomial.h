@@ -7,9 +7,11 @@
 // ("TOCURVE"). The band's half-width is size times the canvas height.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "model/ca_point.h"
+#include "model/ca_text.h"
 
 enum { CA_DISTANCE_TOFUNCTIONVALUE = 0, CA_DISTANCE_TOCURVE = 1 };
 
@@ -72,6 +74,15 @@ class CA_POLYNOMIAL : public CA_POINT {
   // wide as it.
   static constexpr uint32_t max_degree = 65535;
   static constexpr int32_t max_samples = 1 << 17;
+
+  // The longest line a polynomial can have, with its type name: the
+  // coefficients of the highest degree and, counted generously, 16 fields
+  // before them, every one at the widest a number or name can be and with
+  // its ", ". No other kind of attractor has a line anywhere near as long,
+  // so a reader that keeps this much of a line reads back every line the
+  // writer gives (about 21 million characters).
+  static constexpr size_t max_text_size =
+      (static_cast<size_t>(max_degree) + 1 + 16) * (2 + CA_NUMBER_TEXT_MAX);
 
  protected:
   // True when the pixel lies so far across the curve's value in every column

@@ -1,10 +1,19 @@
 // Text building for attractor lines and list labels.
 #pragma once
 
+#include <cfloat>
+#include <cstddef>
 #include <iomanip>
 #include <locale>
 #include <sstream>
 #include <string>
+
+// Decimals of the numbers in attractor lines.
+constexpr int CA_LINE_DECIMALS = 8;
+
+// The widest number in an attractor line: -DBL_MAX in fixed notation is a
+// sign, DBL_MAX_10_EXP + 1 digits, the point and the decimals.
+constexpr size_t CA_NUMBER_TEXT_MAX = 1 + (DBL_MAX_10_EXP + 1) + 1 + CA_LINE_DECIMALS;
 
 // Runs fill on a string stream that reports every failure as an exception,
 // set to fixed notation with 8 decimals in the classic locale, and returns
@@ -15,7 +24,7 @@ std::string build_text(Fill fill) {
     std::ostringstream os;
     os.exceptions(std::ios::failbit | std::ios::badbit);
     os.imbue(std::locale::classic());
-    os << std::fixed << std::setprecision(8);
+    os << std::fixed << std::setprecision(CA_LINE_DECIMALS);
     fill(os);
     return os.str();
   } catch (...) {
@@ -24,5 +33,5 @@ std::string build_text(Fill fill) {
 }
 
 // The two number formats of texts: 8 decimals in lines, 2 in list labels.
-inline std::ostream& decimals8(std::ostream& os) { return os << std::setprecision(8); }
+inline std::ostream& decimals8(std::ostream& os) { return os << std::setprecision(CA_LINE_DECIMALS); }
 inline std::ostream& decimals2(std::ostream& os) { return os << std::setprecision(2); }

@@ -3,6 +3,10 @@
 // Sections: [state] [structure check] [loading] [extensions]
 #include "resources/data_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -163,6 +167,21 @@ bool check_objects(DataFileReader& in) {
   return true;
 }
 
+// True when path (in the GUI text format) names a plain file. The library
+// opens files the blocking way, so a FIFO in the file's place would hold
+// start-up until something wrote to it; the kind is checked first with an
+// open that does not wait.
+bool is_plain_file(const char* path) {
+  char name[4096];
+  uconvert(path, U_CURRENT, name, get_filename_encoding(), sizeof name);
+  const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  const bool plain = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  close(fd);
+  return plain;
+}
+
 // The loaded file has the layout the editor relies on.
 bool loaded_layout_ok(const DATAFILE* d) {
   int count = 0;
@@ -182,6 +201,7 @@ void copy_property(char* buffer, int object, int id) {
 }  // namespace
 
 DATA_FILE_CHECK check_data_file(const char* path) {
+  if (!is_plain_file(path)) return DATA_FILE_MISSING;
   errno = 0;
   PACKFILE* f = pack_fopen(path, F_READ_PACKED);
   if (f == nullptr) return errno == EDOM ? DATA_FILE_DAMAGED : DATA_FILE_MISSING;

@@ -54,7 +54,7 @@ void unload_data_file();
 
 enum DATA_FILE_CHECK {
   DATA_FILE_OK = 0,
-  DATA_FILE_MISSING = -1,  // cannot be opened
+  DATA_FILE_MISSING = -1,  // cannot be opened, or not a plain file
   DATA_FILE_DAMAGED = -2,  // not a data file, cut short, or not the editor's layout
 };
 

@@ -1,6 +1,10 @@
 #include "resources/text_lines.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -11,10 +15,11 @@ bool is_line_end(int32_t c) { return c == 0x0A || c == 0x0D || c == 0xFEFF; }
 // Lead bytes that can never start a well-formed sequence.
 bool is_bad_lead(int b) { return b == 0xC0 || b == 0xC1 || b >= 0xF5; }
 
-// Reads the next line, keeping the characters that keep() accepts, up to
-// TEXT_LINE_MAX of them.
+// Reads the next line, keeping the characters that keep() accepts, up to max
+// of them. The line grows one character at a time, so its memory stays in
+// proportion to what the file really holds, whatever the limit.
 template <class String, class Keep>
-bool read_line(std::FILE* file, String& line, Keep keep) {
+bool read_line(std::FILE* file, String& line, size_t max, Keep keep) {
   line.clear();
   for (;;) {
     const int32_t c = utf8_read_char(file);
@@ -23,7 +28,7 @@ bool read_line(std::FILE* file, String& line, Keep keep) {
       if (line.empty()) continue;
       return true;
     }
-    if (c == 0 || !keep(c) || line.size() >= TEXT_LINE_MAX) continue;
+    if (c == 0 || !keep(c) || line.size() >= max) continue;
     line.push_back(static_cast<typename String::value_type>(c));
   }
 }
@@ -38,13 +43,32 @@ int put_line_end(std::FILE* file) {
 }  // namespace
 
 std::FILE* open_text_file(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return nullptr;
+  if (path == nullptr) return nullptr;
+  // Without O_NONBLOCK, opening a FIFO waits in the kernel for a writer
+  // before the file's kind could ever be checked.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
   struct stat st;
-  if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(file);
+  if (fstat(fd, &st) != 0) {
+    const int err = errno;
+    close(fd);
+    errno = err;
     return nullptr;
   }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return nullptr;
+  }
+  // A plain file never blocks; the flag is dropped only so that the stream
+  // behaves as one opened the ordinary way.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
   return file;
 }
 
@@ -87,12 +111,12 @@ int32_t utf8_read_char(std::FILE* file) {
   return value;
 }
 
-bool read_line_narrow(std::FILE* file, std::string& line) {
-  return read_line(file, line, [](int32_t c) { return c <= 0x7F; });
+bool read_line_narrow(std::FILE* file, std::string& line, size_t max) {
+  return read_line(file, line, max, [](int32_t c) { return c <= 0x7F; });
 }
 
-bool read_line_wide(std::FILE* file, std::u16string& line) {
-  return read_line(file, line, [](int32_t c) { return c <= 0xFFFF; });
+bool read_line_wide(std::FILE* file, std::u16string& line, size_t max) {
+  return read_line(file, line, max, [](int32_t c) { return c <= 0xFFFF; });
 }
 
 int utf8_write_char(std::FILE* file, uint32_t c) {

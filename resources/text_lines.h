@@ -15,13 +15,18 @@
 // What utf8_read_char returns at the end of the file.
 constexpr int32_t TEXT_END_OF_FILE = -1;
 
-// The most characters a reader keeps of one line. A longer line is still read
-// to its end, but the rest is dropped, so a hostile file of one enormous line
-// costs time in proportion to its size and no more than this much memory.
+// The most characters a reader keeps of one line unless told otherwise. A
+// longer line is still read to its end, but the rest is dropped, so a hostile
+// file of one enormous line costs time in proportion to its size and no more
+// memory than the limit. A line takes memory only as its characters arrive,
+// so a higher limit costs nothing for the short lines of a small file.
 constexpr size_t TEXT_LINE_MAX = 65536;
 
 // Opens a file for the readers below. Only plain files are opened: a device
-// or a pipe could feed a reader without end. Null when it cannot be opened.
+// or a pipe could feed a reader without end, and a FIFO is turned away
+// without waiting for a writer. Null when it cannot be opened; errno then
+// tells why: the system's reason, EISDIR for a folder, EINVAL for any other
+// kind of file that is not a plain one.
 std::FILE* open_text_file(const char* path);
 
 // Decodes one code point. A malformed sequence (a bad lead byte, a
@@ -32,10 +37,11 @@ std::FILE* open_text_file(const char* path);
 int32_t utf8_read_char(std::FILE* file);
 
 // Reads the next line, keeping characters 1..127 (narrow) or 1..0xFFFF
-// (wide) and dropping all others. False when the file ends before the line
-// holds a character; a last line without a line end is still a line.
-bool read_line_narrow(std::FILE* file, std::string& line);
-bool read_line_wide(std::FILE* file, std::u16string& line);
+// (wide), up to max of them, and dropping all others. False when the file
+// ends before the line holds a character; a last line without a line end is
+// still a line.
+bool read_line_narrow(std::FILE* file, std::string& line, size_t max = TEXT_LINE_MAX);
+bool read_line_wide(std::FILE* file, std::u16string& line, size_t max = TEXT_LINE_MAX);
 
 // Encodes one code point of 0..0xFFFF in 1 to 3 bytes. -1 for a surrogate
 // (D800..DFFF), a larger value or a write error; else 0.

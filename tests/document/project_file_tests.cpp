@@ -3,13 +3,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "document/ca_list.h"
+#include "model/ca_polynomial.h"
 #include "resources/text_lines.h"
 #include "tests/document/file_size_limit.h"
+#include "tests/fifo_reader.h"
 #include "tests/temp_dir.h"
 
 namespace {
@@ -255,6 +260,59 @@ TEST_F(ProjectFile, HugeInputStaysBounded) {
   EXPECT_EQ(list.count(), 20000);
 }
 
+TEST_F(ProjectFile, AFifoFailsTheLoadAtOnceAndEmptiesTheDocument) {
+  CA_LIST list;
+  list.add_line(kDefaultPoint);
+  int result = 0;
+  EXPECT_TRUE(gives_up_on_fifo(dir.file("p.mivo"),
+                               [&](const char* path) { result = list.load(path); }));
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(list.get(0), nullptr);
+}
+
+// A polynomial line of the given degree: every coefficient and every
+// number field before them is number.
+std::string polynomial_line(const std::string& number, uint32_t degree, const char* mode) {
+  std::string line = "POLYNOMIAL,ATTRACT,255,255,255";
+  for (int i = 0; i < 5; ++i) line += "," + number;  // strength .. x_unit
+  line += ",0," + number + "," + mode + "," + std::to_string(degree);
+  for (uint32_t i = 0; i <= degree; ++i) line += "," + number;
+  return line;
+}
+
+TEST_F(ProjectFile, EveryAttractorLineTheWriterGivesLoadsAgain) {
+  char widest[CA_NUMBER_TEXT_MAX + 8];
+  ASSERT_EQ(std::snprintf(widest, sizeof widest, "%.8f", -DBL_MAX),
+            static_cast<int>(CA_NUMBER_TEXT_MAX));
+  std::string example = "POLYNOMIAL,ATTRACT,1,1,1,1,1,.5,.5,.1,0,.1,TOCURVE,205,";
+  for (int i = 0; i < 206; ++i) example += "1e308,";
+  struct Case {
+    const char* what;
+    std::string line;
+  } cases[] = {
+      {"a short line of huge coefficients", example},
+      {"many zero coefficients", polynomial_line("0", 5500, "TOCURVE")},
+      {"the highest degree, every number at its widest",
+       polynomial_line(widest, CA_POLYNOMIAL::max_degree, "TOFUNCTIONVALUE")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CA_LIST list;
+    ASSERT_EQ(load_bytes(list, "n\nd\n320\n240\n" + c.line + "\n" + kDefaultPoint + "\n"), 0);
+    ASSERT_EQ(list.count(), 2);
+    const std::string written = list.get_line(0);
+    // Only a line longer than the ordinary limit tells anything here.
+    EXPECT_GT(written.size(), TEXT_LINE_MAX);
+    EXPECT_LE(written.size(), CA_POLYNOMIAL::max_text_size);
+
+    ASSERT_EQ(list.save(dir.file("saved.mivo").c_str()), 0);
+    CA_LIST loaded;
+    ASSERT_EQ(loaded.load(dir.file("saved.mivo").c_str()), 0);
+    EXPECT_EQ(loaded.get_skipped_lines(), 0);
+    EXPECT_TRUE(Snapshot(loaded) == Snapshot(list));
+  }
+}
+
 TEST_F(ProjectFile, FailedSaveLeavesTheOldFileAlone) {
   const std::string old_bytes = kBom + "old\r\nfile\r\n1\r\n1\r\n";
   const std::string target = dir.write("keep.mivo", old_bytes);
@@ -299,6 +357,54 @@ TEST_F(ProjectFile, SaveReplacesTheFileBehindALinkAndKeepsItsMode) {
   struct stat st;
   ASSERT_EQ(stat(real.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(ProjectFile, SaveThroughALinkWhoseTargetIsMissingKeepsTheLink) {
+  // Each link is saved through while its file does not exist yet; the file
+  // appears where the last link of the chain points.
+  std::filesystem::create_directory(dir.file("sub"));
+  struct Case {
+    const char* what;
+    std::string link;
+    std::string points_to;  // as stored in the link
+    std::string file;       // the file that must appear
+  } cases[] = {
+      {"relative", "rel.mivo", "new-rel.mivo", "new-rel.mivo"},
+      {"relative into a folder", "into.mivo", "sub/new-into.mivo", "sub/new-into.mivo"},
+      {"absolute", "abs.mivo", dir.file("new-abs.mivo"), "new-abs.mivo"},
+      {"from a folder, relative to it", "sub/up.mivo", "../new-up.mivo", "new-up.mivo"},
+      {"a chain of two", "chain.mivo", "rel2.mivo", "new-chain.mivo"},
+  };
+  std::filesystem::create_symlink("new-chain.mivo", dir.file("rel2.mivo"));
+  CA_LIST list;
+  list.add_line(kDefaultPoint);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_symlink(c.points_to, dir.file(c.link));
+    ASSERT_EQ(list.save(dir.file(c.link).c_str()), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file(c.link)));
+    EXPECT_EQ(std::filesystem::read_symlink(dir.file(c.link)).string(), c.points_to);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.file(c.file))));
+    EXPECT_EQ(dir.read(c.file).substr(0, 6), kBom + "...");
+    CA_LIST loaded;
+    ASSERT_EQ(loaded.load(dir.file(c.link).c_str()), 0);
+    EXPECT_EQ(loaded.count(), 1);
+  }
+
+  // Links that lead nowhere a file could be written: the save fails and
+  // leaves the links and the folder as they were.
+  std::filesystem::create_symlink("loop-b.mivo", dir.file("loop-a.mivo"));
+  std::filesystem::create_symlink("loop-a.mivo", dir.file("loop-b.mivo"));
+  std::filesystem::create_symlink("no/such/folder.mivo", dir.file("nowhere.mivo"));
+  std::vector<std::string> before = dir.names();
+  std::sort(before.begin(), before.end());
+  EXPECT_EQ(list.save(dir.file("loop-a.mivo").c_str()), -1);
+  EXPECT_EQ(list.save(dir.file("nowhere.mivo").c_str()), -1);
+  std::vector<std::string> after = dir.names();
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("loop-a.mivo")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("nowhere.mivo")));
 }
 
 TEST_F(ProjectFile, LineBreakingCharactersInTextsDoNotShiftTheFile) {

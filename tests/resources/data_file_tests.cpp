@@ -22,6 +22,7 @@
 #include "resources/data_file.h"
 #include "resources/lang.h"
 #include "resources/lang_library.h"
+#include "tests/fifo_reader.h"
 #include "tests/temp_dir.h"
 
 namespace {
@@ -306,11 +307,20 @@ TEST(DataFileCheck, CutsOfTheShippedFileAreDamaged) {
 TEST(DataFileCheck, MissingAndForeignFiles) {
   TempDir dir;
   EXPECT_EQ(check(dir.file("nothing-here.dat")), DATA_FILE_MISSING);
+  EXPECT_EQ(check(dir.path), DATA_FILE_MISSING);
   EXPECT_EQ(check(dir.write("empty.dat", "")), DATA_FILE_DAMAGED);
   EXPECT_EQ(check(dir.write("text.dat", "Talvoric language file\nbeta2\n")), DATA_FILE_DAMAGED);
   // The right file magic, then something other than a data file.
   EXPECT_EQ(check(dir.write("magic.dat", std::string("slh.") + "not a datafile")),
             DATA_FILE_DAMAGED);
+}
+
+TEST(DataFileCheck, AFifoIsMissingAtOnce) {
+  TempDir dir;
+  DATA_FILE_CHECK result = DATA_FILE_OK;
+  EXPECT_TRUE(gives_up_on_fifo(dir.file("mivodata.dat"),
+                               [&](const char* path) { result = check(path); }));
+  EXPECT_EQ(result, DATA_FILE_MISSING);
 }
 
 // ---------------------------------------------------------------------------

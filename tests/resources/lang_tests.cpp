@@ -6,6 +6,7 @@
 
 #include "resources/lang.h"
 #include "tests/allegro_test_env.h"
+#include "tests/fifo_reader.h"
 #include "tests/temp_dir.h"
 
 namespace {
@@ -82,6 +83,17 @@ TEST_F(LangLoad, FailureCodes) {
   }
   Table table;
   EXPECT_EQ(lang_load((dir.path + "/missing").c_str(), table.entries), -1);
+}
+
+TEST_F(LangLoad, AFifoFailsAtOnceAndKeepsTheTable) {
+  Table table;
+  ASSERT_EQ(load(language_file(LANG_ENTRY_COUNT), table), 0);
+  int result = 0;
+  EXPECT_TRUE(gives_up_on_fifo(dir.file("p.sarnix_lang"),
+                               [&](const char* path) { result = lang_load(path, table.entries); }));
+  EXPECT_EQ(result, -1);
+  ASSERT_NE(table.entries[0], nullptr);
+  EXPECT_EQ(utf8_of(table.entries[0]), entry_text(0));
 }
 
 TEST_F(LangLoad, FailedLoadFreesWhatTheTableHeld) {

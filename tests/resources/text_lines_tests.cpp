@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "tests/fifo_reader.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -45,11 +50,13 @@ std::vector<String> lines_of(const std::string& bytes, Reader read) {
   return out;
 }
 
-std::vector<std::string> narrow_lines(const std::string& bytes) {
-  return lines_of<std::string>(bytes, read_line_narrow);
+std::vector<std::string> narrow_lines(const std::string& bytes, size_t max = TEXT_LINE_MAX) {
+  return lines_of<std::string>(
+      bytes, [max](std::FILE* f, std::string& line) { return read_line_narrow(f, line, max); });
 }
-std::vector<std::u16string> wide_lines(const std::string& bytes) {
-  return lines_of<std::u16string>(bytes, read_line_wide);
+std::vector<std::u16string> wide_lines(const std::string& bytes, size_t max = TEXT_LINE_MAX) {
+  return lines_of<std::u16string>(
+      bytes, [max](std::FILE* f, std::u16string& line) { return read_line_wide(f, line, max); });
 }
 
 TEST(Utf8Decoder, WellFormedAndMalformedSequences) {
@@ -125,6 +132,27 @@ TEST(LineReaders, LongLinesAreCutButNotRunTogether) {
   ASSERT_EQ(wide.size(), 2u);
   EXPECT_EQ(wide[0].size(), TEXT_LINE_MAX);
   EXPECT_EQ(wide[1], u"next");
+}
+
+TEST(LineReaders, TheLimitCanBeRaisedAndLowered) {
+  // A line at the limit is kept whole, one character more is cut; the limit
+  // counts kept characters, so dropped ones (U+0000, beyond 0x7F in a narrow
+  // line) do not use it up.
+  const size_t above = TEXT_LINE_MAX * 2 + 5;
+  const std::string big(above, 'y');
+  for (const size_t max : {size_t{1}, size_t{7}, TEXT_LINE_MAX + 1, above, above + 1}) {
+    SCOPED_TRACE(max);
+    const auto narrow = narrow_lines(big + "\r\nshort\n", max);
+    ASSERT_EQ(narrow.size(), 2u);
+    EXPECT_EQ(narrow[0], big.substr(0, max));
+    EXPECT_EQ(narrow[1], std::string("short").substr(0, max));
+    const auto wide = wide_lines(big + "\nshort", max);
+    ASSERT_EQ(wide.size(), 2u);
+    EXPECT_EQ(wide[0].size(), std::min(max, above));
+    EXPECT_EQ(wide[1], std::u16string(u"short").substr(0, max));
+  }
+  EXPECT_EQ(narrow_lines(std::string("a\0\0b\xC3\xA9" "c", 7) + "d", 3),
+            (std::vector<std::string>{"abc"}));
 }
 
 TEST(LineWriters, Encoding) {
@@ -208,9 +236,29 @@ TEST(LineWriters, EveryStorableCharacterReadsBack) {
 }
 
 TEST(TextFiles, OnlyPlainFilesOpen) {
-  EXPECT_EQ(open_text_file("/nonexistent/file"), nullptr);
-  EXPECT_EQ(open_text_file("/dev/zero"), nullptr);
-  EXPECT_EQ(open_text_file("/"), nullptr);
+  struct Case {
+    const char* path;
+    int why;
+  } cases[] = {{"/nonexistent/file", ENOENT}, {"/dev/zero", EINVAL}, {"/", EISDIR}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    errno = 0;
+    EXPECT_EQ(open_text_file(c.path), nullptr);
+    EXPECT_EQ(errno, c.why);
+  }
+}
+
+TEST(TextFiles, AFifoIsTurnedAwayWithoutWaitingForAWriter) {
+  TempDir dir;
+  std::FILE* opened = nullptr;
+  int why = 0;
+  EXPECT_TRUE(gives_up_on_fifo(dir.file("p.mivo"), [&](const char* path) {
+    opened = open_text_file(path);
+    why = errno;
+  }));
+  EXPECT_EQ(opened, nullptr);
+  EXPECT_EQ(why, EINVAL);
+  if (opened != nullptr) std::fclose(opened);
 }
 
 }  // namespace
