@@ -109,8 +109,10 @@ TEST(PictureStream, SameBytesAsTheLibrarysWriters) {
                                           << band);
         const std::string ours = dir.file(std::string("ours.") + f.ext);
         ASSERT_TRUE(stream_to(ours, f.stream, packed, size.w, size.h, band));
-        EXPECT_TRUE(dir.read(ours) == dir.read(theirs))
-            << dir.read(ours).size() << " bytes against " << dir.read(theirs).size();
+        const std::string got = dir.read(std::string("ours.") + f.ext);
+        const std::string want = dir.read(std::string("lib.") + f.ext);
+        ASSERT_FALSE(want.empty());
+        EXPECT_TRUE(got == want) << got.size() << " bytes against " << want.size();
       }
     }
     destroy_bitmap(picture);
@@ -133,6 +135,7 @@ TEST(PictureStream, PcxHeaderFollowsTheCurrentPalette) {
   BITMAP* picture = bitmap_of(packed, 9, 4);
   ASSERT_EQ(write_picture(dir.file("lib.pcx").c_str(), picture, PICTURE_PCX, nullptr), 0);
   ASSERT_TRUE(stream_to(dir.file("ours.pcx"), STREAM_PCX, packed, 9, 4, 3));
+  ASSERT_FALSE(dir.read("lib.pcx").empty());
   EXPECT_TRUE(dir.read("ours.pcx") == dir.read("lib.pcx"));
   destroy_bitmap(picture);
   set_palette(old);
