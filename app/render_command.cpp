@@ -235,18 +235,20 @@ std::string utf8_of(const std::u16string& text) {
   return out;
 }
 
-// Packs rows of a 32-bit bitmap into 0x00RRGGBB colours and hands them on.
-bool stream_rows(PICTURE_STREAM& stream, BITMAP* bmp, int rows, std::vector<int>& packed) {
+// Packs rows first.. first+count-1 of a 32-bit bitmap into 0x00RRGGBB
+// colours in packed (room for count rows) and hands them on.
+bool stream_rows(PICTURE_STREAM& stream, BITMAP* bmp, int first, int count,
+                 std::vector<int>& packed) {
   const int w = bmp->w;
-  for (int y = 0; y < rows; ++y) {
-    const uint32_t* line = reinterpret_cast<const uint32_t*>(bmp->line[y]);
+  for (int y = 0; y < count; ++y) {
+    const uint32_t* line = reinterpret_cast<const uint32_t*>(bmp->line[first + y]);
     int* out = packed.data() + static_cast<size_t>(y) * w;
     for (int x = 0; x < w; ++x) {
       const int c = static_cast<int>(line[x]);
       out[x] = (getr32(c) << 16) | (getg32(c) << 8) | getb32(c);
     }
   }
-  return stream.write_rows(packed.data(), rows, w);
+  return stream.write_rows(packed.data(), count, w);
 }
 
 struct Job {
@@ -285,7 +287,7 @@ int render_into(CA_LIST& document, PICTURE_STREAM& stream, int w, int h, bool& o
                                        prepare_progress, 100.0);
     if (result == 5 || interrupted) return 5;
     if (result != 0) return kNotDrawn;
-    if (!stream_rows(stream, pixels.bmp, rows, packed)) return -1;
+    if (!stream_rows(stream, pixels.bmp, 0, rows, packed)) return -1;
   }
   return 0;
 }
@@ -330,9 +332,10 @@ int render_one(const Job& job, bool size_given, int size_w, int size_h, bool bat
     // empty-canvas picture, drawn whole: its lines cross every band.
     Bitmap canvas;
     canvas.bmp = create_picture(w, h);
+    const int band = band_rows(w, h);
     std::vector<int> packed;
     try {
-      packed.resize(static_cast<size_t>(w) * h);
+      packed.resize(static_cast<size_t>(w) * band);
     } catch (const std::bad_alloc&) {
       canvas.bmp = nullptr;
     }
@@ -341,7 +344,10 @@ int render_one(const Job& job, bool size_given, int size_w, int size_h, bool bat
       result = -1;
     } else {
       draw_empty_canvas(canvas.bmp);
-      result = stream_rows(stream, canvas.bmp, h, packed) ? 0 : -1;
+      result = 0;
+      for (int top = 0; result == 0 && top < h; top += band) {
+        if (!stream_rows(stream, canvas.bmp, top, std::min(band, h - top), packed)) result = -1;
+      }
     }
   } else if (result == kNotDrawn) {
     result = -1;

@@ -203,12 +203,19 @@ TEST_F(RenderCommand, SizeComesFromTheDocumentOrTheOptionWithinLimits) {
 }
 
 TEST_F(RenderCommand, EmptyDocumentGivesTheEmptyCanvas) {
-  const std::string in = dir.write("e.mivo", project(9, 7, {}));
-  ASSERT_EQ(run({in, dir.file("e.pcx")}).exit_code, 0);
-  BITMAP* expected = create_bitmap_ex(32, 9, 7);
-  draw_empty_canvas(expected);
-  expect_same_picture(dir.file("e.pcx"), expected);
-  destroy_bitmap(expected);
+  // One band, and several (4096 wide: 64 rows a band) that the lines cross.
+  for (const auto& size : {std::pair<int, int>{9, 7}, {4096, 130}}) {
+    SCOPED_TRACE(::testing::Message() << size.first << "x" << size.second);
+    const std::string in = dir.write("e.mivo", project(size.first, size.second, {}));
+    ASSERT_EQ(run({in, dir.file("e.pcx")}).exit_code, 0);
+    BITMAP* expected = create_bitmap_ex(32, size.first, size.second);
+    draw_empty_canvas(expected);
+    ASSERT_EQ(write_picture(dir.file("lib.pcx").c_str(), expected, PICTURE_PCX, nullptr), 0);
+    ASSERT_FALSE(dir.read("lib.pcx").empty());
+    EXPECT_TRUE(dir.read("e.pcx") == dir.read("lib.pcx"));
+    expect_same_picture(dir.file("e.pcx"), expected);
+    destroy_bitmap(expected);
+  }
 }
 
 TEST_F(RenderCommand, FailuresSayWhichFileAndWriteNothing) {
