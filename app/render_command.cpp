@@ -360,8 +360,10 @@ int render_one(const Job& job, bool size_given, int size_w, int size_h, bool bat
                                 " picture");
   }
   errno = 0;
-  ok = result == 0 && stream.finish() && !interrupted && out.commit();
+  ok = result == 0 && stream.finish();
+  // The last moment to drop the picture: after the rename it is written.
   if (interrupted) return fail(job.output, "interrupted; nothing written", EXIT_INTERRUPTED);
+  ok = ok && out.commit();
   if (!ok) {
     const int err = errno;
     return fail(job.output, std::string("cannot write the picture") +

@@ -432,4 +432,40 @@ TEST_F(RenderCommand, InterruptLeavesNoFile) {
   EXPECT_EQ(sorted_names(), (std::vector<std::string>{"slow.mivo", "slow.tga"}));
 }
 
+TEST_F(RenderCommand, InterruptedBatchKeepsTheFinishedPictures) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 40; ++i)
+    lines.push_back("POINTE,ATTRACT,9,9,9,0.1,0.5,0.5,0.5,0.9,0.9," + std::to_string(i));
+  const std::string quick = dir.write("quick.mivo", project(8, 8, kTwoAttractors));
+  const std::string slow = dir.write("slow.mivo", project(4096, 4096, lines));
+  const std::string after = dir.write("after.mivo", project(8, 8, kTwoAttractors));
+  std::filesystem::create_directory(dir.file("out"));
+  const std::string out = dir.file("out");
+
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
+    execl(TALVORIC_RENDER_PATH, TALVORIC_RENDER_PATH, "--format", "bmp", "--out-dir",
+          out.c_str(), quick.c_str(), slow.c_str(), after.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Once the first picture is there the second is being rendered.
+  for (int i = 0; i < 400 && !std::filesystem::exists(dir.file("out/quick.bmp")); ++i)
+    usleep(25 * 1000);
+  usleep(200 * 1000);
+  kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  std::vector<std::string> written;
+  for (const auto& e : std::filesystem::directory_iterator(out))
+    written.push_back(e.path().filename().string());
+  EXPECT_EQ(written, std::vector<std::string>{"quick.bmp"});
+  BITMAP* expected = render_in_process(quick, 8, 8);
+  expect_same_picture(dir.file("out/quick.bmp"), expected);
+  destroy_bitmap(expected);
+}
+
 }  // namespace
