@@ -78,7 +78,7 @@ const char* const kHelp =
     "\n"
     "Exit codes: 0 done, 1 a file failed, 2 wrong arguments, 130 interrupted.\n";
 
-const char* const kVersion = "talvoric-render (Talvoric v.beta2 (18/07/2007))\n";
+const char* const kVersion = "talvoric-render (Talvoric) beta2, 18/07/2007\n";
 
 int fail(const std::string& file, const std::string& reason, int code = EXIT_FAILED);
 
