@@ -1,31 +1,40 @@
-// talvoric-render: renders a project file into a BMP, PCX or TGA picture
+// talvoric-render: renders project files into BMP, PCX, TGA or PNG pictures
 // without a display.
 //
 //   talvoric-render PROJECT.mivo OUTPUT [--size WxH]
+//   talvoric-render [--size WxH] [--format FMT] --out-dir DIR PROJECT.mivo...
 //
 // The picture has the document's size, or the size given, each side limited
 // to 1..4096 pixels as in the editor's image export. An empty document gives
-// the empty-canvas picture. The picture is written to a temporary file beside
-// OUTPUT and renamed over it once complete, so an interrupted or failed run
-// never leaves a partial picture. Exit codes: 0 done, 1 failure, 2 usage,
+// the empty-canvas picture. The picture is rendered a band of rows at a time
+// and each band written before the next is rendered, so a big picture is
+// never held whole. It goes to a temporary file beside its output and is
+// renamed over it once complete, so an interrupted or failed run never leaves
+// a partial picture. Exit codes: 0 done, 1 failure (of any file), 2 usage,
 // 130 interrupted.
 #include <allegro.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "document/ca_list.h"
 #include "document/ca_target.h"
-#include "document/picture_file.h"
+#include "document/picture_stream.h"
 #include "document/render.h"
+#include "document/replace_file.h"
+#include "document/stream_palette.h"
 
 namespace {
 
@@ -48,14 +57,33 @@ void install_interrupt_handlers() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-int fail(const std::string& file, const std::string& reason, int code = EXIT_FAILED) {
-  std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.c_str(), reason.c_str());
-  return code;
-}
+const char* const kUsage =
+    "usage: talvoric-render PROJECT.mivo OUTPUT.{bmp,pcx,tga,png} [--size WxH]\n"
+    "       talvoric-render [--size WxH] [--format FMT] --out-dir DIR PROJECT.mivo...\n";
+
+const char* const kHelp =
+    "Renders Talvoric project files into pictures, without a display.\n"
+    "\n"
+    "The first form writes one picture, its format chosen by OUTPUT's extension.\n"
+    "The second writes DIR/NAME.FMT for every PROJECT (NAME is the project's\n"
+    "file name without its extension); a failed file is named on stderr and\n"
+    "the others are still written.\n"
+    "\n"
+    "Options:\n"
+    "  --size WxH      picture size (each side 1..4096); default: the project's\n"
+    "  --format FMT    bmp, pcx, tga or png for --out-dir (default: png)\n"
+    "  --out-dir DIR   write one picture per project into the folder DIR\n"
+    "  -h, --help      show this help and exit\n"
+    "  --version       show the version and exit\n"
+    "\n"
+    "Exit codes: 0 done, 1 a file failed, 2 wrong arguments, 130 interrupted.\n";
+
+const char* const kVersion = "talvoric-render (Talvoric) beta2, 18/07/2007\n";
+
+int fail(const std::string& file, const std::string& reason, int code = EXIT_FAILED);
 
 int usage_error(const std::string& reason) {
-  std::fprintf(stderr, "%s: %s\nusage: %s PROJECT.mivo OUTPUT.{bmp,pcx,tga} [--size WxH]\n",
-               kProgram, reason.c_str(), kProgram);
+  std::fprintf(stderr, "%s: %s\n%s", kProgram, reason.c_str(), kUsage);
   return EXIT_USAGE;
 }
 
@@ -79,25 +107,32 @@ bool parse_size(const char* text, int& w, int& h) {
   return true;
 }
 
-// The progress bar: drawn on stderr only when stderr is a terminal and only
-// once the render has run for half a second, so quick renders stay quiet.
+// Progress on stderr, only when stderr is a terminal. A single render shows
+// a bar once it has run for half a second, so quick renders stay quiet; in a
+// batch every file has its line, named, from the start.
 struct ProgressBar {
   bool enabled = false;
+  bool immediate = false;
   bool shown = false;
-  int total = 0;
+  long long total = 0;
+  std::string label;
   std::chrono::steady_clock::time_point start;
 
-  void begin() {
+  void begin(const std::string& name, bool batch, long long pixels) {
     enabled = isatty(STDERR_FILENO) != 0;
+    immediate = batch;
+    shown = false;
+    total = pixels;
+    label = name;
     start = std::chrono::steady_clock::now();
+    if (enabled && immediate) draw_pixels(total);
   }
   bool due() {
     if (!enabled) return false;
-    if (shown) return true;
+    if (shown || immediate) return true;
     return std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(500);
   }
-  void draw_pixels(int remaining) {
-    if (total == 0) total = remaining;
+  void draw_pixels(long long remaining) {
     if (!due()) return;
     shown = true;
     const int width = 40;
@@ -106,15 +141,15 @@ struct ProgressBar {
     char bar[width + 1];
     for (int i = 0; i < width; ++i) bar[i] = i < filled ? '#' : '.';
     bar[width] = '\0';
-    std::fprintf(stderr, "\r%s: rendering [%s] %3d%%   ", kProgram, bar,
+    std::fprintf(stderr, "\r%s: %s [%s] %3d%%   ", kProgram, label.c_str(), bar,
                  static_cast<int>(done * 100.0));
     std::fflush(stderr);
   }
   void draw_preparation(int remaining, int index) {
     if (!due()) return;
     shown = true;
-    std::fprintf(stderr, "\r%s: preparing attractor %d, %d steps left          ", kProgram,
-                 index, remaining);
+    std::fprintf(stderr, "\r%s: %s preparing attractor %d, %d steps left          ", kProgram,
+                 label.c_str(), index, remaining);
     std::fflush(stderr);
   }
   void finish() {
@@ -125,9 +160,18 @@ struct ProgressBar {
 
 ProgressBar progress;
 
+int fail(const std::string& file, const std::string& reason, int code) {
+  progress.finish();
+  std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.c_str(), reason.c_str());
+  return code;
+}
+
+// Pixels still to render after the band being rendered now.
+long long pixels_after_band = 0;
+
 bool pixel_progress(int remaining) {
   if (interrupted) return false;
-  progress.draw_pixels(remaining);
+  progress.draw_pixels(remaining + pixels_after_band);
   return true;
 }
 
@@ -147,28 +191,217 @@ struct Bitmap {
 
 // The library computes a bitmap's byte count in an int; anything larger
 // would come back too small rather than fail.
-BITMAP* create_picture(int depth, int w, int h) {
-  const long long bytes = static_cast<long long>(w) * h * ((depth + 7) / 8);
+BITMAP* create_picture(int w, int h) {
+  const long long bytes = static_cast<long long>(w) * h * 4;
   if (w < 1 || h < 1 || bytes > INT_MAX) return nullptr;
-  return create_bitmap_ex(depth, w, h);
+  return create_bitmap_ex(32, w, h);
 }
 
-// Keeps a finished picture only when no interrupt came while it was written.
-bool not_interrupted() { return interrupted == 0; }
+// About a mebibyte of 32-bit pixels per band: small beside the picture, large
+// enough that a band costs little more than its pixels.
+int band_rows(int w, int h) {
+  const int rows = static_cast<int>((1L << 20) / (static_cast<long>(w) * 4));
+  return std::max(1, std::min(h, rows));
+}
+
+// The project's texts for a PNG, as UTF-8 (a lone surrogate becomes U+FFFD).
+std::string utf8_of(const std::u16string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned long c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Packs rows first.. first+count-1 of a 32-bit bitmap into 0x00RRGGBB
+// colours in packed (room for count rows) and hands them on.
+bool stream_rows(PICTURE_STREAM& stream, BITMAP* bmp, int first, int count,
+                 std::vector<int>& packed) {
+  const int w = bmp->w;
+  for (int y = 0; y < count; ++y) {
+    const uint32_t* line = reinterpret_cast<const uint32_t*>(bmp->line[first + y]);
+    int* out = packed.data() + static_cast<size_t>(y) * w;
+    for (int x = 0; x < w; ++x) {
+      const int c = static_cast<int>(line[x]);
+      out[x] = (getr32(c) << 16) | (getg32(c) << 8) | getb32(c);
+    }
+  }
+  return stream.write_rows(packed.data(), count, w);
+}
+
+struct Job {
+  std::string project;
+  std::string output;
+  STREAM_FORMAT format;
+};
+
+const int kNotDrawn = 1000;  // render_into: the document has nothing to draw
+
+// Renders the document band by band into stream; 0, kNotDrawn, or 5 when
+// interrupted.
+int render_into(CA_LIST& document, PICTURE_STREAM& stream, int w, int h, bool& out_of_memory) {
+  const int band = band_rows(w, h);
+  Bitmap pixels;
+  pixels.bmp = create_picture(w, band);
+  std::vector<int> packed;
+  try {
+    packed.resize(static_cast<size_t>(w) * band);
+  } catch (const std::bad_alloc&) {
+    pixels.bmp = nullptr;
+  }
+  if (pixels.bmp == nullptr) {
+    out_of_memory = true;
+    return -1;
+  }
+  CA_TARGET target(pixels.bmp);
+  for (int top = 0; top < h; top += band) {
+    const int rows = std::min(band, h - top);
+    pixels_after_band = static_cast<long long>(h - top - rows) * w;
+    // The band bitmap stands for rows top.. of the whole picture: the render
+    // is asked for the whole picture placed -top rows up, so every attractor
+    // is prepared for the whole size (once: the size does not change between
+    // bands) and sees each pixel at its place in the whole picture.
+    const int result = document.render(target, 0, -top, w, h, 0.0, pixel_progress, 100.0,
+                                       prepare_progress, 100.0);
+    if (result == 5 || interrupted) return 5;
+    if (result != 0) return kNotDrawn;
+    if (!stream_rows(stream, pixels.bmp, 0, rows, packed)) return -1;
+  }
+  return 0;
+}
+
+// Renders one project into its output; prints the failure, if any, naming
+// the file. Returns an exit code.
+int render_one(const Job& job, bool size_given, int size_w, int size_h, bool batch) {
+  struct stat st;
+  if (stat(job.output.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return fail(job.output, "is a folder");
+  }
+
+  CA_LIST document;
+  if (document.load(job.project.c_str()) != 0) {
+    std::FILE* probe = std::fopen(job.project.c_str(), "rb");
+    if (probe == nullptr) return fail(job.project, std::strerror(errno));
+    std::fclose(probe);
+    return fail(job.project, "not a readable project file");
+  }
+  const int w = size_given ? size_w : limit_side(document.get_width());
+  const int h = size_given ? size_h : limit_side(document.get_height());
+
+  REPLACEMENT_FILE out;
+  errno = 0;
+  if (!out.open(job.output.c_str())) {
+    const int err = errno;
+    return fail(job.output, std::string("cannot write the picture") +
+                                (err != 0 ? std::string(": ") + std::strerror(err) : ""));
+  }
+  PICTURE_TEXT text{utf8_of(document.get_name()), utf8_of(document.get_description())};
+  unsigned char palette[48];
+  pcx_header_palette(palette);
+  PICTURE_STREAM stream;
+  bool ok = stream.begin(out.stream(), job.format, w, h, &text, palette);
+
+  progress.begin(batch ? job.output : std::string("rendering"), batch,
+                 static_cast<long long>(w) * h);
+  bool out_of_memory = false;
+  int result = ok ? render_into(document, stream, w, h, out_of_memory) : -1;
+  if (result == kNotDrawn && stream.rows_written() == 0) {
+    // An empty document (or one that cannot be prepared) gives the
+    // empty-canvas picture, drawn whole: its lines cross every band.
+    Bitmap canvas;
+    canvas.bmp = create_picture(w, h);
+    const int band = band_rows(w, h);
+    std::vector<int> packed;
+    try {
+      packed.resize(static_cast<size_t>(w) * band);
+    } catch (const std::bad_alloc&) {
+      canvas.bmp = nullptr;
+    }
+    if (canvas.bmp == nullptr) {
+      out_of_memory = true;
+      result = -1;
+    } else {
+      draw_empty_canvas(canvas.bmp);
+      result = 0;
+      for (int top = 0; result == 0 && top < h; top += band) {
+        if (!stream_rows(stream, canvas.bmp, top, std::min(band, h - top), packed)) result = -1;
+      }
+    }
+  } else if (result == kNotDrawn) {
+    result = -1;
+  }
+  if (interrupted || result == 5) {
+    return fail(job.output, "interrupted; nothing written", EXIT_INTERRUPTED);
+  }
+  if (out_of_memory) {
+    return fail(job.output, "cannot allocate a " + std::to_string(w) + "x" + std::to_string(h) +
+                                " picture");
+  }
+  errno = 0;
+  ok = result == 0 && stream.finish();
+  // The last moment to drop the picture: after the rename it is written.
+  if (interrupted) return fail(job.output, "interrupted; nothing written", EXIT_INTERRUPTED);
+  ok = ok && out.commit();
+  if (!ok) {
+    const int err = errno;
+    return fail(job.output, std::string("cannot write the picture") +
+                                (err != 0 ? std::string(": ") + std::strerror(err) : ""));
+  }
+  progress.draw_pixels(0);
+  progress.finish();
+  return EXIT_DONE;
+}
+
+// The file name without its folders and its last extension.
+std::string stem_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string project_path;
-  std::string output_path;
-  int positional = 0;
+  std::vector<std::string> positional;
   bool size_given = false;
   int w = 0;
   int h = 0;
+  bool batch = false;
+  std::string out_dir;
+  bool format_given = false;
+  STREAM_FORMAT batch_format = STREAM_PNG;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
-      std::printf("usage: %s PROJECT.mivo OUTPUT.{bmp,pcx,tga} [--size WxH]\n", kProgram);
+      std::printf("%s\n%s", kUsage, kHelp);
+      return EXIT_DONE;
+    }
+    if (arg == "--version") {
+      std::printf("%s", kVersion);
       return EXIT_DONE;
     }
     if (arg == "--size") {
@@ -177,73 +410,86 @@ int main(int argc, char** argv) {
         return usage_error(std::string("size '") + argv[i] + "' is not WIDTHxHEIGHT");
       }
       size_given = true;
+    } else if (arg == "--format") {
+      if (i + 1 >= argc) return usage_error("--format needs one of bmp, pcx, tga, png");
+      const std::string probe = std::string("x.") + argv[++i];
+      if (!stream_format_of(probe.c_str(), batch_format)) {
+        return usage_error(std::string("format '") + argv[i] + "' is not bmp, pcx, tga or png");
+      }
+      format_given = true;
+    } else if (arg == "--out-dir") {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') return usage_error("--out-dir needs a folder");
+      out_dir = argv[++i];
+      batch = true;
+    } else if (arg == "--") {
+      for (++i; i < argc; ++i) positional.push_back(argv[i]);
     } else if (arg.size() > 1 && arg[0] == '-') {
       return usage_error("unknown option " + arg);
-    } else if (positional == 0) {
-      project_path = arg;
-      ++positional;
-    } else if (positional == 1) {
-      output_path = arg;
-      ++positional;
     } else {
-      return usage_error("too many arguments");
+      positional.push_back(arg);
     }
   }
-  if (positional != 2) return usage_error("a project and an output file are needed");
 
-  PICTURE_FORMAT format = PICTURE_BMP;
-  if (!picture_format_of(output_path.c_str(), format)) {
-    return fail(output_path, "unknown picture type; the name must end in .bmp, .pcx or .tga");
-  }
-  struct stat st;
-  if (stat(output_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    return fail(output_path, "is a folder");
-  }
-
-  CA_LIST document;
-  if (document.load(project_path.c_str()) != 0) {
-    std::FILE* probe = std::fopen(project_path.c_str(), "rb");
-    if (probe == nullptr) return fail(project_path, std::strerror(errno));
-    std::fclose(probe);
-    return fail(project_path, "not a readable project file");
-  }
-  if (!size_given) {
-    w = limit_side(document.get_width());
-    h = limit_side(document.get_height());
+  std::vector<Job> jobs;
+  if (!batch) {
+    if (format_given) return usage_error("--format goes with --out-dir");
+    if (positional.size() > 2) return usage_error("too many arguments");
+    if (positional.size() != 2) return usage_error("a project and an output file are needed");
+    Job job{positional[0], positional[1], STREAM_BMP};
+    if (!stream_format_of(job.output.c_str(), job.format)) {
+      return fail(job.output,
+                  "unknown picture type; the name must end in .bmp, .pcx, .tga or .png");
+    }
+    jobs.push_back(job);
+  } else {
+    if (positional.empty()) return usage_error("--out-dir needs at least one project");
+    struct stat st;
+    if (stat(out_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      return fail(out_dir, "not a folder");
+    }
+    if (out_dir.back() != '/') out_dir += '/';
+    for (const std::string& p : positional) {
+      jobs.push_back(Job{p, out_dir + stem_of(p) + "." + stream_extension(batch_format),
+                         batch_format});
+    }
   }
 
   if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0) {
-    return fail(output_path, "cannot start the graphics library");
+    return fail(jobs.front().output, "cannot start the graphics library");
   }
   set_color_depth(32);
   install_interrupt_handlers();
 
-  Bitmap picture;
-  picture.bmp = create_picture(32, w, h);
-  if (picture.bmp == nullptr) {
-    return fail(output_path, "cannot allocate a " + std::to_string(w) + "x" + std::to_string(h) +
-                                 " picture");
-  }
+  if (!batch) return render_one(jobs.front(), size_given, w, h, false);
 
-  CA_TARGET target(picture.bmp);
-  progress.begin();
-  const int result = document.render_all(target, 0.0, pixel_progress, 100.0, prepare_progress, 100.0);
-  progress.finish();
-  if (interrupted) return fail(output_path, "interrupted; nothing written", EXIT_INTERRUPTED);
-  if (result != 0) draw_empty_canvas(picture.bmp);
-
-  // The picture goes to a temporary file beside the output first and
-  // replaces it only once complete; it is written opaque, in 24 bits.
-  errno = 0;
-  const int written = write_picture(output_path.c_str(), picture.bmp, format, nullptr,
-                                    not_interrupted);
-  if (written == -2) {
-    return fail(output_path, "interrupted; nothing written", EXIT_INTERRUPTED);
+  // Two projects of the same name would write the same picture; the second
+  // fails instead of silently replacing the first.
+  std::set<std::string> outputs;
+  int written = 0;
+  std::vector<std::string> failed;
+  for (const Job& job : jobs) {
+    int code = EXIT_FAILED;
+    if (!outputs.insert(job.output).second) {
+      fail(job.project, "its picture " + job.output + " is already written by another project");
+    } else {
+      code = render_one(job, size_given, w, h, true);
+    }
+    if (code == EXIT_INTERRUPTED) {
+      std::fprintf(stderr, "%s: interrupted after %d of %zu pictures\n", kProgram, written,
+                   jobs.size());
+      return EXIT_INTERRUPTED;
+    }
+    if (code == EXIT_DONE) {
+      ++written;
+    } else {
+      failed.push_back(job.project);
+    }
   }
-  if (written != 0) {
-    const int err = errno;
-    return fail(output_path, std::string("cannot write the picture") +
-                                 (err != 0 ? std::string(": ") + std::strerror(err) : ""));
+  std::fprintf(stderr, "%s: %d of %zu pictures written", kProgram, written, jobs.size());
+  if (!failed.empty()) {
+    std::fprintf(stderr, "; failed:");
+    for (const std::string& f : failed) std::fprintf(stderr, " %s", f.c_str());
   }
-  return EXIT_DONE;
+  std::fputc('\n', stderr);
+  return failed.empty() ? EXIT_DONE : EXIT_FAILED;
 }

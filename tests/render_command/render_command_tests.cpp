@@ -11,6 +11,7 @@
 
 #include "document/ca_list.h"
 #include "document/ca_target.h"
+#include "document/picture_file.h"
 #include "document/render.h"
 #include "tests/allegro_test_env.h"
 #include "tests/same_picture.h"
@@ -84,6 +85,70 @@ TEST_F(RenderCommand, EveryFormatHoldsTheRenderedPicture) {
   destroy_bitmap(expected);
 }
 
+// Attractors of the kinds that prepare something for the picture's size, so
+// that a band rendered on its own would show any preparation that depends
+// on the band.
+const std::vector<std::string> kPreparedAttractors = {
+    "GLOBAL,ATTRACT,20,40,60,1.0",
+    "POINT,ATTRACT,255,128,0,1.0,1.5,0.3,0.6,0.6",
+    "CIRCLE,ATTRACT,0,255,255,1,1,0.5,0.5,0.3,0.1",
+    "ELLIPSEP,ATTRACT,255,0,255,1,1,0.4,0.6,0.3,0.2,30,0.05",
+    "HBAR,ATTRACT,255,255,0,1,1,0.7,0.2",
+};
+
+TEST_F(RenderCommand, BandsGiveTheLibrarysFilesOfTheWholePicture) {
+  // Sizes of one band, of several (4096 wide: 64 rows a band), and widths
+  // that need each amount of BMP row padding.
+  const std::pair<int, int> sizes[] = {{4096, 130}, {301, 1000}, {1, 1}, {2, 5}, {203, 3}};
+  const struct {
+    const char* ext;
+    PICTURE_FORMAT format;
+  } formats[] = {{"bmp", PICTURE_BMP}, {"pcx", PICTURE_PCX}, {"tga", PICTURE_TGA}};
+  for (const auto& size : sizes) {
+    const std::string in =
+        dir.write("b.mivo", project(size.first, size.second, kPreparedAttractors));
+    BITMAP* expected = render_in_process(in, size.first, size.second);
+    ASSERT_NE(expected, nullptr);
+    for (const auto& f : formats) {
+      SCOPED_TRACE(::testing::Message() << size.first << "x" << size.second << " " << f.ext);
+      const std::string theirs = dir.file(std::string("lib.") + f.ext);
+      ASSERT_EQ(write_picture(theirs.c_str(), expected, f.format, nullptr), 0);
+      const std::string ours = dir.file(std::string("ours.") + f.ext);
+      const RunResult r = run({in, ours});
+      ASSERT_EQ(r.exit_code, 0) << r.errors;
+      const std::string want = dir.read(std::string("lib.") + f.ext);
+      ASSERT_FALSE(want.empty());
+      EXPECT_TRUE(dir.read(std::string("ours.") + f.ext) == want);
+      std::remove(ours.c_str());
+      std::remove(theirs.c_str());
+    }
+    destroy_bitmap(expected);
+  }
+}
+
+TEST_F(RenderCommand, PngHoldsThePictureAndTheProjectsTexts) {
+  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ImageMagick";
+  for (const auto& size : {std::pair<int, int>{301, 1000}, {7, 3}}) {
+    SCOPED_TRACE(::testing::Message() << size.first << "x" << size.second);
+    const std::string in =
+        dir.write("p.mivo", project(size.first, size.second, kPreparedAttractors));
+    BITMAP* expected = render_in_process(in, size.first, size.second);
+    const RunResult r = run({in, dir.file("p.png")});
+    ASSERT_EQ(r.exit_code, 0) << r.errors;
+    ASSERT_EQ(std::system(("identify -format '%m %[Title]|%[Description]' '" + dir.file("p.png") +
+                           "' >'" + dir.file("id.txt") + "'")
+                              .c_str()),
+              0);
+    EXPECT_EQ(dir.read("id.txt"), "PNG Test|project");
+    ASSERT_EQ(std::system(("convert '" + dir.file("p.png") + "' -type TrueColor BMP3:'" +
+                           dir.file("p.bmp") + "'")
+                              .c_str()),
+              0);
+    expect_same_picture(dir.file("p.bmp"), expected);
+    destroy_bitmap(expected);
+  }
+}
+
 TEST_F(RenderCommand, ViewersSeeAnOpaqueUprightPicture) {
   if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ImageMagick";
   const std::string in = dir.write("p.mivo", project(24, 16, kTwoAttractors));
@@ -138,12 +203,19 @@ TEST_F(RenderCommand, SizeComesFromTheDocumentOrTheOptionWithinLimits) {
 }
 
 TEST_F(RenderCommand, EmptyDocumentGivesTheEmptyCanvas) {
-  const std::string in = dir.write("e.mivo", project(9, 7, {}));
-  ASSERT_EQ(run({in, dir.file("e.pcx")}).exit_code, 0);
-  BITMAP* expected = create_bitmap_ex(32, 9, 7);
-  draw_empty_canvas(expected);
-  expect_same_picture(dir.file("e.pcx"), expected);
-  destroy_bitmap(expected);
+  // One band, and several (4096 wide: 64 rows a band) that the lines cross.
+  for (const auto& size : {std::pair<int, int>{9, 7}, {4096, 130}}) {
+    SCOPED_TRACE(::testing::Message() << size.first << "x" << size.second);
+    const std::string in = dir.write("e.mivo", project(size.first, size.second, {}));
+    ASSERT_EQ(run({in, dir.file("e.pcx")}).exit_code, 0);
+    BITMAP* expected = create_bitmap_ex(32, size.first, size.second);
+    draw_empty_canvas(expected);
+    ASSERT_EQ(write_picture(dir.file("lib.pcx").c_str(), expected, PICTURE_PCX, nullptr), 0);
+    ASSERT_FALSE(dir.read("lib.pcx").empty());
+    EXPECT_TRUE(dir.read("e.pcx") == dir.read("lib.pcx"));
+    expect_same_picture(dir.file("e.pcx"), expected);
+    destroy_bitmap(expected);
+  }
 }
 
 TEST_F(RenderCommand, FailuresSayWhichFileAndWriteNothing) {
@@ -167,7 +239,7 @@ TEST_F(RenderCommand, FailuresSayWhichFileAndWriteNothing) {
       {"missing project", {dir.file("none.mivo"), dir.file("a.bmp")}, 1, "none.mivo"},
       {"unreadable project", {bad, dir.file("a.bmp")}, 1, "bad.mivo"},
       {"project is a folder", {dir.path, dir.file("a.bmp")}, 1, dir.path},
-      {"unknown extension", {in, dir.file("a.png")}, 1, "a.png"},
+      {"unknown extension", {in, dir.file("a.gif")}, 1, "a.gif"},
       {"no extension", {in, dir.file("picture")}, 1, "picture"},
       {"output folder missing", {in, dir.file("no/such/a.tga")}, 1, "a.tga"},
       {"output is a folder", {in, dir.file("folder.bmp")}, 1, "folder.bmp"},
@@ -185,6 +257,151 @@ TEST_F(RenderCommand, FailuresSayWhichFileAndWriteNothing) {
     EXPECT_EQ(sorted_names(), before);
   }
   EXPECT_EQ(dir.read("old.bmp"), "previous picture");
+}
+
+TEST_F(RenderCommand, ManyProjectsIntoOneFolderEachFailureNamed) {
+  const std::string a = dir.write("A.mivo", project(31, 9, kPreparedAttractors));
+  const std::string b = dir.write("B.project.mivo", project(5, 12, kTwoAttractors));
+  const std::string bad = dir.write("bad.mivo", "only one line\n");
+  std::filesystem::create_directory(dir.file("out"));
+  std::filesystem::create_directory(dir.file("other"));
+  const std::string twin = dir.write("other/A.mivo", project(3, 3, kTwoAttractors));
+  struct Case {
+    std::vector<std::string> format;  // the option, or nothing for the default
+    const char* ext;
+  } cases[] = {{{}, "png"}, {{"--format", "bmp"}, "bmp"}, {{"--format", "TGA"}, "tga"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ext);
+    std::vector<std::string> args = c.format;
+    args.insert(args.end(), {"--out-dir", dir.file("out"), a, bad, dir.file("none.mivo"), b, twin});
+    const RunResult r = run(args);
+    EXPECT_EQ(r.exit_code, 1) << r.errors;
+    for (const char* named : {"bad.mivo", "none.mivo", "other/A.mivo"})
+      EXPECT_NE(r.errors.find(named), std::string::npos) << named << " in " << r.errors;
+    EXPECT_NE(r.errors.find("2 of 5 pictures written"), std::string::npos) << r.errors;
+
+    std::vector<std::string> written;
+    for (const auto& e : std::filesystem::directory_iterator(dir.file("out")))
+      written.push_back(e.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{std::string("A.") + c.ext,
+                                                 std::string("B.project.") + c.ext}));
+    if (std::string(c.ext) != "png") {
+      BITMAP* expected = render_in_process(a, 31, 9);
+      expect_same_picture(dir.file("out/A.") + c.ext, expected);
+      destroy_bitmap(expected);
+      expected = render_in_process(b, 5, 12);
+      expect_same_picture(dir.file("out/B.project.") + c.ext, expected);
+      destroy_bitmap(expected);
+    } else if (std::system("command -v convert >/dev/null 2>&1") == 0) {
+      ASSERT_EQ(std::system(("convert '" + dir.file("out/A.png") + "' -type TrueColor BMP3:'" +
+                             dir.file("a.bmp") + "'")
+                                .c_str()),
+                0);
+      BITMAP* expected = render_in_process(a, 31, 9);
+      expect_same_picture(dir.file("a.bmp"), expected);
+      destroy_bitmap(expected);
+    }
+    std::filesystem::remove_all(dir.file("out"));
+    std::filesystem::create_directory(dir.file("out"));
+  }
+
+  // All well: exit 0, and the size option holds for every file.
+  const RunResult r = run({"--size", "6x4", "--format", "bmp", "--out-dir", dir.file("out"), a, b});
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_NE(r.errors.find("2 of 2 pictures written"), std::string::npos) << r.errors;
+  for (const char* name : {"out/A.bmp", "out/B.project.bmp"}) {
+    BITMAP* got = load_bitmap(dir.file(name).c_str(), nullptr);
+    ASSERT_NE(got, nullptr) << name;
+    EXPECT_EQ(got->w, 6);
+    EXPECT_EQ(got->h, 4);
+    destroy_bitmap(got);
+  }
+}
+
+TEST_F(RenderCommand, BatchArgumentsThatCannotWork) {
+  const std::string a = dir.write("A.mivo", project(4, 4, kTwoAttractors));
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int code;
+  } cases[] = {
+      {"format without a folder", {"--format", "png", a, dir.file("x.png")}, 2},
+      {"unknown format", {"--format", "gif", "--out-dir", dir.path, a}, 2},
+      {"format without value", {"--out-dir", dir.path, a, "--format"}, 2},
+      {"folder without projects", {"--out-dir", dir.path}, 2},
+      {"folder without value", {a, "--out-dir"}, 2},
+      {"folder missing", {"--out-dir", dir.file("nowhere"), a}, 1},
+      {"folder is a file", {"--out-dir", a, a}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult r = run(c.args);
+    EXPECT_EQ(r.exit_code, c.code) << r.errors;
+    EXPECT_FALSE(r.errors.empty());
+    EXPECT_EQ(sorted_names(), std::vector<std::string>{"A.mivo"});
+  }
+}
+
+TEST_F(RenderCommand, HelpAndVersionOnStandardOutput) {
+  struct Case {
+    const char* option;
+    std::vector<std::string> wanted;
+  } cases[] = {
+      {"--help", {"usage: talvoric-render PROJECT.mivo OUTPUT", "--out-dir DIR", "--format FMT",
+                  "--size WxH", "--version", "png"}},
+      {"-h", {"usage: talvoric-render"}},
+      {"--version", {"talvoric-render", "beta2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const std::string command = "'" TALVORIC_RENDER_PATH "' " + std::string(c.option) + " >'" +
+                                dir.file("out.txt") + "' 2>'" + dir.file("err.txt") + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string out = dir.read("out.txt");
+    for (const std::string& w : c.wanted) EXPECT_NE(out.find(w), std::string::npos) << out;
+    EXPECT_EQ(dir.read("err.txt"), "");
+  }
+}
+
+TEST_F(RenderCommand, OneProgressLinePerFileOnATerminal) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+  const std::string a = dir.write("A.mivo", project(40, 30, kTwoAttractors));
+  const std::string b = dir.write("B.mivo", project(40, 30, kTwoAttractors));
+  std::filesystem::create_directory(dir.file("out"));
+  // script(1) gives the command a terminal and keeps what it printed there.
+  const std::string inner = "'" TALVORIC_RENDER_PATH "' --out-dir '" + dir.file("out") + "' '" +
+                            a + "' '" + dir.file("none.mivo") + "' '" + b + "'";
+  const std::string command = "script -qec \"" + inner + "\" '" + dir.file("typescript") +
+                              "' >/dev/null 2>&1 </dev/null";
+  std::system(command.c_str());
+  std::string shown = dir.read("typescript");
+  // The terminal turned each line end into "\r\n".
+  for (size_t at; (at = shown.find("\r\n")) != std::string::npos;) shown.erase(at, 1);
+  // The lines as a terminal leaves them: each carriage return starts over.
+  std::vector<std::string> lines;
+  std::string line;
+  for (char ch : shown) {
+    if (ch == '\r') {
+      line.clear();
+    } else if (ch == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += ch;
+    }
+  }
+  // The header and trailer lines script(1) writes itself do not name our files.
+  std::vector<std::string> ours;
+  for (const std::string& l : lines)
+    if (l.rfind("talvoric-render:", 0) == 0) ours.push_back(l);
+  ASSERT_EQ(ours.size(), 4u) << shown;
+  EXPECT_NE(ours[0].find("out/A.png"), std::string::npos) << ours[0];
+  EXPECT_NE(ours[0].find("100%"), std::string::npos) << ours[0];
+  EXPECT_NE(ours[1].find("none.mivo"), std::string::npos) << ours[1];
+  EXPECT_NE(ours[2].find("out/B.png"), std::string::npos) << ours[2];
+  EXPECT_NE(ours[3].find("2 of 3 pictures written; failed:"), std::string::npos) << ours[3];
 }
 
 TEST_F(RenderCommand, InterruptLeavesNoFile) {
@@ -213,6 +430,42 @@ TEST_F(RenderCommand, InterruptLeavesNoFile) {
   EXPECT_EQ(WEXITSTATUS(status), 130);
   EXPECT_EQ(dir.read("slow.tga"), "previous picture");
   EXPECT_EQ(sorted_names(), (std::vector<std::string>{"slow.mivo", "slow.tga"}));
+}
+
+TEST_F(RenderCommand, InterruptedBatchKeepsTheFinishedPictures) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 40; ++i)
+    lines.push_back("POINTE,ATTRACT,9,9,9,0.1,0.5,0.5,0.5,0.9,0.9," + std::to_string(i));
+  const std::string quick = dir.write("quick.mivo", project(8, 8, kTwoAttractors));
+  const std::string slow = dir.write("slow.mivo", project(4096, 4096, lines));
+  const std::string after = dir.write("after.mivo", project(8, 8, kTwoAttractors));
+  std::filesystem::create_directory(dir.file("out"));
+  const std::string out = dir.file("out");
+
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
+    execl(TALVORIC_RENDER_PATH, TALVORIC_RENDER_PATH, "--format", "bmp", "--out-dir",
+          out.c_str(), quick.c_str(), slow.c_str(), after.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Once the first picture is there the second is being rendered.
+  for (int i = 0; i < 400 && !std::filesystem::exists(dir.file("out/quick.bmp")); ++i)
+    usleep(25 * 1000);
+  usleep(200 * 1000);
+  kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  std::vector<std::string> written;
+  for (const auto& e : std::filesystem::directory_iterator(out))
+    written.push_back(e.path().filename().string());
+  EXPECT_EQ(written, std::vector<std::string>{"quick.bmp"});
+  BITMAP* expected = render_in_process(quick, 8, 8);
+  expect_same_picture(dir.file("out/quick.bmp"), expected);
+  destroy_bitmap(expected);
 }
 
 }  // namespace

@@ -1,0 +1,303 @@
+#include "document/picture_stream.h"
+
+#include <png.h>
+#include <strings.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <new>
+
+namespace {
+
+void put_le16(unsigned char* p, unsigned v) {
+  p[0] = static_cast<unsigned char>(v & 0xFF);
+  p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+}
+
+void put_le32(unsigned char* p, unsigned long v) {
+  put_le16(p, static_cast<unsigned>(v & 0xFFFF));
+  put_le16(p + 2, static_cast<unsigned>((v >> 16) & 0xFFFF));
+}
+
+unsigned char red(int c) { return static_cast<unsigned char>((c >> 16) & 0xFF); }
+unsigned char green(int c) { return static_cast<unsigned char>((c >> 8) & 0xFF); }
+unsigned char blue(int c) { return static_cast<unsigned char>(c & 0xFF); }
+
+const int kBmpHeader = 54;
+const int kTgaHeader = 18;
+const int kPcxHeader = 128;
+
+// A BMP row is padded with zeros to a multiple of four bytes.
+long bmp_stride(int w) { return static_cast<long>(w) * 3 + (3 - ((w * 3 - 1) & 3)); }
+
+// A PCX row: the red plane, then green, then blue, each run-length coded in
+// runs of at most 63; a single byte with both top bits set needs a count of
+// its own. The runs carry on across the planes, as the library writes them.
+size_t pcx_row(const int* packed, int w, unsigned char* out) {
+  size_t n = 0;
+  int run = 0;
+  unsigned char run_byte = 0;
+  for (int plane = 0; plane < 3; ++plane) {
+    for (int x = 0; x < w; ++x) {
+      const int c = packed[x];
+      const unsigned char b = plane == 0 ? red(c) : plane == 1 ? green(c) : blue(c);
+      if (run == 0) {
+        run = 1;
+        run_byte = b;
+      } else if (b != run_byte || run >= 0x3F) {
+        if (run > 1 || (run_byte & 0xC0) == 0xC0) out[n++] = static_cast<unsigned char>(0xC0 | run);
+        out[n++] = run_byte;
+        run = 1;
+        run_byte = b;
+      } else {
+        ++run;
+      }
+    }
+  }
+  if (run > 1 || (run_byte & 0xC0) == 0xC0) out[n++] = static_cast<unsigned char>(0xC0 | run);
+  out[n++] = run_byte;
+  return n;
+}
+
+// Latin-1 text for a tEXt chunk, when the UTF-8 text has no other letters.
+bool latin1_of(const std::string& utf8, std::string& latin1) {
+  latin1.clear();
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      latin1 += static_cast<char>(c);
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+      const unsigned char next = static_cast<unsigned char>(utf8[i + 1]);
+      if ((next & 0xC0) != 0x80) return false;
+      latin1 += static_cast<char>(((c & 0x03) << 6) | (next & 0x3F));
+      ++i;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+struct PICTURE_STREAM::Png {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~Png() { png_destroy_write_struct(&png, info != nullptr ? &info : nullptr); }
+};
+
+bool stream_format_of(const char* path, STREAM_FORMAT& format) {
+  if (path == nullptr) return false;
+  const char* slash = std::strrchr(path, '/');
+  const char* dot = std::strrchr(path, '.');
+  if (dot == nullptr || (slash != nullptr && dot < slash)) return false;
+  const char* ext = dot + 1;
+  for (STREAM_FORMAT f : {STREAM_BMP, STREAM_PCX, STREAM_TGA, STREAM_PNG}) {
+    if (strcasecmp(ext, stream_extension(f)) == 0) {
+      format = f;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* stream_extension(STREAM_FORMAT format) {
+  switch (format) {
+    case STREAM_BMP: return "bmp";
+    case STREAM_PCX: return "pcx";
+    case STREAM_TGA: return "tga";
+    case STREAM_PNG: return "png";
+  }
+  return "";
+}
+
+PICTURE_STREAM::PICTURE_STREAM() = default;
+
+PICTURE_STREAM::~PICTURE_STREAM() { delete png_; }
+
+bool PICTURE_STREAM::put(const void* bytes, size_t n) {
+  if (failed_) return false;
+  if (std::fwrite(bytes, 1, n, file_) != n) failed_ = true;
+  return !failed_;
+}
+
+bool PICTURE_STREAM::begin(std::FILE* file, STREAM_FORMAT format, int w, int h,
+                           const PICTURE_TEXT* text, const unsigned char* pcx_palette) {
+  if (file == nullptr || file_ != nullptr || w < 1 || h < 1 || w > 65535 || h > 65535) return false;
+  file_ = file;
+  format_ = format;
+  w_ = w;
+  h_ = h;
+  next_row_ = 0;
+  failed_ = false;
+  try {
+    // The widest row: a PCX row may grow to two bytes per byte.
+    row_.assign(static_cast<size_t>(w) * 6 + 8, 0);
+  } catch (const std::bad_alloc&) {
+    failed_ = true;
+    return false;
+  }
+
+  switch (format) {
+    case STREAM_BMP: {
+      unsigned char head[kBmpHeader] = {};
+      const unsigned long image = static_cast<unsigned long>(bmp_stride(w)) * h;
+      head[0] = 'B';
+      head[1] = 'M';
+      put_le32(head + 2, kBmpHeader + image);
+      put_le32(head + 10, kBmpHeader);
+      put_le32(head + 14, 40);
+      put_le32(head + 18, static_cast<unsigned long>(w));
+      put_le32(head + 22, static_cast<unsigned long>(h));
+      put_le16(head + 26, 1);
+      put_le16(head + 28, 24);
+      put_le32(head + 34, image);
+      put_le32(head + 38, 0xB12);  // 72 dots per inch
+      put_le32(head + 42, 0xB12);
+      return put(head, sizeof head);
+    }
+    case STREAM_TGA: {
+      unsigned char head[kTgaHeader] = {};
+      head[2] = 2;  // true colour, uncompressed
+      put_le16(head + 12, static_cast<unsigned>(w));
+      put_le16(head + 14, static_cast<unsigned>(h));
+      head[16] = 24;
+      return put(head, sizeof head);
+    }
+    case STREAM_PCX: {
+      unsigned char head[kPcxHeader] = {};
+      head[0] = 10;  // maker
+      head[1] = 5;   // version
+      head[2] = 1;   // run-length coded
+      head[3] = 8;   // bits per pixel and plane
+      put_le16(head + 8, static_cast<unsigned>(w - 1));
+      put_le16(head + 10, static_cast<unsigned>(h - 1));
+      put_le16(head + 12, 320);
+      put_le16(head + 14, 200);
+      if (pcx_palette != nullptr) std::memcpy(head + 16, pcx_palette, 48);
+      head[65] = 3;  // planes
+      put_le16(head + 66, static_cast<unsigned>(w));
+      put_le16(head + 68, 1);
+      put_le16(head + 70, static_cast<unsigned>(w));
+      put_le16(head + 72, static_cast<unsigned>(h));
+      return put(head, sizeof head);
+    }
+    case STREAM_PNG: break;
+  }
+
+  png_ = new (std::nothrow) Png;
+  if (png_ == nullptr) return failed_ = true, false;
+  png_->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png_->png == nullptr) return failed_ = true, false;
+  png_->info = png_create_info_struct(png_->png);
+  if (png_->info == nullptr) return failed_ = true, false;
+
+  // The chunks' texts must live until png_write_info has run.
+  std::string keys[2] = {"Title", "Description"};
+  std::string values[2];
+  std::string latin[2];
+  png_text chunks[2];
+  int chunk_count = 0;
+  if (text != nullptr) {
+    values[0] = text->title;
+    values[1] = text->description;
+  }
+  std::memset(chunks, 0, sizeof chunks);
+  for (int i = 0; i < 2; ++i) {
+    if (values[i].empty()) continue;
+    png_text& t = chunks[chunk_count++];
+    t.key = &keys[i][0];
+    if (latin1_of(values[i], latin[i])) {
+      t.compression = PNG_TEXT_COMPRESSION_NONE;
+      t.text = &latin[i][0];
+      t.text_length = latin[i].size();
+    } else {
+      t.compression = PNG_ITXT_COMPRESSION_NONE;
+      t.text = &values[i][0];
+      t.itxt_length = values[i].size();
+    }
+  }
+
+  png_structp png = png_->png;
+  png_infop info = png_->info;
+  if (setjmp(png_jmpbuf(png))) return failed_ = true, false;
+  png_init_io(png, file);
+  // Speed over the last few per cent of size: these pictures are smooth, so
+  // the cheap filter and a low level already compress them well.
+  png_set_compression_level(png, 3);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+               PNG_FILTER_TYPE_BASE);
+  if (chunk_count > 0) png_set_text(png, info, chunks, chunk_count);
+  png_write_info(png, info);
+  return true;
+}
+
+bool PICTURE_STREAM::write_row(const int* packed) {
+  unsigned char* out = row_.data();
+  const int y = next_row_;
+  switch (format_) {
+    case STREAM_BMP:
+    case STREAM_TGA: {
+      // Both keep their rows bottom up: row y goes to its place from the end.
+      const long stride = format_ == STREAM_BMP ? bmp_stride(w_) : static_cast<long>(w_) * 3;
+      const long head = format_ == STREAM_BMP ? kBmpHeader : kTgaHeader;
+      for (int x = 0; x < w_; ++x) {
+        *out++ = blue(packed[x]);
+        *out++ = green(packed[x]);
+        *out++ = red(packed[x]);
+      }
+      while (out - row_.data() < stride) *out++ = 0;
+      if (std::fseek(file_, head + stride * (h_ - 1 - y), SEEK_SET) != 0) {
+        failed_ = true;
+        return false;
+      }
+      return put(row_.data(), static_cast<size_t>(stride));
+    }
+    case STREAM_PCX: return put(row_.data(), pcx_row(packed, w_, out));
+    case STREAM_PNG: {
+      for (int x = 0; x < w_; ++x) {
+        *out++ = red(packed[x]);
+        *out++ = green(packed[x]);
+        *out++ = blue(packed[x]);
+      }
+      png_structp png = png_->png;
+      if (setjmp(png_jmpbuf(png))) return failed_ = true, false;
+      png_write_row(png, row_.data());
+      return !std::ferror(file_) || (failed_ = true, false);
+    }
+  }
+  return false;
+}
+
+bool PICTURE_STREAM::write_rows(const int* packed, int count, int stride) {
+  if (file_ == nullptr || failed_) return false;
+  for (int r = 0; r < count; ++r) {
+    if (next_row_ >= h_) return false;
+    if (!write_row(packed + static_cast<long>(r) * stride)) return false;
+    ++next_row_;
+  }
+  return true;
+}
+
+void PICTURE_STREAM::end_png() {
+  png_structp png = png_->png;
+  if (setjmp(png_jmpbuf(png))) {
+    failed_ = true;
+    return;
+  }
+  png_write_end(png, png_->info);
+}
+
+bool PICTURE_STREAM::finish() {
+  if (file_ == nullptr || failed_ || next_row_ != h_) return false;
+  if (format_ == STREAM_PNG) end_png();
+  if (!failed_ && (format_ == STREAM_BMP || format_ == STREAM_TGA)) {
+    // The rows went in from the end; leave the position at the end too.
+    if (std::fseek(file_, 0, SEEK_END) != 0) failed_ = true;
+  }
+  if (!failed_ && std::fflush(file_) != 0) failed_ = true;
+  if (!failed_ && std::ferror(file_)) failed_ = true;
+  return !failed_;
+}

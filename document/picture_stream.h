@@ -1,0 +1,67 @@
+// Pictures written a band of rows at a time, so that a big picture never has
+// to be held whole: BMP, PCX and TGA byte for byte as the graphics library's
+// own writers produce them for an opaque 24-bit picture, and PNG (8-bit RGB)
+// through libpng. No graphics library here: rows arrive as packed 0x00RRGGBB
+// colours.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+enum STREAM_FORMAT { STREAM_BMP, STREAM_PCX, STREAM_TGA, STREAM_PNG };
+
+// The format that the extension of an 8-bit file name asks for ("bmp", "pcx",
+// "tga" or "png" in any case). False for another or no extension.
+bool stream_format_of(const char* path, STREAM_FORMAT& format);
+
+// The extension written for format, without the dot ("png").
+const char* stream_extension(STREAM_FORMAT format);
+
+// What a PNG carries besides its pixels, as UTF-8; empty texts are left out.
+struct PICTURE_TEXT {
+  std::string title;
+  std::string description;
+};
+
+class PICTURE_STREAM {
+ public:
+  PICTURE_STREAM();
+  ~PICTURE_STREAM();
+  PICTURE_STREAM(const PICTURE_STREAM&) = delete;
+  PICTURE_STREAM& operator=(const PICTURE_STREAM&) = delete;
+
+  // Starts a w x h picture (each side 1..65535) in file, which must be open
+  // for binary writing, empty, and seekable for BMP and TGA (their rows go
+  // bottom up, each to its place). text is used by PNG only. pcx_palette
+  // (48 bytes: 16 colours as red, green, blue 0..255) fills the 16-colour
+  // table that a PCX header always carries; null gives zeros. False on a
+  // bad size or a write failure.
+  bool begin(std::FILE* file, STREAM_FORMAT format, int w, int h,
+             const PICTURE_TEXT* text = nullptr, const unsigned char* pcx_palette = nullptr);
+
+  // The next count rows, top to bottom; row r starts at packed + r * stride.
+  // False on a write failure or when more rows come than the picture has.
+  bool write_rows(const int* packed, int count, int stride);
+
+  // Completes the picture once every row has come; false otherwise or on a
+  // write failure. The file stays open for its owner to close.
+  bool finish();
+
+  int rows_written() const { return next_row_; }
+
+ private:
+  bool write_row(const int* packed);
+  bool put(const void* bytes, size_t n);
+  void end_png();
+
+  std::FILE* file_ = nullptr;
+  STREAM_FORMAT format_ = STREAM_BMP;
+  int w_ = 0;
+  int h_ = 0;
+  int next_row_ = 0;
+  bool failed_ = false;
+  std::vector<unsigned char> row_;
+  struct Png;
+  Png* png_ = nullptr;  // owned; PNG only
+};
