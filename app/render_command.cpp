@@ -35,6 +35,7 @@
 #include "document/render.h"
 #include "document/replace_file.h"
 #include "document/stream_palette.h"
+#include "resources/text_lines.h"
 
 namespace {
 
@@ -302,7 +303,9 @@ int render_one(const Job& job, bool size_given, int size_w, int size_h, bool bat
 
   CA_LIST document;
   if (document.load(job.project.c_str()) != 0) {
-    std::FILE* probe = std::fopen(job.project.c_str(), "rb");
+    // Asked the way the loader opens it: a FIFO or a folder is refused at
+    // once instead of blocking here.
+    std::FILE* probe = open_text_file(job.project.c_str());
     if (probe == nullptr) return fail(job.project, std::strerror(errno));
     std::fclose(probe);
     return fail(job.project, "not a readable project file");

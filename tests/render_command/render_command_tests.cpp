@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -257,6 +258,20 @@ TEST_F(RenderCommand, FailuresSayWhichFileAndWriteNothing) {
     EXPECT_EQ(sorted_names(), before);
   }
   EXPECT_EQ(dir.read("old.bmp"), "previous picture");
+}
+
+// A FIFO named as the project must be refused at once, not wait forever for
+// a writer; the command runs under a time limit so a hang fails the test.
+TEST_F(RenderCommand, AFifoAsProjectIsRefusedAtOnce) {
+  const std::string fifo = dir.file("p.mivo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string command = "timeout 30 '" TALVORIC_RENDER_PATH "' '" + fifo + "' '" +
+                              dir.file("out.bmp") + "' 2>'" + dir.file("stderr.txt") + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);  // 124 would be the time limit
+  EXPECT_NE(dir.read("stderr.txt").find("p.mivo"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.bmp")));
 }
 
 TEST_F(RenderCommand, ManyProjectsIntoOneFolderEachFailureNamed) {
