@@ -2,8 +2,8 @@
 // XvfbAllegro (tests/xvfb_allegro_env.h): an 800 x 600 memory bitmap as the
 // screen, the GUI buffer and pointer store, the shipped language wired into
 // the dialogs, cleared text buffers, an empty document. Every dialog and
-// menu table is restored after each test, so tests may move, resize and
-// re-wire objects freely.
+// menu table, the automatic-render switch and the edited coefficients are
+// restored after each test, so tests may change them freely.
 //
 // A test file using it needs TALVORIC_DEFAULT_LANG (the built language file)
 // and must add the XvfbAllegro environment itself.
@@ -20,6 +20,7 @@
 #include "document/ca_list.h"
 #include "editor/controls.h"
 #include "editor/gui_state.h"
+#include "editor/panel.h"
 #include "editor/preview.h"
 #include "resources/dialogs.h"
 #include "resources/lang.h"
@@ -108,6 +109,7 @@ class EditorScreen : public ::testing::Test {
     pending_change = 0;
     armed_change = 0;
     nav_key_seen = false;
+    saved_auto_render_ = auto_render;
   }
 
   void TearDown() override {
@@ -126,6 +128,8 @@ class EditorScreen : public ::testing::Test {
     armed_change = 0;
     mouse_b = 0;
     clear_keybuf();
+    auto_render = saved_auto_render_;
+    for (double& c : edit_coefficients) c = 0.0;
   }
 
   // Sends a message to object index of dialog the way the engine does.
@@ -135,4 +139,5 @@ class EditorScreen : public ::testing::Test {
 
   std::unique_ptr<TableSnapshot> snapshot_;
   std::unique_ptr<ScreenStandIn> screen_;
+  bool saved_auto_render_ = true;
 };

@@ -59,7 +59,6 @@ class Canvas : public EditorScreen {
     saved_mouse_y_ = gui_mouse_y;
     gui_mouse_x = fake_mouse_x;
     gui_mouse_y = fake_mouse_y;
-    saved_auto_render_ = auto_render;
     auto_render = false;
     for (int k : {KEY_A, KEY_D, KEY_R}) key[k] = 0;
     ASSERT_EQ(create_canvas_bitmap(), 0);
@@ -71,7 +70,6 @@ class Canvas : public EditorScreen {
   void TearDown() override {
     if (saved_mouse_x_ != nullptr) gui_mouse_x = saved_mouse_x_;
     if (saved_mouse_y_ != nullptr) gui_mouse_y = saved_mouse_y_;
-    auto_render = saved_auto_render_;
     for (int k : {KEY_A, KEY_D, KEY_R}) key[k] = 0;
     EditorScreen::TearDown();
   }
@@ -113,7 +111,6 @@ class Canvas : public EditorScreen {
 
   int (*saved_mouse_x_)() = nullptr;
   int (*saved_mouse_y_)() = nullptr;
-  bool saved_auto_render_ = true;
   int outside_ = 0;
 };
 

@@ -25,13 +25,7 @@ class Dispatcher : public EditorScreen {
  protected:
   void SetUp() override {
     EditorScreen::SetUp();
-    saved_auto_render_ = auto_render;
     auto_render = false;
-  }
-  void TearDown() override {
-    auto_render = saved_auto_render_;
-    for (double& c : edit_coefficients) c = 0.0;
-    EditorScreen::TearDown();
   }
 
   static void add(const std::string& line) { ASSERT_EQ(document.add_line(line), 0) << line; }
@@ -58,7 +52,6 @@ class Dispatcher : public EditorScreen {
     return true;
   }
 
-  bool saved_auto_render_ = true;
 };
 
 TEST_F(Dispatcher, AddSelectsTheNewRowNearTheBottomOfTheList) {

@@ -43,10 +43,6 @@ std::string polynomial_of_degree(int n) {
 
 class Panel : public EditorScreen {
  protected:
-  void TearDown() override {
-    for (double& c : edit_coefficients) c = 0.0;
-    EditorScreen::TearDown();
-  }
 
   // Adds a line as the only attractor, selects it and refreshes the panel.
   CA_GLOBAL* show_only(const std::string& line) {

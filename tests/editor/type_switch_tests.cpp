@@ -27,13 +27,7 @@ class TypeSwitch : public EditorScreen {
  protected:
   void SetUp() override {
     EditorScreen::SetUp();
-    saved_auto_render_ = auto_render;
     auto_render = false;
-  }
-  void TearDown() override {
-    auto_render = saved_auto_render_;
-    for (double& c : edit_coefficients) c = 0.0;
-    EditorScreen::TearDown();
   }
 
   // Makes the line the only attractor, selected and shown in the panel, as
@@ -62,7 +56,6 @@ class TypeSwitch : public EditorScreen {
     return line;
   }
 
-  bool saved_auto_render_ = true;
 };
 
 TEST_F(TypeSwitch, DefaultPointToCircleWithEmptyRingRow) {
