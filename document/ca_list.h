@@ -11,7 +11,7 @@
 
 #include "model/ca_global.h"
 
-class CA_TARGET;
+class CA_RASTER;
 
 // Called during the pixel pass with the pixels still to do; false cancels.
 typedef bool (*pixel_callback)(int remaining);
@@ -58,10 +58,10 @@ class CA_LIST {
   // coordinates relative to (x, y). Codes: 0 done, -1 no bitmap, -2 no
   // attractors, 1/3 x/y past the target, 2/4 rectangle ends before 0,
   // 5 cancelled by the pixel callback, 6 a preparation failed or was stopped.
-  int render(CA_TARGET& target, int x, int y, int w, int h, double background_weight,
+  int render(CA_RASTER& target, int x, int y, int w, int h, double background_weight,
              pixel_callback pixel_progress, double pixel_interval_ms,
              progress_callback prepare_progress, double prepare_interval_ms);
-  int render_all(CA_TARGET& target, double background_weight, pixel_callback pixel_progress,
+  int render_all(CA_RASTER& target, double background_weight, pixel_callback pixel_progress,
                  double pixel_interval_ms, progress_callback prepare_progress,
                  double prepare_interval_ms);
 
