@@ -1,0 +1,9 @@
+// START of exported gradient generator code
+GRADIENT_GEN sky;
+sky.set_w(320);
+sky.set_h(240);
+sky.add_ca("GLOBAL, ATTRACT, 20, 30, 90, 1.00000000");
+sky.add_ca("HBAR, ATTRACT, 255, 140, 40, 0.90000000, 1.50000000, 0.85000000, 0.35000000");
+sky.add_ca("POINT, ATTRACT, 255, 230, 150, 1.00000000, 2.00000000, 0.50000000, 0.85000000, 0.30000000");
+sky.add_ca("ELLIPSE, ABSORB, 10, 10, 40, 0.60000000, 1.00000000, 0.20000000, 0.20000000, 0.25000000, 0.10000000, 15.00000000, 0.20000000");
+// END of exported gradient generator code

@@ -1,0 +1,76 @@
+// GRADIENT_GEN: renders a Talvoric gradient inside any C++17 program.
+//
+// The editor's code export writes a fragment that declares one GRADIENT_GEN,
+// sets its size and adds the gradient's attractors as text lines:
+//
+//   GRADIENT_GEN sky;
+//   sky.set_w(320);
+//   sky.set_h(240);
+//   sky.add_ca("POINT, ATTRACT, 255, 255, 255, 1.00000000, ...");
+//
+// Include the fragment inside a function body, then ask the object for the
+// picture: render_rgb into memory, or write_png / write_bmp into a file. The
+// pixels are the ones the editor's image export and talvoric-render give for
+// the same gradient at the same size, bit for bit.
+//
+// Link with: pkg-config --cflags --libs talvoric-gen
+//
+// Copies are deep and independent (a copy without memory for it throws
+// std::bad_alloc); a moved-from object is left as a freshly constructed one. The const members may be called on one object from several
+// threads at once (they take turns); anything else needs the caller's own
+// locking, as for any standard container.
+#pragma once
+
+class GRADIENT_GEN {
+ public:
+  // 320 x 240 pixels, no attractors.
+  GRADIENT_GEN() noexcept;
+  ~GRADIENT_GEN();
+  GRADIENT_GEN(const GRADIENT_GEN& other);
+  GRADIENT_GEN& operator=(const GRADIENT_GEN& other);
+  GRADIENT_GEN(GRADIENT_GEN&& other) noexcept;
+  GRADIENT_GEN& operator=(GRADIENT_GEN&& other) noexcept;
+
+  // The picture size in pixels. The value is kept as given, also when it is
+  // below 1, so that get_w/get_h show what was asked for; rendering and
+  // writing then refuse (see below) instead of guessing another size.
+  void set_w(int w);
+  void set_h(int h);
+  int get_w() const;
+  int get_h() const;
+
+  // Adds one attractor from its text line (the form the editor's project
+  // files and code export write), behind those already added. False when the
+  // line does not parse (or is null); nothing is added then.
+  bool add_ca(const char* line);
+
+  // Fills rgb with get_w() * get_h() pixels of three bytes each (red, green,
+  // blue), rows from top to bottom. True when the gradient was rendered.
+  // False when it cannot be:
+  //   - rgb is null, or get_w() or get_h() is below 1: nothing is written;
+  //   - there are no attractors, or an attractor cannot be prepared for this
+  //     size (not enough memory for its tables): the buffer then holds the
+  //     picture the editor shows for an empty canvas - white, a black frame
+  //     and both diagonals.
+  bool render_rgb(unsigned char* rgb) const;
+
+  // Write the picture to path (an 8-bit file name) as an 8-bit RGB PNG or a
+  // 24-bit BMP. The picture is rendered and written a band of rows at a
+  // time, so even a large one needs little memory. The file is replaced only
+  // once the new one is complete. True when the gradient was written. False
+  // when it was not, and then an existing file keeps its old contents and no
+  // new file is left behind: path is null or empty, a side is below 1 or
+  // above 65535 (for BMP also a file that would pass 4 GiB), the file cannot
+  // be written, or the gradient cannot be rendered (no attractors, or an
+  // attractor that cannot be prepared for this size).
+  bool write_png(const char* path) const;
+  bool write_bmp(const char* path) const;
+
+ private:
+  struct IMPL;
+  bool write_picture(const char* path, bool png) const;
+
+  IMPL* impl_;  // the attractors; owned; null until the first add_ca and after a move
+  int w_;
+  int h_;
+};
