@@ -10,15 +10,16 @@
 //
 // Include the fragment inside a function body, then ask the object for the
 // picture: render_rgb into memory, or write_png / write_bmp into a file. The
-// pixels are the ones the editor's image export and talvoric-render give for
-// the same gradient at the same size, bit for bit.
+// pixels are those talvoric-render gives for the same gradient at the same
+// size (and the editor's image export in a true-colour mode), bit for bit.
 //
 // Link with: pkg-config --cflags --libs talvoric-gen
 //
 // Copies are deep and independent (a copy without memory for it throws
-// std::bad_alloc); a moved-from object is left as a freshly constructed one. The const members may be called on one object from several
-// threads at once (they take turns); anything else needs the caller's own
-// locking, as for any standard container.
+// std::bad_alloc); a moved-from object is left as a freshly constructed one.
+// The const members may be called on one object from several threads at
+// once (renders take turns); anything else needs the caller's own locking,
+// as for a standard container.
 #pragma once
 
 class GRADIENT_GEN {
