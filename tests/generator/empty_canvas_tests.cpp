@@ -31,7 +31,7 @@ int differences(BITMAP* bmp, const std::vector<unsigned char>& rgb) {
   return count;
 }
 
-TEST(EmptyCanvas, SameAsTheEditorsAtEverySize) {
+TEST(GeneratorEmptyCanvas, SameAsTheEditorsAtEverySize) {
   struct Size {
     int w, h;
   };
@@ -54,7 +54,7 @@ TEST(EmptyCanvas, SameAsTheEditorsAtEverySize) {
   }
 }
 
-TEST(EmptyCanvas, LineChoosesAllegrosPixelsInEveryDirection) {
+TEST(GeneratorEmptyCanvas, LineChoosesAllegrosPixelsInEveryDirection) {
   const int side = 23;
   TestBitmap bitmap(side, side);
   ASSERT_NE(bitmap.bmp, nullptr);
@@ -84,7 +84,7 @@ TEST(EmptyCanvas, LineChoosesAllegrosPixelsInEveryDirection) {
   EXPECT_EQ(lines, 100 * 100);
 }
 
-TEST(EmptyCanvas, NothingForNoPicture) {
+TEST(GeneratorEmptyCanvas, NothingForNoPicture) {
   std::vector<unsigned char> rgb(12, 0x5A);
   talvoric_gen::empty_canvas_rgb(rgb.data(), 0, 4);
   talvoric_gen::empty_canvas_rgb(rgb.data(), 2, -2);
