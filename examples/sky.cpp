@@ -1,6 +1,6 @@
 // Renders an exported gradient into a picture file.
 //
-// Export the code from the editor (File, export code) with the name "sky"
+// Export the code from the editor (File > Export code...) with the name "sky"
 // into sky_fragment.cpp next to this file, then build and run:
 //
 //   g++ -std=c++17 sky.cpp -o sky $(pkg-config --cflags --libs talvoric-gen)
