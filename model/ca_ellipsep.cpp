@@ -20,7 +20,10 @@ struct ellipse_cells {
   int32_t table_h = 0;
   int count = 0;        // outline samples
   double margin = 0.0;  // of cell_beyond_band's estimate
-  std::vector<double> xs, ys;
+  std::vector<double> xs, ys;  // the samples
+  std::vector<double> cs, sn;  // cosine and sine of each sample's angle
+  double step = 0.0;           // angle between samples
+  int safe_last = -1;          // the last sample whose angle is safely below a right angle
   std::vector<int32_t> first_col, cols;  // per kept row
   std::vector<int64_t> offset;           // per kept row, and the total at the end
   std::vector<double> values;
@@ -39,13 +42,27 @@ std::atomic<size_t> all_tables_bytes{0};
 std::mutex shared_tables_mutex;
 std::vector<std::weak_ptr<const ellipse_cells>> shared_tables;
 
-// Distance from (col, row) to the nearest of the count outline samples xs,
-// ys (a quarter outline in order), found by a walk from the best of three
-// seeds along the samples while they come closer. With counted, the
-// distances taken are added to *evaluations.
+// Distance from (col, row) to the nearest of the outline samples of t (a
+// quarter outline in order), found by a walk from the best of three seeds
+// along the samples while they come strictly closer. With counted, the
+// distances taken and the runs tried are added to *evaluations.
+//
+// The walk may pass over a run of samples at once where it is certain that
+// every sample of the run is strictly closer than the one before, as
+// computed: the end of the walk and the distance it gives are those of the
+// walk one sample at a time. Along the outline (a cos s, b sin s) the square
+// of the distance from the cell changes with s at the rate 2 h(s), with
+// h(s) = a col sin s - b row cos s + (b^2 - a^2) sin s cos s. Over a run of
+// angles sin s, cos s and their product lie between their values at the
+// run's ends (the product peaks at a half right angle), which bounds h. If
+// h stays so far from 0 that the square changes between neighbouring
+// samples by more than all the rounding in the samples and in the computed
+// distances could hide, the computed distances fall all along the run.
 template <bool counted>
-double nearest_sample(double col, double row, const double* xs, const double* ys, int count,
-                      int64_t* evaluations) {
+double nearest_sample(double col, double row, const ellipse_cells& t, int64_t* evaluations) {
+  const double* xs = t.xs.data();
+  const double* ys = t.ys.data();
+  const int count = t.count;
   auto dist = [&](int k) {
     const double dx = col - xs[k];
     const double dy = row - ys[k];
@@ -78,13 +95,86 @@ double nearest_sample(double col, double row, const double* xs, const double* ys
       direction = -1;
     }
   }
-  while (direction != 0) {
-    k += direction;
-    if (k < 0 || k >= count) break;
-    const double dk = dist(k);
-    ++taken;
-    if (!(dk < best)) break;
-    best = dk;
+
+  // What a run must clear: the square of the distance is at most (rho + A +
+  // 1)^2, each computed distance is within 4 units in the last place of the
+  // exact one and each sample within about 3 of the outline; 64 of them
+  // leave a wide margin, as does counting half a step between samples.
+  const double u = 0x1p-53;
+  const double a = t.semi_a;
+  const double b = t.semi_b;
+  const double along = a * col;
+  const double across = -b * row;
+  const double twist = b * b - a * a;
+  const double big = std::max(std::fabs(a), std::fabs(b));
+  const double rho = std::sqrt(col * col + row * row);
+  const double reach = rho + big + 1.0;
+  const double need = 64.0 * u * reach * reach / t.step +
+                      8.0 * u * (std::fabs(along) + std::fabs(across) + std::fabs(twist));
+  const double slack = 1e-15;  // sine and cosine are within a unit in the last place
+  // True when the computed distances fall strictly all the way from sample
+  // from to sample to.
+  auto falls_along = [&](int from, int to) {
+    const int lo = std::min(from, to);
+    const int hi = std::max(from, to);
+    if (hi > t.safe_last) return false;
+    const double s0 = t.sn[lo] - slack, s1 = t.sn[hi] + slack;
+    const double c0 = t.cs[hi] - slack, c1 = t.cs[lo] + slack;
+    const double p_lo = std::min(t.sn[lo] * t.cs[lo], t.sn[hi] * t.cs[hi]) - slack;
+    const double p_hi = t.sn[lo] <= t.cs[lo] + 1e-12 && t.sn[hi] + 1e-12 >= t.cs[hi]
+                            ? 0.5
+                            : std::max(t.sn[lo] * t.cs[lo], t.sn[hi] * t.cs[hi]) + slack;
+    if (to > from) {  // the square must fall as the angle grows: h well below 0
+      const double h_max = (along >= 0.0 ? along * s1 : along * s0) +
+                           (across >= 0.0 ? across * c1 : across * c0) +
+                           (twist >= 0.0 ? twist * p_hi : twist * p_lo);
+      return h_max < -need;
+    }
+    const double h_min = (along >= 0.0 ? along * s0 : along * s1) +
+                         (across >= 0.0 ? across * c0 : across * c1) +
+                         (twist >= 0.0 ? twist * p_lo : twist * p_hi);
+    return h_min > need;
+  };
+
+  if (direction != 0) {
+    int span = 16;
+    for (;;) {
+      bool passed = false;
+      while (span >= 2) {
+        const int to = k + direction * span;
+        if (counted) ++taken;
+        if (to >= 0 && to < count && falls_along(k, to)) {
+          k = to;
+          passed = true;
+          if (span < (1 << 20)) span *= 2;
+        } else {
+          span /= 2;
+        }
+      }
+      if (passed) {
+        best = dist(k);
+        ++taken;
+      }
+      // A few samples one at a time, then runs again.
+      bool ended = false;
+      for (int i = 0; i < 8; ++i) {
+        const int next = k + direction;
+        if (next < 0 || next >= count) {
+          ended = true;
+          break;
+        }
+        const double dk = dist(next);
+        ++taken;
+        if (!(dk < best)) {
+          ended = true;
+          break;
+        }
+        best = dk;
+        k = next;
+      }
+      if (ended) break;
+      span = 4;
+    }
   }
   if (counted) *evaluations += taken;
   return best;
@@ -195,8 +285,7 @@ double estimated_work(const ellipse_cells& t) {
     const int64_t at = (2 * i + 1) * total / (2 * spread);
     while (t.offset[row + 1] <= at) ++row;
     const double col = static_cast<double>(t.first_col[row] + (at - t.offset[row]));
-    nearest_sample<true>(col, static_cast<double>(row), t.xs.data(), t.ys.data(), t.count,
-                         &taken);
+    nearest_sample<true>(col, static_cast<double>(row), t, &taken);
   }
   return static_cast<double>(taken) / static_cast<double>(spread) * static_cast<double>(total);
 }
@@ -205,8 +294,7 @@ void fill_row(ellipse_cells& t, size_t row) {
   double* out = t.values.data() + t.offset[row];
   const int32_t first = t.first_col[row];
   for (int32_t i = 0; i < t.cols[row]; ++i) {
-    out[i] = nearest_sample<false>(first + i, static_cast<double>(row), t.xs.data(), t.ys.data(),
-                                   t.count, nullptr);
+    out[i] = nearest_sample<false>(first + i, static_cast<double>(row), t, nullptr);
   }
 }
 
@@ -322,6 +410,8 @@ bool CA_ELLIPSEP::prepare(int width, int height, progress_callback progress, dou
     t = std::make_shared<ellipse_cells>();
     t->xs.resize(count);
     t->ys.resize(count);
+    t->cs.resize(count);
+    t->sn.resize(count);
   } catch (const std::bad_alloc&) {
     return unobtainable();
   }
@@ -331,12 +421,16 @@ bool CA_ELLIPSEP::prepare(int width, int height, progress_callback progress, dou
   t->table_w = table_w;
   t->table_h = table_h;
   t->count = count;
+  t->step = step;
   t->margin = 1e-6 * (std::max(std::fabs(semi_a), std::fabs(semi_b)) + std::fabs(radius) +
                       table_w + table_h + 1.0);
   for (int k = 0; k < count; ++k) {
     const double at = k * step;
-    t->xs[k] = std::cos(at) * semi_a;
-    t->ys[k] = std::sin(at) * semi_b;
+    t->cs[k] = std::cos(at);
+    t->sn[k] = std::sin(at);
+    t->xs[k] = t->cs[k] * semi_a;
+    t->ys[k] = t->sn[k] * semi_b;
+    if (at <= CA_PI / 2 - 1e-9) t->safe_last = k;
     --remaining;
     if (progress != nullptr && (k + 1) % 256 == 0 && interval_passed()) {
       if (!progress(remaining, type, index)) return stopped();
@@ -357,10 +451,15 @@ bool CA_ELLIPSEP::prepare(int width, int height, progress_callback progress, dou
     within = false;
   }
   if (!within) return unobtainable();
+  if (plan_only) {
+    dirty = true;
+    prev_a = prev_b = prev_radius = 0.0;
+    return true;
+  }
   const int64_t kept = t->offset.back();
   const size_t bytes = static_cast<size_t>(kept) * sizeof(double) +
                        t->first_col.size() * (2 * sizeof(int32_t) + sizeof(int64_t)) +
-                       2 * static_cast<size_t>(count) * sizeof(double);
+                       4 * static_cast<size_t>(count) * sizeof(double);
   if (all_tables_bytes.fetch_add(bytes) + bytes > max_all_tables_bytes) {
     all_tables_bytes -= bytes;
     return unobtainable();
@@ -454,8 +553,7 @@ bool CA_ELLIPSEP::cell_beyond_band(double col, double row) const {
 double CA_ELLIPSEP::cell(int col, int row) const {
   const double value = table->kept(col, row);
   if (!std::isnan(value)) return value;
-  return nearest_sample<false>(col, row, table->xs.data(), table->ys.data(), table->count,
-                               nullptr);
+  return nearest_sample<false>(col, row, *table, nullptr);
 }
 
 bool CA_ELLIPSEP::cell_of(int x, int y, int& iu, int& iv) const {

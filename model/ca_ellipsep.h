@@ -54,7 +54,7 @@ class CA_ELLIPSEP : public CA_ELLIPSE {
   // once, so that many ellipses together cannot exhaust it.
   static constexpr int64_t max_table_cells = int64_t{1} << 30;
   static constexpr int32_t max_samples = 65536;
-  static constexpr int64_t max_work = int64_t{3} << 28;
+  static constexpr int64_t max_work = int64_t{1} << 29;
   static constexpr int64_t max_kept_cells = int64_t{24} << 20;           // 192 MiB
   static constexpr size_t max_all_tables_bytes = size_t{512} << 20;      // 512 MiB
 
@@ -69,6 +69,12 @@ class CA_ELLIPSEP : public CA_ELLIPSE {
   // True when cell (col, row) certainly lies farther than radius from the
   // outline: it then adds nothing to any pixel.
   bool cell_beyond_band(double col, double row) const;
+
+  // When set, prepare decides whether the table is within the bounds and
+  // stops there: a refused table fails as usual, an accepted one is not
+  // built (nothing is drawn, and the next preparation starts afresh). This
+  // shows which shapes a canvas allows without the cost of their cells.
+  bool plan_only = false;
 
   double prev_a = 0.0;       // semi_a the table was built for
   double prev_b = 0.0;       // semi_b the table was built for

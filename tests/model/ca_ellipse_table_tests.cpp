@@ -22,6 +22,7 @@ struct TableProbe : CA_ELLIPSEP {
   using CA_ELLIPSEP::cell;
   using CA_ELLIPSEP::cx;
   using CA_ELLIPSEP::cy;
+  using CA_ELLIPSEP::plan_only;
   using CA_ELLIPSEP::radius;
   using CA_ELLIPSEP::semi_a;
   using CA_ELLIPSEP::semi_b;
@@ -34,16 +35,23 @@ struct TableProbe : CA_ELLIPSEP {
     return plain.empty() ? CA_ELLIPSEP::distance(x, y) : plain_distance(x, y);
   }
 
-  // The whole table, one cell after the other, each found by the walk from
-  // the best of three seeds.
-  void build_plain() {
+  // The outline samples, a quarter of the outline about a pixel apart.
+  void make_samples(std::vector<double>& xs, std::vector<double>& ys) const {
     const double step = 2.0 / (semi_a + semi_b);
     const int count = static_cast<int>(std::ceil(CA_PI / (2.0 * step)));
-    std::vector<double> xs(count), ys(count);
+    xs.resize(count);
+    ys.resize(count);
     for (int k = 0; k < count; ++k) {
       xs[k] = std::cos(k * step) * semi_a;
       ys[k] = std::sin(k * step) * semi_b;
     }
+  }
+
+  // The whole table, one cell after the other, each found by the walk from
+  // the best of three seeds.
+  void build_plain() {
+    std::vector<double> xs, ys;
+    make_samples(xs, ys);
     plain.assign(static_cast<size_t>(table_w) * table_h, 0.0);
     for (int row = 0; row < table_h; ++row) {
       for (int col = 0; col < table_w; ++col) {
@@ -191,6 +199,62 @@ TEST(EllipseTable, PixelsMatchThePlainTable) {
   for (const Case& c : cases) compare_every_pixel(c.tail, c.w, c.h, c.step);
 }
 
+// The walk passes over long runs of samples where every one is nearer
+// than the last; on outlines of thousands of samples it must still end
+// where the walk one sample at a time ends. The canvas is small, so that
+// most cells are worked out only when asked for.
+TEST(EllipseTable, LongWalksMatchThePlainWalk) {
+  const char* const tails[] = {
+      "0.5,0.5, 64,85, 0, 0.5",       // a circle of 2048 pixels, band as wide
+      "0.5,0.5, 512,8.5, 0, 0.5",     // long and flat
+      "0.5,0.5, 9,200, 0, 0.05",      // tall and thin
+      "0.5,0.5, -30,90, 0, 0.3",      // a negative half-axis
+      "0.5,0.5, 1300,1, 0, 0.01",     // 33000 samples
+      "0.5,0.5, 20,60, 0, 0.2",       // taller than wide
+      "0.5,0.5, 60,20, 0, 0.2",       // wider than tall
+  };
+  unsigned seed = 7;
+  auto next = [&](unsigned range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % range);
+  };
+  for (const char* tail : tails) {
+    TableProbe e;
+    ASSERT_EQ(e.parse_line(line_with(tail)), 0) << tail;
+    ASSERT_TRUE(e.prepare(64, 48, nullptr, 250.0, 0)) << tail;
+    ASSERT_FALSE(e.table_failed) << tail;
+    std::vector<double> xs, ys;
+    e.make_samples(xs, ys);
+    for (int i = 0; i < 4000; ++i) {
+      // Cells all over the table, and a share near the outline.
+      int col = next(static_cast<unsigned>(e.table_w));
+      int row = next(static_cast<unsigned>(e.table_h));
+      if (i % 2 == 1) {
+        const size_t k = static_cast<size_t>(next(static_cast<unsigned>(xs.size())));
+        col = std::min(e.table_w - 1, std::max(0, static_cast<int>(std::fabs(xs[k])) + next(9) - 4));
+        row = std::min(e.table_h - 1, std::max(0, static_cast<int>(std::fabs(ys[k])) + next(9) - 4));
+      }
+      ASSERT_TRUE(same_bits(e.cell(col, row), TableProbe::plain_walk(col, row, xs, ys)))
+          << tail << " cell " << col << "," << row;
+    }
+    // Cells along the normals of the samples around the middle seed and
+    // the half right angle, where the walks are shortest and the runs
+    // hardest to judge.
+    const int mid = static_cast<int>(xs.size()) / 2;
+    for (int k = std::max(1, mid - 60); k < std::min<int>(xs.size() - 1, mid + 60); ++k) {
+      const double nx = xs[k] / (e.semi_a * e.semi_a), ny = ys[k] / (e.semi_b * e.semi_b);
+      const double len = std::sqrt(nx * nx + ny * ny);
+      for (double out = -60.0; out <= 60.0; out += 3.0) {
+        const int col = static_cast<int>(std::lround(xs[k] + out * nx / len));
+        const int row = static_cast<int>(std::lround(ys[k] + out * ny / len));
+        if (col < 0 || row < 0 || col >= e.table_w || row >= e.table_h) continue;
+        ASSERT_TRUE(same_bits(e.cell(col, row), TableProbe::plain_walk(col, row, xs, ys)))
+            << tail << " cell " << col << "," << row;
+      }
+    }
+  }
+}
+
 // Moving the ellipse keeps its table while the cells the new place needs
 // are kept; where they are not, the table is built again, and the pixels
 // stay those of the plain table either way.
@@ -234,11 +298,16 @@ TEST(EllipseTable, LinesWithinAndBeyondTheBounds) {
       {".5,.5, 200,200, 0, 30", 4096, 4096, true},   // outline samples by the million
       {"0.5,0.5, 0.5,0.5, 0, 0.25", 4096, 4096, false},
       {"0.5,0.5, 0.5,0.25, 30, 0.25", 4096, 4096, false},
-      {"0.5,0.5, 1,1, 0, 0.5", 4096, 4096, true},
+      {"0.5,0.5, 1,1, 0, 0.5", 4096, 4096, false},
       {"0.5,0.5, 8,8, 0, 0.5", 4096, 4096, false},   // the band stays outside the canvas
-      // Long and flat, with a band as wide as half the canvas: every cell
-      // of the canvas walks thousands of samples.
-      {"0.5,0.5, 8,0.1, 0, 0.5", 4096, 4096, true},
+      // Half a canvas of band around an outline twice the canvas wide: the
+      // cells the canvas reads would take 26 million doubles.
+      {"0,0, 2,2, 0, 1", 4096, 4096, true},
+      // The same off the corner: 21 million cells that fit, but whose walks
+      // would take too long.
+      {"0.1,0.1, 2,2, 0, 1", 4096, 4096, true},
+      // Centred, only the cells within half the diagonal are needed.
+      {"0.5,0.5, 2,2, 0, 1", 4096, 4096, false},
       {"0.5,0.5, 30,30, 0, 1e-3", 4096, 4096, true},  // 96510 outline samples
       {"0.5,0.5, 0.5,0.5, 0, 1e4", 4, 4, true},       // a table of 40001 x 40001 cells
   };
@@ -246,11 +315,13 @@ TEST(EllipseTable, LinesWithinAndBeyondTheBounds) {
     TableProbe e;
     ASSERT_EQ(e.parse_line(std::string("ATTRACT, 255,255,255, 1.0, 1.0, ") + c.tail), 0)
         << c.tail;
+    // The decision alone; the cells of the large accepted tables would only
+    // slow the test down.
+    e.plan_only = true;
     ASSERT_TRUE(e.prepare(c.w, c.h, nullptr, 250.0, 0)) << c.tail;
     EXPECT_EQ(e.table_failed, c.refused) << c.tail << " on " << c.w << "x" << c.h;
-    EXPECT_EQ(e.describe(), c.refused ? "i 1.00,e 1.00,p(0.50,0.50) (!)"
-                                      : "i 1.00,e 1.00,p(0.50,0.50) .")
-        << c.tail;
+    const std::string label = e.describe();
+    EXPECT_EQ(label.substr(label.size() - 3), c.refused ? "(!)" : ") .") << c.tail;
     if (c.refused) {
       EXPECT_EQ(e.table, nullptr);
       CA_ACCUM acc;
@@ -258,6 +329,21 @@ TEST(EllipseTable, LinesWithinAndBeyondTheBounds) {
       EXPECT_EQ(acc.to_colour(), 0);
     }
   }
+}
+
+// A table accepted while only planning is built by the next preparation.
+TEST(EllipseTable, PlannedTableIsBuiltNextTime) {
+  TableProbe e;
+  ASSERT_EQ(e.parse_line(line_with("0.5,0.5, 0.5,0.5, 0, 0.25")), 0);
+  e.plan_only = true;
+  ASSERT_TRUE(e.prepare(400, 400, nullptr, 250.0, 0));
+  EXPECT_FALSE(e.table_failed);
+  EXPECT_EQ(e.table, nullptr);
+  EXPECT_EQ(e.distance(300, 200), e.radius + 1);
+  e.plan_only = false;
+  ASSERT_TRUE(e.prepare(400, 400, nullptr, 250.0, 0));
+  EXPECT_NE(e.table, nullptr);
+  EXPECT_EQ(e.distance(300, 200), 0.0);
 }
 
 // The same shape at the same size shares one table, however many lines
