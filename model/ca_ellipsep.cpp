@@ -309,6 +309,8 @@ double ellipse_cells::kept(int col, int row) const {
   return values[offset[row] + at];
 }
 
+size_t CA_ELLIPSEP::all_tables_size() { return all_tables_bytes.load(); }
+
 CA_ELLIPSEP::CA_ELLIPSEP() = default;
 
 CA_ELLIPSEP::~CA_ELLIPSEP() = default;

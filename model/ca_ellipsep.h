@@ -58,6 +58,9 @@ class CA_ELLIPSEP : public CA_ELLIPSE {
   static constexpr int64_t max_kept_cells = int64_t{24} << 20;           // 192 MiB
   static constexpr size_t max_all_tables_bytes = size_t{512} << 20;      // 512 MiB
 
+  // The memory held by all tables alive, in bytes.
+  static size_t all_tables_size();
+
  protected:
   // Releases the table and marks it unusable: the attractor draws nothing.
   void drop_table();
