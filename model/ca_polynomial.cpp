@@ -371,59 +371,82 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
     }
   };
 
+  // A near point found first lets the search pass over more: the columns
+  // around the foot of the perpendicular to the curve's tangent at idx.
+  if (idx > 0 && idx + 1 < sample_count) {
+    const double slope = (samples[idx + 1].value - samples[idx - 1].value) / 2;
+    const double foot = q + slope * (v - own.value) / (1.0 + slope * slope);
+    if (foot > c_first && foot < c_last) {
+      const int k = static_cast<int>(foot);
+      visit(k);
+      if (k + 1 <= c_last) visit(k + 1);
+    }
+  }
+
   // Start from a level of the tree whose nodes are about a quarter of the
   // window wide, so that a handful of them cover it.
   int width = 1;
   while (width < tree_leaves && width * 4 < c_last - c_first + 1) width *= 2;
   struct part {
     int node;
-    int first;  // first column
-    int width;  // columns
+    int first;      // first column
+    int width;      // columns
+    double corner;  // square of the distance to the part's nearest corner
   };
-  // Each expansion replaces one part by two, one level down: the stack never
-  // holds more than the starting parts plus one per level.
+  // The square of the distance from the pixel to the nearest corner of a
+  // part: its column nearest to q, its row nearest to v (+inf when none of
+  // its columns or rows is in the window).
+  auto corner_of = [&](int node, int first, int width) {
+    int n0 = first;
+    int n1 = first + width - 1;
+    if (n1 < c_first || n0 > c_last) return HUGE_VAL;
+    if (n0 < c_first) n0 = c_first;
+    if (n1 > c_last) n1 = c_last;
+    const row_span& span = row_tree[node];
+    const double j0 = span.first > row_first ? span.first : row_first;
+    const double j1 = span.last < row_last ? span.last : row_last;
+    if (!(j0 <= j1)) return HUGE_VAL;
+    const double a = n0 > q ? n0 - q : (n1 < q ? q - n1 : 0.0);
+    const double b = j0 > v ? j0 - v : (j1 < v ? v - j1 : 0.0);
+    return a * a + b * b;
+  };
+  // Each expansion replaces one part by at most two, one level down: the
+  // stack never holds more than the starting parts plus one per level.
   part stack[96];
   int top = 0;
+  auto push = [&](int node, int first, int width) {
+    const double corner = corner_of(node, first, width);
+    if (corner < limit_square) stack[top++] = {node, first, width, corner};
+  };
   const int b_first = c_first / width;
   const int b_last = c_last / width;
   int b_own = idx / width;
   if (b_own < b_first) b_own = b_first;
   if (b_own > b_last) b_own = b_last;
   const int level_base = tree_leaves / width;
-  for (int b = b_first; b < b_own; ++b) stack[top++] = {level_base + b, b * width, width};
-  for (int b = b_last; b > b_own; --b) stack[top++] = {level_base + b, b * width, width};
-  stack[top++] = {level_base + b_own, b_own * width, width};
+  for (int b = b_first; b < b_own; ++b) push(level_base + b, b * width, width);
+  for (int b = b_last; b > b_own; --b) push(level_base + b, b * width, width);
+  push(level_base + b_own, b_own * width, width);
 
   while (top > 0) {
     const part p = stack[--top];
-    int n0 = p.first;
-    int n1 = p.first + p.width - 1;
-    if (n1 < c_first || n0 > c_last) continue;
-    if (n0 < c_first) n0 = c_first;
-    if (n1 > c_last) n1 = c_last;
-    const row_span& span = row_tree[p.node];
-    const double j0 = span.first > row_first ? span.first : row_first;
-    const double j1 = span.last < row_last ? span.last : row_last;
-    if (!(j0 <= j1)) continue;
-    const double a = n0 > q ? n0 - q : (n1 < q ? q - n1 : 0.0);
-    const double b = j0 > v ? j0 - v : (j1 < v ? v - j1 : 0.0);
-    const double corner = a * a + b * b;
-    if (!(corner < limit_square) || !(std::sqrt(corner) < limit)) continue;
+    // The best point may have come nearer since the part was put aside.
+    if (!(p.corner < limit_square) || !(std::sqrt(p.corner) < limit)) continue;
     if (p.width <= 8) {
+      const int n0 = p.first > c_first ? p.first : c_first;
+      const int n1 = p.first + p.width - 1 < c_last ? p.first + p.width - 1 : c_last;
       for (int k = n0; k <= n1; ++k) visit(k);
       continue;
     }
+    // The half with the nearer corner goes on top, to be searched first.
     const int half = p.width / 2;
-    const part left = {2 * p.node, p.first, half};
-    const part right = {2 * p.node + 1, p.first + half, half};
-    // The nearer half goes on top, to be searched first.
-    if (q < p.first + half) {
-      stack[top++] = right;
-      stack[top++] = left;
-    } else {
-      stack[top++] = left;
-      stack[top++] = right;
-    }
+    const double left = corner_of(2 * p.node, p.first, half);
+    const double right = corner_of(2 * p.node + 1, p.first + half, half);
+    const part parts[2] = {{2 * p.node, p.first, half, left},
+                           {2 * p.node + 1, p.first + half, half, right}};
+    const int nearer = right < left ? 1 : 0;
+    if (parts[1 - nearer].corner < limit_square) stack[top++] = parts[1 - nearer];
+    if (parts[nearer].corner < limit_square) stack[top++] = parts[nearer];
   }
   return found ? limit : best;
 }
