@@ -229,11 +229,13 @@ void row_columns(const ellipse_cells& t, int32_t row, int32_t& first, int32_t& l
   const double inner = small - near;
   if (inner > r) first = std::max(first, column_in(std::sqrt(inner * inner - r * r) - 2.0, 0,
                                                    last + 1, first));
-  // ... and where the ellipse's own norm is within near / small of 1.
+  // ... and where the ellipse's own norm is within near / small of 1 (on
+  // tiny ellipses that ratio says nothing and is left out).
   const double k = near / small;
+  if (!(k < 1e100)) return;
   const double across = r / b;
   const double hi = (1.0 + k) * (1.0 + k) - across * across;
-  if (hi < -1e-9) {
+  if (hi < -1e-9 * (1.0 + k) * (1.0 + k)) {
     if (r > 2.0) {  // rounding aside, the row lies beyond the band
       first = 1;
       last = 0;
