@@ -250,6 +250,7 @@ double CA_POLYNOMIAL::distance_below(int x, int y, double give_up) const {
 
 void CA_POLYNOMIAL::contribute(int x, int y, CA_ACCUM& acc) {
   if (distance_mode == CA_DISTANCE_TOFUNCTIONVALUE && clearly_off_band(x, y)) return;
+  if (distance_mode == CA_DISTANCE_TOCURVE && clearly_off_curve(x, y)) return;
   // The weight of CA_POINT::contribute. A distance of radius or more adds
   // nothing, so the search need not tell such distances apart.
   const double d = distance_below(x, y, radius);
@@ -282,6 +283,74 @@ bool CA_POLYNOMIAL::clearly_off_band(int x, int y) const {
     if (k < 0.0 || k >= sample_count) continue;
     const double gap = std::fabs(v - samples[static_cast<int>(k)].value) - err;
     if (!(gap > radius)) return false;
+  }
+  return true;
+}
+
+bool CA_POLYNOMIAL::clearly_off_curve(int x, int y) const {
+  if (curve_failed || samples == nullptr || !(radius > 0.0)) return false;
+  CA_TURN turn = turn_;
+  turn.follow(angle_rad);
+  const double dx = x - cx;
+  const double dy = y - cy;
+  const double u = dx * turn.cos_a + dy * turn.sin_a;
+  const double v = dy * turn.cos_a - dx * turn.sin_a;
+  const double err = estimate_margin(std::fabs(dx) + std::fabs(dy));
+  if (!(err < 0.25)) return false;
+  const double q = sample_mid + u;
+  // In every column the pixel could round to, its own column's value must
+  // lie beyond radius and the column's stretch must miss it.
+  const double first = round_half_up(q - err);
+  const double last = round_half_up(q + err);
+  if (!(first <= last)) return false;  // not a number
+  for (double k = first; k <= last; k += 1.0) {
+    if (k < 0.0 || k >= sample_count) continue;
+    const curve_sample& s = samples[static_cast<int>(k)];
+    if (!(std::fabs(v - s.value) - err > radius)) return false;
+    if (!(v + err < s.lower || v - err > s.upper)) return false;
+  }
+  // And no row a column covers may lie nearer than radius to the exact
+  // place, which is within err along and across of the estimate: nothing
+  // within reach of the estimate. The rows and columns searched take in
+  // every window the exact search could have.
+  const double reach = radius + 2.0 * err + 1e-9 * (radius + 1.0);
+  const double reach_square = reach * reach;
+  const double from = std::floor(q - reach);
+  const double to = std::ceil(q + reach);
+  if (!(from < sample_count && to >= 0.0)) return true;
+  const int c_first = from > 0.0 ? static_cast<int>(from) : 0;
+  const int c_last = to < sample_count - 1 ? static_cast<int>(to) : sample_count - 1;
+  auto square_to = [&](int node, int n0, int n1) {
+    const row_span& span = row_tree[node];
+    if (!(span.first <= span.last)) return HUGE_VAL;
+    const double a = n0 > q ? n0 - q : (n1 < q ? q - n1 : 0.0);
+    const double b = span.first > v ? span.first - v : (span.last < v ? v - span.last : 0.0);
+    return a * a + b * b;
+  };
+  int width = 1;
+  while (width < tree_leaves && width * 4 < c_last - c_first + 1) width *= 2;
+  struct part {
+    int node;
+    int first;
+    int width;
+  };
+  part stack[96];
+  int top = 0;
+  const int level_base = tree_leaves / width;
+  for (int b = c_first / width; b <= c_last / width; ++b) {
+    stack[top++] = {level_base + b, b * width, width};
+  }
+  while (top > 0) {
+    const part p = stack[--top];
+    const int n0 = p.first > c_first ? p.first : c_first;
+    const int n1 = p.first + p.width - 1 < c_last ? p.first + p.width - 1 : c_last;
+    if (n0 > n1) continue;
+    if (!(square_to(p.node, n0, n1) >= reach_square)) {
+      if (p.width == 1) return false;  // a covered row within reach
+      const int half = p.width / 2;
+      stack[top++] = {2 * p.node, p.first, half};
+      stack[top++] = {2 * p.node + 1, p.first + half, half};
+    }
   }
   return true;
 }

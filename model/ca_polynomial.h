@@ -94,6 +94,10 @@ class CA_POLYNOMIAL : public CA_POINT {
   // True when the pixel lies so far across the curve's value in every column
   // it could round to that the exact distance must exceed radius.
   bool clearly_off_band(int x, int y) const;
+  // True when no point of the sampled curve lies within radius of the
+  // pixel, judged from a cheap estimate of its place, so that the TOCURVE
+  // distance must come out at radius or more.
+  bool clearly_off_curve(int x, int y) const;
   // distance, except that in TOCURVE mode a distance of at least give_up may
   // come out as any value of at least give_up (+inf: always the exact one).
   double distance_below(int x, int y, double give_up) const;
