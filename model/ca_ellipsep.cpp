@@ -373,19 +373,6 @@ bool CA_ELLIPSEP::prepare(int width, int height, progress_callback progress, dou
   const int64_t cells = int64_t{table_w} * table_h;
   table_failed = false;
 
-  // Another ellipse of the same shape may hold the cells already.
-  {
-    std::lock_guard<std::mutex> lock(shared_tables_mutex);
-    for (const auto& held : shared_tables) {
-      std::shared_ptr<const ellipse_cells> t = held.lock();
-      if (t && t->semi_a == semi_a && t->semi_b == semi_b && t->radius == radius &&
-          t->reach >= needed_reach) {
-        table = std::move(t);
-        return true;
-      }
-    }
-  }
-
   // The progress count: every cell of the table and every sample.
   int remaining = static_cast<int>(cells + count);
   const auto started = std::chrono::steady_clock::now();
@@ -408,6 +395,30 @@ bool CA_ELLIPSEP::prepare(int width, int height, progress_callback progress, dou
     drop_table();
     return true;
   };
+
+  // Another ellipse of the same shape may hold the cells already: then the
+  // work is done at once, and reported as such.
+  {
+    std::shared_ptr<const ellipse_cells> held;
+    {
+      std::lock_guard<std::mutex> lock(shared_tables_mutex);
+      for (const auto& entry : shared_tables) {
+        std::shared_ptr<const ellipse_cells> t = entry.lock();
+        if (t && t->semi_a == semi_a && t->semi_b == semi_b && t->radius == radius &&
+            t->reach >= needed_reach) {
+          held = std::move(t);
+          break;
+        }
+      }
+    }
+    if (held != nullptr) {
+      if (progress != nullptr && interval_passed() && !progress(0, type, index)) {
+        return stopped();
+      }
+      table = std::move(held);
+      return true;
+    }
+  }
 
   std::shared_ptr<ellipse_cells> t;
   try {
