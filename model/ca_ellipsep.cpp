@@ -375,8 +375,7 @@ bool CA_ELLIPSEP::prepare(int width, int height, progress_callback progress, dou
 
   // The progress count: every cell of the table and every sample.
   int remaining = static_cast<int>(cells + count);
-  const auto started = std::chrono::steady_clock::now();
-  auto t0 = started;
+  auto t0 = std::chrono::steady_clock::now();
   if (progress != nullptr) progress(remaining, type, index);
   auto interval_passed = [&]() {
     const std::chrono::duration<double, std::milli> waited =
