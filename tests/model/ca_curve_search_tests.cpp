@@ -9,6 +9,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "model/ca_polynomial.h"
 
@@ -220,6 +222,35 @@ TEST(CurveSearch, NewAngleActsAtOnceAndContributeChangesNothing) {
       }
     }
     EXPECT_EQ(p.to_text(), before);
+  }
+}
+
+// Several threads asking for pixels at once see what one thread sees, in
+// both modes.
+TEST(CurveSearch, ContributeFromSeveralThreads) {
+  for (const char* mode : {"TOCURVE", "TOFUNCTIONVALUE"}) {
+    SearchProbe p;
+    ASSERT_EQ(p.parse_line(std::string("ATTRACT, 255,255,255, 1.0, 1.0, 0.4,0.6, 0.2, 33, 0.3, ") +
+                           mode + ", 3, 1, 0.5, -2, 0.25"),
+              0);
+    ASSERT_TRUE(p.prepare(200, 150, nullptr, 250.0, 0));
+    std::vector<CA_ACCUM> alone(200 * 150);
+    for (int y = 0; y < 150; ++y) {
+      for (int x = 0; x < 200; ++x) p.contribute(x, y, alone[y * 200 + x]);
+    }
+    std::vector<CA_ACCUM> together(200 * 150);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t]() {
+        for (int y = t; y < 150; y += 4) {
+          for (int x = 0; x < 200; ++x) p.contribute(x, y, together[y * 200 + x]);
+        }
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    for (size_t i = 0; i < alone.size(); ++i) {
+      ASSERT_TRUE(same_pixel(alone[i], together[i])) << mode << " " << i;
+    }
   }
 }
 
