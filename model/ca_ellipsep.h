@@ -6,11 +6,26 @@
 // ellipse's own frame (symmetry serves the other three) and distance looks
 // pixels up in it. The table is rebuilt only when the half-axes or the band
 // width change; building it reports progress and can be stopped.
+//
+// Only the cells a pixel of the canvas can look up and that may lie within
+// the band are worked out; the others are worked out when asked for, which
+// a render never does, so every pixel reads exactly what the full table
+// would hold. The cells are shared between ellipses of the same half-axes
+// and band width, and are worked out on every core.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "model/ca_ellipse.h"
+
+// The cells of one quadrant table, with the outline samples they were
+// measured against. Row r holds the cells first_col[r] .. first_col[r] +
+// cols[r] - 1, found at values[offset[r]] on; every other cell of the table
+// is either farther than the band's half-width from the outline or beyond
+// every pixel of the canvases the table was built for.
+struct ellipse_cells;
 
 class CA_ELLIPSEP : public CA_ELLIPSE {
  public:
@@ -24,31 +39,51 @@ class CA_ELLIPSEP : public CA_ELLIPSE {
   // Ends in " (!)" while the table is unusable, " ." otherwise.
   std::string describe() override;
   double distance(int x, int y) override;
-  // Pixels clearly away from the band are ruled out with an estimate of
-  // their place in the table; the elliptic-point shortcut does not apply.
+  // Pixels clearly away from the band are ruled out without the exact
+  // distance. Reads the attractor only, so several threads may call it at
+  // once after prepare.
   void contribute(int x, int y, CA_ACCUM& acc) override;
 
-  // The largest table, the most outline samples and the most work (cells
-  // times samples, which bounds the walks) a preparation sets out to do: an
-  // ellipse twice the size of the largest canvas (4096) with a band as wide
-  // as that canvas fits. Anything larger counts as a table that cannot be
-  // obtained, like one the memory does not hold.
-  static constexpr int32_t max_table_cells = 8192 * 8192;
+  // What one preparation may set out to do; more counts as a table that
+  // cannot be obtained, like one the memory does not hold. The work is
+  // counted in distances to outline samples and estimated before the cells
+  // are worked out, from the walks of a fixed spread of cells: on two cores
+  // the largest allowed work takes about two seconds. The table's size
+  // counts the cells as if every one were kept, and bounds the progress
+  // count; the cells kept are bounded by memory, as are all tables alive at
+  // once, so that many ellipses together cannot exhaust it.
+  static constexpr int64_t max_table_cells = int64_t{1} << 30;
   static constexpr int32_t max_samples = 65536;
-  static constexpr int64_t max_work = int64_t{1} << 39;
+  static constexpr int64_t max_work = int64_t{1} << 29;
+  static constexpr int64_t max_kept_cells = int64_t{24} << 20;           // 192 MiB
+  static constexpr size_t max_all_tables_bytes = size_t{512} << 20;      // 512 MiB
+
+  // The memory held by all tables alive, in bytes.
+  static size_t all_tables_size();
 
  protected:
   // Releases the table and marks it unusable: the attractor draws nothing.
   void drop_table();
-  // True when every table cell the pixel could round to lies farther than
-  // radius from the outline, or outside the table.
-  bool clearly_off_band(int x, int y);
+  // The distance of cell (col, row), kept or worked out now.
+  double cell(int col, int row) const;
+  // The cell a pixel reads, in iu and iv; false when it reads none and is
+  // outside (distance then gives radius + 1).
+  bool cell_of(int x, int y, int& iu, int& iv) const;
+  // True when cell (col, row) certainly lies farther than radius from the
+  // outline: it then adds nothing to any pixel.
+  bool cell_beyond_band(double col, double row) const;
+
+  // When set, prepare decides whether the table is within the bounds and
+  // stops there: a refused table fails as usual, an accepted one is not
+  // built (nothing is drawn, and the next preparation starts afresh). This
+  // shows which shapes a canvas allows without the cost of their cells.
+  bool plan_only = false;
 
   double prev_a = 0.0;       // semi_a the table was built for
   double prev_b = 0.0;       // semi_b the table was built for
   double prev_radius = 0.0;  // radius the table was built for
   bool table_failed = false;
-  double* table = nullptr;   // owned; table_h rows of table_w distances
+  std::shared_ptr<const ellipse_cells> table;  // shared with ellipses of the same shape
   int32_t table_w = 0;
   int32_t table_h = 0;
 };

@@ -1,7 +1,9 @@
 #include "model/ca_polynomial.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "model/ca_progress.h"
@@ -37,8 +39,9 @@ CA_POLYNOMIAL::~CA_POLYNOMIAL() {
 void CA_POLYNOMIAL::release_samples() {
   delete[] samples;
   samples = nullptr;
-  delete[] block_bounds;
-  block_bounds = nullptr;
+  delete[] row_tree;
+  row_tree = nullptr;
+  tree_leaves = 0;
   sample_count = 0;
   sample_mid = 0;
 }
@@ -154,10 +157,11 @@ bool CA_POLYNOMIAL::prepare(int width, int height, progress_callback progress,
   }
   sample_count = static_cast<int32_t>(count_wanted);
   sample_mid = sample_count / 2;
-  const int blocks = (sample_count + block_columns - 1) / block_columns;
+  tree_leaves = 1;
+  while (tree_leaves < sample_count) tree_leaves *= 2;
   samples = new (std::nothrow) curve_sample[sample_count];
-  block_bounds = new (std::nothrow) double[2 * blocks];
-  if (samples == nullptr || block_bounds == nullptr) {
+  row_tree = new (std::nothrow) row_span[2 * static_cast<size_t>(tree_leaves)];
+  if (samples == nullptr || row_tree == nullptr) {
     release_samples();
     curve_failed = true;
     return true;
@@ -194,26 +198,35 @@ bool CA_POLYNOMIAL::prepare(int width, int height, progress_callback progress,
     }
     if (!report.step()) return stopped();
   }
-  // Per block of columns, the lowest and highest end of their stretches;
-  // a column with an end that is not a number covers no row at all.
-  for (int block = 0; block < blocks; ++block) {
-    double lowest = HUGE_VAL;
-    double highest = -HUGE_VAL;
-    const int end = (block + 1) * block_columns < sample_count ? (block + 1) * block_columns
-                                                               : sample_count;
-    for (int k = block * block_columns; k < end; ++k) {
-      const curve_sample& s = samples[k];
-      if (std::isnan(s.lower) || std::isnan(s.upper)) continue;
-      if (s.lower < lowest) lowest = s.lower;
-      if (s.upper > highest) highest = s.upper;
-    }
-    block_bounds[2 * block] = lowest;
-    block_bounds[2 * block + 1] = highest;
-  }
+  build_row_tree();
   return true;
 }
 
-double CA_POLYNOMIAL::distance(int x, int y) {
+void CA_POLYNOMIAL::build_row_tree() {
+  // Each column covers the whole rows from its lower to its upper end; a
+  // column with an end that is not a number covers none.
+  const row_span none = {HUGE_VAL, -HUGE_VAL};
+  row_tree[0] = none;
+  for (int k = 0; k < tree_leaves; ++k) {
+    row_span& leaf = row_tree[tree_leaves + k];
+    leaf = none;
+    if (k >= sample_count) continue;
+    const curve_sample& s = samples[k];
+    if (std::isnan(s.lower) || std::isnan(s.upper)) continue;
+    leaf.first = std::ceil(s.lower);
+    leaf.last = std::floor(s.upper);
+  }
+  for (int n = tree_leaves - 1; n >= 1; --n) {
+    const row_span& left = row_tree[2 * n];
+    const row_span& right = row_tree[2 * n + 1];
+    row_tree[n].first = left.first < right.first ? left.first : right.first;
+    row_tree[n].last = left.last > right.last ? left.last : right.last;
+  }
+}
+
+double CA_POLYNOMIAL::distance(int x, int y) { return distance_below(x, y, HUGE_VAL); }
+
+double CA_POLYNOMIAL::distance_below(int x, int y, double give_up) const {
   if (curve_failed || samples == nullptr) return radius + 1.0;
   const double dx = x - cx;
   const double dy = y - cy;
@@ -230,30 +243,34 @@ double CA_POLYNOMIAL::distance(int x, int y) {
   const int idx = static_cast<int>(rounded);
   switch (distance_mode) {
     case CA_DISTANCE_TOFUNCTIONVALUE: return std::fabs(v - samples[idx].value);
-    case CA_DISTANCE_TOCURVE: return curve_distance(q, idx, v);
+    case CA_DISTANCE_TOCURVE: return curve_distance(q, idx, v, give_up);
     default: return radius + 1.0;
   }
 }
 
-// The search visits the columns of the window outward from the pixel's own
-// and leaves out what cannot bring a point nearer than the best found so
-// far: columns at least best away, whole blocks of columns whose stretches
-// all miss the rows still in question, and in each column every row but the
-// nearest. Only the time spent depends on this; the result is the minimum
-// over the whole window all the same.
 void CA_POLYNOMIAL::contribute(int x, int y, CA_ACCUM& acc) {
   if (distance_mode == CA_DISTANCE_TOFUNCTIONVALUE && clearly_off_band(x, y)) return;
-  CA_POINT::contribute(x, y, acc);
+  if (distance_mode == CA_DISTANCE_TOCURVE && clearly_off_curve(x, y)) return;
+  // The weight of CA_POINT::contribute. A distance of radius or more adds
+  // nothing, so the search need not tell such distances apart.
+  const double d = distance_below(x, y, radius);
+  if (!(radius >= d) || d == radius) return;
+  const double q = d / radius;
+  const double f = exponent == 1.0 ? q : std::pow(q, exponent);
+  add_weighted(acc, (1.0 - f) * strength);
 }
 
-bool CA_POLYNOMIAL::clearly_off_band(int x, int y) {
+bool CA_POLYNOMIAL::clearly_off_band(int x, int y) const {
   if (curve_failed || samples == nullptr) return false;
-  turn_.follow(angle_rad);
+  // set_angle keeps turn_ in step; a copy keeps this safe to call from
+  // several threads even if angle_rad was set some other way.
+  CA_TURN turn = turn_;
+  turn.follow(angle_rad);
   const double dx = x - cx;
   const double dy = y - cy;
   // The same rotation that distance reaches through acos, cos and sin.
-  const double u = dx * turn_.cos_a + dy * turn_.sin_a;
-  const double v = dy * turn_.cos_a - dx * turn_.sin_a;
+  const double u = dx * turn.cos_a + dy * turn.sin_a;
+  const double v = dy * turn.cos_a - dx * turn.sin_a;
   const double err = estimate_margin(std::fabs(dx) + std::fabs(dy));
   // Far out the estimate may straddle many columns: leave it to distance.
   if (!(err < 0.25)) return false;
@@ -270,9 +287,97 @@ bool CA_POLYNOMIAL::clearly_off_band(int x, int y) {
   return true;
 }
 
-double CA_POLYNOMIAL::curve_distance(double q, int idx, double v) const {
-  double best = std::fabs(v - samples[idx].value);
-  if (samples[idx].lower <= v && v <= samples[idx].upper) return 0.0;
+bool CA_POLYNOMIAL::clearly_off_curve(int x, int y) const {
+  if (curve_failed || samples == nullptr || !(radius > 0.0)) return false;
+  CA_TURN turn = turn_;
+  turn.follow(angle_rad);
+  const double dx = x - cx;
+  const double dy = y - cy;
+  const double u = dx * turn.cos_a + dy * turn.sin_a;
+  const double v = dy * turn.cos_a - dx * turn.sin_a;
+  const double err = estimate_margin(std::fabs(dx) + std::fabs(dy));
+  if (!(err < 0.25)) return false;
+  const double q = sample_mid + u;
+  // In every column the pixel could round to, its own column's value must
+  // lie beyond radius and the column's stretch must miss it.
+  const double first = round_half_up(q - err);
+  const double last = round_half_up(q + err);
+  if (!(first <= last)) return false;  // not a number
+  for (double k = first; k <= last; k += 1.0) {
+    if (k < 0.0 || k >= sample_count) continue;
+    const curve_sample& s = samples[static_cast<int>(k)];
+    if (!(std::fabs(v - s.value) - err > radius)) return false;
+    if (!(v + err < s.lower || v - err > s.upper)) return false;
+  }
+  // And no row a column covers may lie nearer than radius to the exact
+  // place, which is within err along and across of the estimate: nothing
+  // within reach of the estimate. The rows and columns searched take in
+  // every window the exact search could have.
+  const double reach = radius + 2.0 * err + 1e-9 * (radius + 1.0);
+  const double reach_square = reach * reach;
+  const double from = std::floor(q - reach);
+  const double to = std::ceil(q + reach);
+  if (!(from < sample_count && to >= 0.0)) return true;
+  const int c_first = from > 0.0 ? static_cast<int>(from) : 0;
+  const int c_last = to < sample_count - 1 ? static_cast<int>(to) : sample_count - 1;
+  auto square_to = [&](int node, int n0, int n1) {
+    const row_span& span = row_tree[node];
+    if (!(span.first <= span.last)) return HUGE_VAL;
+    const double a = n0 > q ? n0 - q : (n1 < q ? q - n1 : 0.0);
+    const double b = span.first > v ? span.first - v : (span.last < v ? v - span.last : 0.0);
+    return a * a + b * b;
+  };
+  int width = 1;
+  while (width < tree_leaves && width * 4 < c_last - c_first + 1) width *= 2;
+  struct part {
+    int node;
+    int first;
+    int width;
+  };
+  part stack[96];
+  int top = 0;
+  const int level_base = tree_leaves / width;
+  for (int b = c_first / width; b <= c_last / width; ++b) {
+    stack[top++] = {level_base + b, b * width, width};
+  }
+  while (top > 0) {
+    const part p = stack[--top];
+    const int n0 = p.first > c_first ? p.first : c_first;
+    const int n1 = p.first + p.width - 1 < c_last ? p.first + p.width - 1 : c_last;
+    if (n0 > n1) continue;
+    if (!(square_to(p.node, n0, n1) >= reach_square)) {
+      if (p.width == 1) return false;  // a covered row within reach
+      const int half = p.width / 2;
+      stack[top++] = {2 * p.node, p.first, half};
+      stack[top++] = {2 * p.node + 1, p.first + half, half};
+    }
+  }
+  return true;
+}
+
+// The window is searched through the row tree, nearest parts first. A part
+// is passed over when even its nearest corner - the column of its range
+// nearest to q and the row of its span nearest to v - lies no nearer than
+// the best point found so far. Every distance is rounded the same way
+// whatever its operands, and rounding never turns a larger sum into a
+// smaller one, so that corner's distance is never more than the distance of
+// any point in the part: what is passed over cannot hold a nearer point, and
+// the result is the minimum over the whole window all the same, to the last
+// bit.
+namespace {
+
+// A number at least as large as the exact square of limit, whatever the
+// rounding of limit x limit (also where it underflows or overflows).
+double square_above(double limit) {
+  return limit * limit * (1.0 + 0x1p-50) + std::numeric_limits<double>::denorm_min();
+}
+
+}  // namespace
+
+double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up) const {
+  const curve_sample& own = samples[idx];
+  const double best = std::fabs(v - own.value);
+  if (own.lower <= v && v <= own.upper) return 0.0;
 
   double reach = radius < best ? radius : best;  // min(radius, best)
   if (std::isnan(reach) || reach <= -1.0) return best;
@@ -281,65 +386,138 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v) const {
   if (reach > sample_count) reach = sample_count;
   const int r = static_cast<int>(reach);  // toward zero
   const double vi = std::trunc(v);
-  const int k_first = idx - r < 0 ? 0 : idx - r;
-  const int k_last = idx + r >= sample_count ? sample_count - 1 : idx + r;
+  const double row_first = vi - r;
+  const double row_last = vi + r;
 
-  // A gap of at least best along one coordinate keeps a point from being
-  // nearer than best. (Below 1e-150 a square may vanish, so tiny gaps never
-  // decide.)
-  auto too_far = [&](double gap) { return gap >= best && gap >= 1e-150; };
-  // The rows that can still matter: candidates of some column, and less
-  // than best from v (widened by a row for rounding).
-  auto rows_from = [&]() {
-    const double near = std::floor(v - best) - 1.0;
-    return near > vi - r ? near : vi - r;
-  };
-  auto rows_to = [&]() {
-    const double near = std::ceil(v + best) + 1.0;
-    return near < vi + r ? near : vi + r;
-  };
-  auto block_misses = [&](int block) {
-    return block_bounds[2 * block + 1] < rows_from() || block_bounds[2 * block] > rows_to();
-  };
+  // Only points nearer than limit can change the result.
+  double limit = give_up < best ? give_up : best;
+  if (!(limit > 0.0)) return best;
+  bool found = false;
+  // A sum of squares at or above limit_square has a root of at least limit,
+  // so most candidates are turned away without taking a root.
+  double limit_square = square_above(limit);
+
+  // Columns a whole pixel or more beyond limit from q cannot hold such a point.
+  int c_first = idx - r < 0 ? 0 : idx - r;
+  int c_last = idx + r >= sample_count ? sample_count - 1 : idx + r;
+  const double from = std::floor(q - limit);
+  const double to = std::ceil(q + limit);
+  if (from > c_last || to < c_first) return best;
+  if (from > c_first) c_first = static_cast<int>(from);
+  if (to < c_last) c_last = static_cast<int>(to);
+
   // Within one column the point nearest to the pixel is the candidate row
-  // nearest to v, so at most the two rows around v need a distance.
+  // nearest to v: an end of the column's rows, or one of the two whole rows
+  // around v when v lies between them.
+  const double v_floor = std::floor(v);
+  const double v_ceil = std::ceil(v);
+  auto measure = [&](double dk, double j) {
+    const double dj = j - v;
+    const double square = dk * dk + dj * dj;
+    if (!(square < limit_square)) return;
+    const double e = std::sqrt(square);
+    if (e < limit) {
+      limit = e;
+      limit_square = square_above(limit);
+      found = true;
+    }
+  };
   auto visit = [&](int k) {
-    const curve_sample& s = samples[k];
-    const double first = v < s.value ? vi : vi - r;
-    const double last = v < s.value ? vi + r : vi;
-    if (last < s.lower || first > s.upper) return;
-    if (std::isnan(s.lower) || std::isnan(s.upper)) return;  // such a stretch holds no row
-    const double lo = std::ceil(s.lower) > first ? std::ceil(s.lower) : first;
-    const double hi = std::floor(s.upper) < last ? std::floor(s.upper) : last;
-    if (hi < lo) return;
-    const double at = v < lo ? lo : (v > hi ? hi : v);
+    const double first = v < samples[k].value ? vi : row_first;
+    const double last = v < samples[k].value ? row_last : vi;
+    const row_span& rows = row_tree[tree_leaves + k];
+    const double lo = rows.first > first ? rows.first : first;
+    const double hi = rows.last < last ? rows.last : last;
+    if (!(lo <= hi)) return;
     const double dk = k - q;
-    for (const double j : {std::floor(at), std::ceil(at)}) {
-      const double dj = j - v;
-      const double e = std::sqrt(dk * dk + dj * dj);
-      if (e < best) best = e;
+    if (v < lo) {
+      measure(dk, lo);
+    } else if (v > hi) {
+      measure(dk, hi);
+    } else {
+      measure(dk, v_floor);
+      measure(dk, v_ceil);
     }
   };
 
-  for (int k = idx; k <= k_last;) {
-    if (too_far(k - q)) break;
-    if (k % block_columns == 0 && block_misses(k / block_columns)) {
-      k += block_columns;
+  // A near point found first lets the search pass over more: the columns
+  // around the foot of the perpendicular to the curve's tangent at idx.
+  if (idx > 0 && idx + 1 < sample_count) {
+    const double slope = (samples[idx + 1].value - samples[idx - 1].value) / 2;
+    const double foot = q + slope * (v - own.value) / (1.0 + slope * slope);
+    if (foot > c_first && foot < c_last) {
+      const int k = static_cast<int>(foot);
+      visit(k);
+      if (k + 1 <= c_last) visit(k + 1);
+    }
+  }
+
+  // Start from a level of the tree whose nodes are about a quarter of the
+  // window wide, so that a handful of them cover it.
+  int width = 1;
+  while (width < tree_leaves && width * 4 < c_last - c_first + 1) width *= 2;
+  struct part {
+    int node;
+    int first;      // first column
+    int width;      // columns
+    double corner;  // square of the distance to the part's nearest corner
+  };
+  // The square of the distance from the pixel to the nearest corner of a
+  // part: its column nearest to q, its row nearest to v (+inf when none of
+  // its columns or rows is in the window).
+  auto corner_of = [&](int node, int first, int width) {
+    int n0 = first;
+    int n1 = first + width - 1;
+    if (n1 < c_first || n0 > c_last) return HUGE_VAL;
+    if (n0 < c_first) n0 = c_first;
+    if (n1 > c_last) n1 = c_last;
+    const row_span& span = row_tree[node];
+    const double j0 = span.first > row_first ? span.first : row_first;
+    const double j1 = span.last < row_last ? span.last : row_last;
+    if (!(j0 <= j1)) return HUGE_VAL;
+    const double a = n0 > q ? n0 - q : (n1 < q ? q - n1 : 0.0);
+    const double b = j0 > v ? j0 - v : (j1 < v ? v - j1 : 0.0);
+    return a * a + b * b;
+  };
+  // Each expansion replaces one part by at most two, one level down: the
+  // stack never holds more than the starting parts plus one per level.
+  part stack[96];
+  int top = 0;
+  auto push = [&](int node, int first, int width) {
+    const double corner = corner_of(node, first, width);
+    if (corner < limit_square) stack[top++] = {node, first, width, corner};
+  };
+  const int b_first = c_first / width;
+  const int b_last = c_last / width;
+  int b_own = idx / width;
+  if (b_own < b_first) b_own = b_first;
+  if (b_own > b_last) b_own = b_last;
+  const int level_base = tree_leaves / width;
+  for (int b = b_first; b < b_own; ++b) push(level_base + b, b * width, width);
+  for (int b = b_last; b > b_own; --b) push(level_base + b, b * width, width);
+  push(level_base + b_own, b_own * width, width);
+
+  while (top > 0) {
+    const part p = stack[--top];
+    // The best point may have come nearer since the part was put aside.
+    if (!(p.corner < limit_square) || !(std::sqrt(p.corner) < limit)) continue;
+    if (p.width <= 8) {
+      const int n0 = p.first > c_first ? p.first : c_first;
+      const int n1 = p.first + p.width - 1 < c_last ? p.first + p.width - 1 : c_last;
+      for (int k = n0; k <= n1; ++k) visit(k);
       continue;
     }
-    visit(k);
-    ++k;
+    // The half with the nearer corner goes on top, to be searched first.
+    const int half = p.width / 2;
+    const double left = corner_of(2 * p.node, p.first, half);
+    const double right = corner_of(2 * p.node + 1, p.first + half, half);
+    const part parts[2] = {{2 * p.node, p.first, half, left},
+                           {2 * p.node + 1, p.first + half, half, right}};
+    const int nearer = right < left ? 1 : 0;
+    if (parts[1 - nearer].corner < limit_square) stack[top++] = parts[1 - nearer];
+    if (parts[nearer].corner < limit_square) stack[top++] = parts[nearer];
   }
-  for (int k = idx - 1; k >= k_first;) {
-    if (too_far(q - k)) break;
-    if ((k + 1) % block_columns == 0 && block_misses(k / block_columns)) {
-      k -= block_columns;
-      continue;
-    }
-    visit(k);
-    --k;
-  }
-  return best;
+  return found ? limit : best;
 }
 
 std::string CA_POLYNOMIAL::to_text() {

@@ -43,7 +43,10 @@ class CA_POLYNOMIAL : public CA_POINT {
   std::string describe() override;
   double distance(int x, int y) override;
   // In TOFUNCTIONVALUE mode, pixels clearly off the band are ruled out
-  // without the exact distance and its three trigonometric calls.
+  // without the exact distance and its three trigonometric calls; in TOCURVE
+  // mode the search gives up on points no nearer than radius, which add
+  // nothing. Reads the attractor only, so several threads may call it at
+  // once after prepare.
   void contribute(int x, int y, CA_ACCUM& acc) override;
 
   // One unit of the polynomial as a fraction of the canvas width.
@@ -51,7 +54,10 @@ class CA_POLYNOMIAL : public CA_POINT {
   void set_x_unit(double v) { x_unit = v; dirty = true; }
   // Degrees; read directly by distance, so no new preparation is needed.
   double get_angle() const { return angle; }
-  void set_angle(double degrees) { reduce_angle(degrees, angle, angle_rad); }
+  void set_angle(double degrees) {
+    reduce_angle(degrees, angle, angle_rad);
+    turn_.follow(angle_rad);
+  }
   // Stored without a check; an id outside the table draws nothing.
   int get_distance_mode() const { return distance_mode; }
   void set_distance_mode(int m) { distance_mode = m; }
@@ -87,19 +93,29 @@ class CA_POLYNOMIAL : public CA_POINT {
  protected:
   // True when the pixel lies so far across the curve's value in every column
   // it could round to that the exact distance must exceed radius.
-  bool clearly_off_band(int x, int y);
+  bool clearly_off_band(int x, int y) const;
+  // True when no point of the sampled curve lies within radius of the
+  // pixel, judged from a cheap estimate of its place, so that the TOCURVE
+  // distance must come out at radius or more.
+  bool clearly_off_curve(int x, int y) const;
+  // distance, except that in TOCURVE mode a distance of at least give_up may
+  // come out as any value of at least give_up (+inf: always the exact one).
+  double distance_below(int x, int y, double give_up) const;
   // Releases the coefficients and obtains degree + 1 zeros; on failure
   // there are none and curve_failed is set.
   bool make_coefficients();
   // Releases the coefficients, leaving the attractor without a curve.
   void drop_coefficients();
-  // Releases the samples and their block bounds; no columns are left.
+  // Releases the samples and their row tree; no columns are left.
   void release_samples();
+  // Fills row_tree from the samples.
+  void build_row_tree();
   // p(t) by Horner's scheme from cn down to c0.
   double evaluate(double t) const;
   // The TOCURVE distance of a point at column position q (idx is q rounded)
-  // and v pixels across the axis.
-  double curve_distance(double q, int idx, double v) const;
+  // and v pixels across the axis; a distance of at least give_up may come
+  // out as any value of at least give_up.
+  double curve_distance(double q, int idx, double v, double give_up) const;
 
   bool curve_failed = false;  // no coefficients, no samples or a stopped preparation
   double angle_rad = 0.0;     // [0, 2pi)
@@ -112,11 +128,19 @@ class CA_POLYNOMIAL : public CA_POINT {
   uint32_t degree = 0;
   double* coefficients = nullptr;  // owned; degree + 1 values, index = power
   curve_sample* samples = nullptr; // owned; sample_count columns
-  // Owned, with the samples: for each block of block_columns columns the
-  // lowest lower and the highest upper end, so that the TOCURVE search can
-  // pass over blocks far from the pixel at once.
-  double* block_bounds = nullptr;
-  static constexpr int block_columns = 64;
+  // Owned, with the samples: a binary tree over the columns (node 1 covers
+  // tree_leaves columns, node n has the children 2n and 2n + 1, column k is
+  // node tree_leaves + k) holding, for each node, the lowest and the highest
+  // row any of its columns covers. The TOCURVE search passes over every node
+  // whose rows and columns all lie at least as far from the pixel as the
+  // nearest point found so far, so its cost follows the curve near the pixel
+  // rather than the width of the band.
+  struct row_span {
+    double first;  // lowest whole row covered; +inf when none
+    double last;   // highest whole row covered; -inf when none
+  };
+  row_span* row_tree = nullptr;
+  int32_t tree_leaves = 0;
 
  private:
   CA_TURN turn_;

@@ -15,6 +15,7 @@ namespace {
 struct EllipseProbe : CA_ELLIPSEP {
   using CA_ELLIPSEP::angle_rad;
   using CA_ELLIPSEP::bound;
+  using CA_ELLIPSEP::cell;
   using CA_ELLIPSEP::cx;
   using CA_ELLIPSEP::cy;
   using CA_ELLIPSEP::dirty;
@@ -91,16 +92,16 @@ TEST(EllipseGeometry, DefaultOn400x400) {
   EXPECT_NEAR(e.distance(350, 200), 50.0, 1e-9);
   EXPECT_NEAR(red_at(e, 350, 200), 127.5, 1e-6);
   EXPECT_EQ(e.distance(200 + 201, 200), 101.0);
-  EXPECT_EQ(e.table[0], e.distance(200, 200));
+  EXPECT_EQ(e.cell(0, 0), e.distance(200, 200));
 
   // Halves round upward: with the centre at x = 200.5 both neighbouring
   // pixels lie 0.5 along the first axis and read cell 1, not cell 0.
   EllipseProbe odd;
   ASSERT_TRUE(odd.prepare(401, 400, nullptr, 250.0, 0));
   ASSERT_EQ(odd.cx, 200.5);
-  ASSERT_NE(odd.table[0], odd.table[1]);
-  EXPECT_EQ(odd.distance(200, 200), odd.table[1]);
-  EXPECT_EQ(odd.distance(201, 200), odd.table[1]);
+  ASSERT_NE(odd.cell(0, 0), odd.cell(1, 0));
+  EXPECT_EQ(odd.distance(200, 200), odd.cell(1, 0));
+  EXPECT_EQ(odd.distance(201, 200), odd.cell(1, 0));
 }
 
 TEST(EllipseGeometry, TurnedEllipseOutline) {
@@ -147,7 +148,9 @@ TEST(EllipseGeometry, NegativeOrAbsurdSizesDrawNothing) {
       {"-0.5, -0.5, 0, 0.25", true},  // no outline at all
       {"1e9, 0.5, 0, 0.25", true},    // a table far beyond any canvas
       {"0.5, 1e5, 0, 0.25", true},
-      {"1875, 25, 0, 0", true},  // a table that fits, but walks along 47595 samples
+      // Far larger than the canvas: the canvas sees only the hollow inside,
+      // and the table is cheap because no pixel reads the outline's cells.
+      {"1875, 25, 0, 0", false},
       {"0.5, 0.5, 0, 1e300", true},   // a band wider than anything
       {"0.5, 0.5, 0, -1e12", true},
       {"nan, 0.5, 0, 0.25", true},
@@ -248,7 +251,7 @@ TEST_F(EllipseProgress, TableIsRebuiltOnlyForNewHalfAxesOrBandWidth) {
   EllipseProbe e;
   ASSERT_TRUE(e.prepare(400, 400, record_progress, 1e9, 0));
   ASSERT_EQ(seen.remaining.size(), 1u);
-  const double* built = e.table;
+  const void* built = e.table.get();
   const double at_outline = e.distance(300, 200);
 
   // Moving, turning and a new exponent keep the table.
@@ -257,7 +260,7 @@ TEST_F(EllipseProgress, TableIsRebuiltOnlyForNewHalfAxesOrBandWidth) {
   e.set_exponent(2.0);
   ASSERT_TRUE(e.prepare(400, 400, record_progress, 1e9, 0));
   EXPECT_EQ(seen.remaining.size(), 1u);
-  EXPECT_EQ(e.table, built);
+  EXPECT_EQ(e.table.get(), built);
   EXPECT_EQ(e.cx, 100.0);  // the position itself is new
   e.set_angle(0);
   EXPECT_EQ(e.distance(200, 200), at_outline);
@@ -267,7 +270,7 @@ TEST_F(EllipseProgress, TableIsRebuiltOnlyForNewHalfAxesOrBandWidth) {
   ASSERT_EQ(e.parse_line("ATTRACT, 255,255,255, 1.0, 1.0, 0.5,0.5, 0.5,0.25, 0, 0.25"), 0);
   ASSERT_TRUE(e.prepare(400, 800, record_progress, 1e9, 0));
   EXPECT_EQ(seen.remaining.size(), 1u);
-  EXPECT_EQ(e.table, built);
+  EXPECT_EQ(e.table.get(), built);
 
   // The half-axes or the band width change: rebuilt.
   ASSERT_TRUE(e.prepare(400, 400, record_progress, 1e9, 0));  // semi_b halves

@@ -1,0 +1,257 @@
+// The TOCURVE search passes over whole parts of its window at once. These
+// tests hold it to the rule it stands for, written out here the plain way:
+// every column of the window, every candidate row, every distance. Results
+// must agree to the last bit, for the distance and for the pixel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/ca_polynomial.h"
+
+namespace {
+
+struct SearchProbe : CA_POLYNOMIAL {
+  using CA_POLYNOMIAL::angle_rad;
+  using CA_POLYNOMIAL::curve_distance;
+  using CA_POLYNOMIAL::curve_failed;
+  using CA_POLYNOMIAL::cx;
+  using CA_POLYNOMIAL::cy;
+  using CA_POLYNOMIAL::radius;
+  using CA_POLYNOMIAL::sample_count;
+  using CA_POLYNOMIAL::sample_mid;
+  using CA_POLYNOMIAL::samples;
+
+  // The search as the rule states it: the window of columns idx - r ..
+  // idx + r, in each the candidate rows on the pixel's side of the curve's
+  // value, every row inside the column's stretch measured.
+  double literal_search(double q, long idx, double v) const {
+    const curve_sample& own = samples[idx];
+    double best = std::fabs(v - own.value);
+    if (own.lower <= v && v <= own.upper) return 0.0;
+    double reach = std::fmin(radius, best);
+    if (std::isnan(best)) reach = best;  // no number to measure against: no window
+    if (!(reach > -1.0)) return best;    // an empty window, or none at all
+    if (reach > sample_count) reach = sample_count;
+    const long r = static_cast<long>(reach);
+    const long vi = static_cast<long>(std::trunc(v));
+    for (long k = idx - r; k <= idx + r; ++k) {
+      if (k < 0 || k >= sample_count) continue;
+      const curve_sample& s = samples[k];
+      const long first = v < s.value ? vi : vi - r;
+      const long last = v < s.value ? vi + r : vi;
+      if (last < s.lower || first > s.upper) continue;
+      for (long j = first; j <= last; ++j) {
+        if (s.lower <= j && j <= s.upper) {
+          const double e = std::sqrt((k - q) * (k - q) + (j - v) * (j - v));
+          if (e < best) best = e;
+        }
+      }
+    }
+    return best;
+  }
+
+  // The pixel's place in the curve's frame, and the literal search there.
+  double literal_distance(int x, int y) const {
+    if (curve_failed || samples == nullptr) return radius + 1;
+    const double dx = x - cx, dy = y - cy;
+    const double d = std::sqrt(dx * dx + dy * dy);
+    double theta = 0.0;
+    if (d != 0.0) theta = dy >= 0.0 ? std::acos(dx / d) : CA_TWO_PI - std::acos(dx / d);
+    theta -= angle_rad;
+    if (theta < 0.0) theta += CA_TWO_PI;
+    const double u = std::cos(theta) * d, v = std::sin(theta) * d;
+    const double q = sample_mid + u;
+    const double fq = std::floor(q);
+    const double rounded = q - fq >= 0.5 ? fq + 1 : fq;
+    if (!(rounded >= 0.0 && rounded < sample_count)) return radius + 1;
+    return literal_search(q, static_cast<long>(rounded), v);
+  }
+
+  // What the pixel receives with the literal distance, through the weight
+  // every point-derived attractor shares.
+  CA_ACCUM literal_pixel(int x, int y) {
+    CA_ACCUM acc;
+    use_literal = true;
+    CA_POINT::contribute(x, y, acc);
+    use_literal = false;
+    return acc;
+  }
+  double distance(int x, int y) override {
+    return use_literal ? literal_distance(x, y) : CA_POLYNOMIAL::distance(x, y);
+  }
+  bool use_literal = false;
+};
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool same_pixel(const CA_ACCUM& a, const CA_ACCUM& b) {
+  return same_bits(a.r, b.r) && same_bits(a.g, b.g) && same_bits(a.b, b.b);
+}
+
+struct Curve {
+  const char* tail;  // x_unit, angle, size, TOCURVE, degree, cn .. c0
+  int w, h;
+  int step;          // every step-th pixel in both directions
+};
+
+// Steep and flat, bands narrow and wide, degrees 0 to 12, coefficients
+// negative, huge, infinite and not a number, canvases down to one pixel wide.
+const Curve kCurves[] = {
+    {"0.125, 0, 0.1, TOCURVE, 2, 1, 0, 0", 97, 71, 1},
+    {"0.125, 0, 0.1, TOCURVE, 2, 1, 0, 0", 400, 300, 3},
+    {"0.2, 33, 0.3, TOCURVE, 3, 1, 0.5, -2, 0.25", 97, 71, 1},
+    {"0.05, -120, 0.5, TOCURVE, 4, -0.1, 0, 1, 0, -1", 97, 71, 1},
+    {"0.3, 200, 2.0, TOCURVE, 5, 1, 0, -3, 0, 2, 0.1", 61, 45, 1},
+    {"0.01, 45, 0.05, TOCURVE, 1, 40, 0", 160, 120, 1},
+    {"0.3, 300, 3.0, TOCURVE, 3, 50, 0, -20, 1e3", 41, 33, 1},
+    {"0.125, 0, -0.005, TOCURVE, 2, 1, 0, 0", 97, 71, 1},
+    {"0.125, 0, 0, TOCURVE, 2, 1, 0, 0", 97, 71, 1},
+    {"0.125, 0, 0.4, TOCURVE, 0, 0.5", 120, 90, 1},       // flat, wide band
+    {"0.125, 0, 0.4, TOCURVE, 0, 0", 120, 90, 1},         // on the axis
+    {"0.125, 90, 0.4, TOCURVE, 0, -0.25", 90, 120, 1},    // flat, turned upright
+    {"0.125, 0, 0.3, TOCURVE, 1, 0.01, 0.3", 120, 90, 1}, // all but flat
+    {"0.125, 7, 0.3, TOCURVE, 1, 1000, 0", 120, 90, 1},   // all but upright
+    {"0.1, 15, 0.25, TOCURVE, 12, 1, 0, -1, 0, 1, 0, -1, 0, 1, 0, -1, 0, 0.5", 120, 90, 1},
+    {"0.125, 0, 0.2, TOCURVE, 3, -1e12, 0, 1e12, -5", 80, 60, 1},
+    {"0.125, 0, 0.2, TOCURVE, 2, 1e300, 0, 0", 80, 60, 1},   // values beyond double
+    {"0.125, 0, 0.2, TOCURVE, 2, 1e308, 1e308, 0", 80, 60, 1},
+    {"0.125, 0, 0.2, TOCURVE, 1, inf, 0", 80, 60, 1},
+    {"0.125, 0, 0.2, TOCURVE, 1, -inf, 3", 80, 60, 1},
+    {"0.125, 0, 0.2, TOCURVE, 2, nan, 0, 1", 80, 60, 1},
+    {"0.125, 0, 0.2, TOCURVE, 2, 1, nan, 0", 80, 60, 1},
+    {"0.125, 0, 0.2, TOCURVE, 0, inf", 80, 60, 1},
+    {"0, 30, 0.2, TOCURVE, 2, 0.01, 0, 0", 80, 60, 1},       // x_unit 0: one pixel per unit
+    {"1e300, 10, 0.2, TOCURVE, 2, 1, 0, 0", 80, 60, 1},      // a unit wider than anything
+    {"1e-300, 10, 0.2, TOCURVE, 2, 1, 1, 0", 80, 60, 1},
+    {"0.125, 0, 0.1, TOCURVE, 2, 1, 0, 0", 1, 1, 1},
+    {"0.125, 0, 0.5, TOCURVE, 2, 1, 0, 0", 1, 200, 1},
+    {"0.125, 45, 0.5, TOCURVE, 2, 1, 0, 0", 200, 1, 1},
+    {"0.125, 0, 30, TOCURVE, 3, 1, 0, -1, 0", 1, 9, 1},      // a band many canvases wide
+    {"0.125, 0, 0.1, TOCURVE, 2, 1, 0, 0", 4096, 4096, 97},
+    {"0.1, 0, 0.1, TOCURVE, 2, 0.5, 0, 1", 2048, 2048, 61},
+};
+
+TEST(CurveSearch, PixelsMatchTheLiteralSearch) {
+  for (const Curve& c : kCurves) {
+    for (const char* place : {"0.5,0.5", "0.1,0.85", "-0.3,1.7"}) {
+      SearchProbe p;
+      const std::string line =
+          std::string("ABSORB, 255,128,3, 0.7, 1.5, ") + place + ", " + c.tail;
+      ASSERT_EQ(p.parse_line(line), 0) << line;
+      ASSERT_TRUE(p.prepare(c.w, c.h, nullptr, 250.0, 0)) << line;
+      int compared = 0;
+      for (int y = 0; y < c.h; y += c.step) {
+        for (int x = 0; x < c.w; x += c.step) {
+          const double fast = p.distance(x, y);
+          const double literal = p.literal_distance(x, y);
+          ASSERT_TRUE(same_bits(fast, literal))
+              << line << " on " << c.w << "x" << c.h << " at " << x << "," << y << ": " << fast
+              << " against " << literal;
+          CA_ACCUM acc;
+          p.contribute(x, y, acc);
+          ASSERT_TRUE(same_pixel(acc, p.literal_pixel(x, y)))
+              << line << " on " << c.w << "x" << c.h << " at " << x << "," << y;
+          ++compared;
+        }
+      }
+      EXPECT_GT(compared, 0);
+    }
+  }
+}
+
+// Points anywhere in the frame, not only at pixels: fractions of a column,
+// rows just off whole numbers, far above and below the curve.
+TEST(CurveSearch, AnyPointMatchesTheLiteralSearch) {
+  std::mt19937_64 random(12);
+  for (const Curve& c : kCurves) {
+    if (c.w * c.h > 200 * 200) continue;  // the literal search is slow on wide windows
+    SearchProbe p;
+    const std::string line = std::string("ATTRACT, 255,255,255, 1.0, 1.0, 0.5,0.5, ") + c.tail;
+    ASSERT_EQ(p.parse_line(line), 0) << line;
+    ASSERT_TRUE(p.prepare(c.w, c.h, nullptr, 250.0, 0)) << line;
+    if (p.curve_failed) continue;
+    std::uniform_real_distribution<double> column(0.0, p.sample_count - 0.5);
+    std::uniform_real_distribution<double> across(-2.0 * p.sample_count, 2.0 * p.sample_count);
+    for (int i = 0; i < 3000; ++i) {
+      const double q = column(random);
+      double v = across(random);
+      if (i % 3 == 1) v = std::round(v / 16.0);           // near the axis, on whole rows
+      if (i % 3 == 2) v = std::round(v / 16.0) + 0.5;     // halfway between rows
+      const double fq = std::floor(q);
+      const int idx = static_cast<int>(q - fq >= 0.5 ? fq + 1 : fq);
+      const double literal = p.literal_search(q, idx, v);
+      ASSERT_TRUE(same_bits(p.curve_distance(q, idx, v, HUGE_VAL), literal))
+          << line << " at q " << q << " v " << v;
+      // Asked to give up at some limit, it is exact below the limit and at
+      // least the limit otherwise.
+      for (const double give_up : {p.radius, 0.5 * p.radius, 1.0, 0.0}) {
+        const double capped = p.curve_distance(q, idx, v, give_up);
+        if (literal < give_up) {
+          ASSERT_TRUE(same_bits(capped, literal)) << line << " at q " << q << " v " << v;
+        } else if (!std::isnan(literal)) {
+          ASSERT_GE(capped, give_up) << line << " at q " << q << " v " << v;
+        }
+      }
+    }
+  }
+}
+
+// The turned frame's sine and cosine follow the angle the moment it is set,
+// without a new preparation, and contribute leaves the attractor untouched.
+TEST(CurveSearch, NewAngleActsAtOnceAndContributeChangesNothing) {
+  SearchProbe p;
+  ASSERT_EQ(p.parse_line("ATTRACT, 255,255,255, 1.0, 1.0, 0.5,0.5, 0.125, 0, 0.1, "
+                         "TOFUNCTIONVALUE, 2, 1, 0, 0"),
+            0);
+  ASSERT_TRUE(p.prepare(160, 120, nullptr, 250.0, 0));
+  for (const double angle : {0.0, 90.0, 33.0, -150.0}) {
+    p.set_angle(angle);
+    const std::string before = p.to_text();
+    for (int y = 0; y < 120; y += 2) {
+      for (int x = 0; x < 160; x += 2) {
+        CA_ACCUM acc, exact;
+        p.contribute(x, y, acc);
+        p.CA_POINT::contribute(x, y, exact);
+        ASSERT_TRUE(same_pixel(acc, exact)) << angle << " at " << x << "," << y;
+      }
+    }
+    EXPECT_EQ(p.to_text(), before);
+  }
+}
+
+// Several threads asking for pixels at once see what one thread sees, in
+// both modes.
+TEST(CurveSearch, ContributeFromSeveralThreads) {
+  for (const char* mode : {"TOCURVE", "TOFUNCTIONVALUE"}) {
+    SearchProbe p;
+    ASSERT_EQ(p.parse_line(std::string("ATTRACT, 255,255,255, 1.0, 1.0, 0.4,0.6, 0.2, 33, 0.3, ") +
+                           mode + ", 3, 1, 0.5, -2, 0.25"),
+              0);
+    ASSERT_TRUE(p.prepare(200, 150, nullptr, 250.0, 0));
+    std::vector<CA_ACCUM> alone(200 * 150);
+    for (int y = 0; y < 150; ++y) {
+      for (int x = 0; x < 200; ++x) p.contribute(x, y, alone[y * 200 + x]);
+    }
+    std::vector<CA_ACCUM> together(200 * 150);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t]() {
+        for (int y = t; y < 150; y += 4) {
+          for (int x = 0; x < 200; ++x) p.contribute(x, y, together[y * 200 + x]);
+        }
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    for (size_t i = 0; i < alone.size(); ++i) {
+      ASSERT_TRUE(same_pixel(alone[i], together[i])) << mode << " " << i;
+    }
+  }
+}
+
+}  // namespace
