@@ -15,11 +15,10 @@ double direction_of(double dx, double dy, double d) {
   return dy >= 0.0 ? a : CA_TWO_PI - a;
 }
 
-void CA_TURN::follow(double angle_rad) {
-  if (angle_rad == rad) return;
-  rad = angle_rad;
-  sin_a = std::sin(angle_rad);
-  cos_a = std::cos(angle_rad);
+void CA_TURN::refresh(double angle_rad) {
+  sin_a.store(std::sin(angle_rad), std::memory_order_relaxed);
+  cos_a.store(std::cos(angle_rad), std::memory_order_relaxed);
+  rad.store(angle_rad, std::memory_order_release);
 }
 
 double round_half_up(double v) {

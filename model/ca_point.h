@@ -3,6 +3,8 @@
 // virtual distance and the contribute that turns a distance into a weight.
 #pragma once
 
+#include <atomic>
+
 #include "model/ca_global.h"
 
 class CA_POINT : public CA_GLOBAL {
@@ -53,11 +55,24 @@ double direction_of(double dx, double dy, double d);
 
 // The sine and cosine of an angle, recomputed only when the angle changes.
 // Used for cheap checks that rule pixels out before the exact distance.
+//
+// contribute calls follow, and the pixel pass calls contribute from several
+// threads at once. Each thread that finds the angle changed computes the
+// same two values and stores them before the angle, so a thread that finds
+// the angle current finds its sine and cosine too. The values are atomic
+// only so that these concurrent stores are well defined; reading them costs
+// what reading a plain double does.
 struct CA_TURN {
-  double rad = 0.0;
-  double sin_a = 0.0;
-  double cos_a = 1.0;
-  void follow(double angle_rad);
+  std::atomic<double> rad{0.0};
+  std::atomic<double> sin_a{0.0};
+  std::atomic<double> cos_a{1.0};
+  void follow(double angle_rad) {
+    if (angle_rad == rad.load(std::memory_order_acquire)) return;
+    refresh(angle_rad);
+  }
+
+ private:
+  void refresh(double angle_rad);
 };
 
 // How far the exact distance of a pixel at d pixels from the centre may lie
