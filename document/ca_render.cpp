@@ -59,19 +59,41 @@ double elapsed_ms(clock_t from, clock_t to) {
 
 // ---- The pixel ----------------------------------------------------------
 
-// One pixel: the background's share (when its weight is not 0) and every
-// attractor's contribution in list order, clamped and packed. Every path
-// draws through this, so they agree bit for bit.
-inline int shade(CA_GLOBAL* const* first, CA_GLOBAL* const* past_last, int rel_x, int rel_y,
-                 double background_weight, int background) {
-  CA_ACCUM acc;
-  if (background_weight != 0.0) {
-    acc.add_r(colour_r(background) * background_weight);
-    acc.add_g(colour_g(background) * background_weight);
-    acc.add_b(colour_b(background) * background_weight);
+// The attractors of a render, in list order.
+struct ATTRACTORS {
+  CA_GLOBAL* const* first;
+  CA_GLOBAL* const* past_last;
+};
+
+// count pixels of one row from rel_x0 on, relative to the requested origin:
+// for each, the background's share (with a background, out holds it on the
+// way in) and every attractor's contribution in list order, clamped and
+// packed into out. Every path draws through this, so they agree bit for bit.
+template <bool kWithBackground>
+void shade_span(const ATTRACTORS& list, int rel_x0, int rel_y, int count, double background_weight,
+                int* out) {
+  for (int i = 0; i < count; ++i) {
+    CA_ACCUM acc;
+    if (kWithBackground) {
+      const int p = out[i];
+      acc.add_r(colour_r(p) * background_weight);
+      acc.add_g(colour_g(p) * background_weight);
+      acc.add_b(colour_b(p) * background_weight);
+    }
+    for (CA_GLOBAL* const* a = list.first; a != list.past_last; ++a) {
+      (*a)->contribute(rel_x0 + i, rel_y, acc);
+    }
+    out[i] = acc.to_colour();
   }
-  for (CA_GLOBAL* const* a = first; a != past_last; ++a) (*a)->contribute(rel_x, rel_y, acc);
-  return acc.to_colour();
+}
+
+void shade_span(const ATTRACTORS& list, int rel_x0, int rel_y, int count, double background_weight,
+                int* out) {
+  if (background_weight != 0.0) {
+    shade_span<true>(list, rel_x0, rel_y, count, background_weight, out);
+  } else {
+    shade_span<false>(list, rel_x0, rel_y, count, background_weight, out);
+  }
 }
 
 // ---- The drawing crew ---------------------------------------------------
@@ -85,8 +107,7 @@ inline int shade(CA_GLOBAL* const* first, CA_GLOBAL* const* past_last, int rel_x
 
 struct CREW_JOB {
   // Fixed for the whole render.
-  CA_GLOBAL* const* first = nullptr;
-  CA_GLOBAL* const* past_last = nullptr;
+  ATTRACTORS list{nullptr, nullptr};
   int rel_x0 = 0;   // the first column relative to the requested origin
   int rel_y0 = 0;   // the first row likewise
   int width = 0;    // pixels per row
@@ -114,14 +135,10 @@ struct CREW_JOB {
 bool draw_row(CREW_JOB& job, int row) {
   int* out = job.buffer(row);
   const int rel_y = job.rel_y0 + row;
-  const bool with_background = job.background_weight != 0.0;
-  for (int i = 0; i < job.width; ++i) {
-    if (i % kPixelsPerStopCheck == kPixelsPerStopCheck - 1 &&
-        job.stop.load(std::memory_order_relaxed)) {
-      return false;
-    }
-    out[i] = shade(job.first, job.past_last, job.rel_x0 + i, rel_y, job.background_weight,
-                   with_background ? out[i] : 0);
+  for (int done = 0; done < job.width; done += kPixelsPerStopCheck) {
+    if (job.stop.load(std::memory_order_relaxed)) return false;
+    shade_span(job.list, job.rel_x0 + done, rel_y, std::min(kPixelsPerStopCheck, job.width - done),
+               job.background_weight, out + done);
   }
   return true;
 }
@@ -328,8 +345,7 @@ int CA_LIST::render(CA_RASTER& target, int x, int y, int w, int h, double backgr
   int remaining = clamp_to_int(pixels);
   if (pixel_progress != nullptr && !pixel_progress(remaining)) return 5;
 
-  CA_GLOBAL* const* const first = attractors.data();
-  CA_GLOBAL* const* const past_last = first + attractors.size();
+  const ATTRACTORS list{attractors.data(), attractors.data() + attractors.size()};
   const long long columns = std::max(x_end - x_start, 0LL);
   const long long rows = std::max(y_end - y_start, 0LL);
 
@@ -337,8 +353,7 @@ int CA_LIST::render(CA_RASTER& target, int x, int y, int w, int h, double backgr
       static_cast<int>(std::min<long long>(thread_count(render_threads, columns * rows), rows));
   if (threads > 1 && columns > 0) {
     CREW_JOB job;
-    job.first = first;
-    job.past_last = past_last;
+    job.list = list;
     job.rel_x0 = static_cast<int>(x_start - x);
     job.rel_y0 = static_cast<int>(y_start - y);
     job.width = static_cast<int>(columns);
@@ -363,30 +378,35 @@ int CA_LIST::render(CA_RASTER& target, int x, int y, int w, int h, double backgr
   }
   int* const row_start = row.data();
 
+  // The row is drawn in spans that end where the clock is due for a look.
   clock_t last = clock();
   int until_clock_check = kPixelsPerClockCheck;
   const bool with_background = background_weight != 0.0;
+  const int rel_x0 = static_cast<int>(x_start - x);
   for (int py = static_cast<int>(y_start); py < y_end; ++py) {
     const int rel_y = py - y;
-    int* out = row_start;
-    for (int px = static_cast<int>(x_start); px < x_end; ++px) {
-      *out++ = shade(first, past_last, px - x, rel_y, background_weight,
-                     with_background ? target.get_rgb(px, py) : 0);
-
-      --remaining;
-      if (pixel_progress != nullptr && --until_clock_check == 0) {
-        until_clock_check = kPixelsPerClockCheck;
-        if (elapsed_ms(last, clock()) >= pixel_interval_ms) {
-          if (!pixel_progress(remaining)) {
-            target.put_row(static_cast<int>(x_start), py, row_start,
-                           static_cast<int>(out - row_start));
-            return 5;
-          }
-          last = clock();
+    for (int done = 0; done < columns;) {
+      const int span = static_cast<int>(std::min<long long>(until_clock_check, columns - done));
+      if (with_background) {
+        for (int i = 0; i < span; ++i) {
+          row_start[done + i] = target.get_rgb(static_cast<int>(x_start) + done + i, py);
         }
       }
+      shade_span(list, rel_x0 + done, rel_y, span, background_weight, row_start + done);
+      done += span;
+      remaining -= span;
+      until_clock_check -= span;
+      if (until_clock_check > 0) continue;
+      until_clock_check = kPixelsPerClockCheck;
+      if (pixel_progress != nullptr && elapsed_ms(last, clock()) >= pixel_interval_ms) {
+        if (!pixel_progress(remaining)) {
+          target.put_row(static_cast<int>(x_start), py, row_start, done);
+          return 5;
+        }
+        last = clock();
+      }
     }
-    target.put_row(static_cast<int>(x_start), py, row_start, static_cast<int>(out - row_start));
+    target.put_row(static_cast<int>(x_start), py, row_start, static_cast<int>(columns));
   }
 
   if (pixel_progress != nullptr && !pixel_progress(0)) return 5;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 
 #include "model/ca_global.h"
 
@@ -35,6 +36,27 @@ class CA_POINT : public CA_GLOBAL {
  protected:
   // "i <strength>,e <exponent>,p(" - the label start every point-derived type shares.
   std::string describe_head();
+
+  // The distance of a pixel from the centre: CA_POINT's distance.
+  double centre_distance(int x, int y) const {
+    const double dx = cx - static_cast<double>(x);
+    const double dy = cy - static_cast<double>(y);
+    return std::sqrt(dx * dx + dy * dy);
+  }
+  // Adds the fade of a pixel at distance d: colour x (1 - (d / radius)^exponent)
+  // x strength inside the radius, nothing on or beyond it. Types whose
+  // distance is cheap call it with their own distance directly, which
+  // spares a virtual call per pixel.
+  void add_fade(double d, CA_ACCUM& acc) const {
+    // Beyond the rim (or NaN) nothing. On the rim the weight is 0, so the
+    // pixel is skipped as well: that also keeps a zero radius at its own
+    // centre from computing 0 / 0, which would turn the whole pixel black.
+    if (!(radius >= d) || d == radius) return;
+    // pow(q, 1) is exactly q; skipping the call keeps the common linear fade cheap.
+    const double q = d / radius;
+    const double f = exponent == 1.0 ? q : std::pow(q, exponent);
+    add_weighted(acc, (1.0 - f) * strength);
+  }
 
   double cx = 0.0;      // centre x in pixels
   double cy = 0.0;      // centre y in pixels
@@ -83,5 +105,8 @@ inline double estimate_margin(double d) { return 1e-6 * (d + 1.0); }
 
 // v rounded to the nearest integer, halves upward: floor(v) + 1 when the
 // fraction is at least 0.5. Table look-ups use it so that a pixel halfway
-// between two cells always reads the farther one.
-double round_half_up(double v);
+// between two cells always reads the farther one. Inline: pixels use it.
+inline double round_half_up(double v) {
+  const double whole = std::floor(v);
+  return v - whole >= 0.5 ? whole + 1.0 : whole;
+}
