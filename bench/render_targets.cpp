@@ -4,6 +4,8 @@
 //   render_targets [--runs N]
 //       the table of targets (see kTargets below), each the median of N runs
 //       (default 3), and the machine's core count
+//   render_targets --preview N
+//       only the preview figure, as "preview-ms MEDIAN" (for compare_4096.sh)
 //   render_targets --profile LINE WxH RENDERS THREADS
 //       renders one attractor line RENDERS times (prepared once) on THREADS
 //       threads (0: automatic) and prints the time per render; meant to run
@@ -172,6 +174,17 @@ int targets(int runs) {
   return 0;
 }
 
+int preview_only(int runs) {
+  const std::vector<const char*> each(std::begin(kOneOfEach), std::end(kOneOfEach));
+  const double ms = time_prepared(each, 320, 240, 0, 20 * runs);
+  if (ms < 0.0) {
+    std::fprintf(stderr, "render_targets: the preview does not render\n");
+    return 1;
+  }
+  std::printf("preview-ms %.3f\n", ms);
+  return 0;
+}
+
 int profile(const char* line, const char* size, int renders, int threads) {
   int w = 0;
   int h = 0;
@@ -197,9 +210,13 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--runs") == 0 && std::atoi(argv[2]) > 0) {
     return targets(std::atoi(argv[2]));
   }
+  if (argc == 3 && std::strcmp(argv[1], "--preview") == 0 && std::atoi(argv[2]) > 0) {
+    return preview_only(std::atoi(argv[2]));
+  }
   if (argc == 1) return targets(3);
   std::fprintf(stderr,
                "usage: render_targets [--runs N]\n"
+               "       render_targets --preview N\n"
                "       render_targets --profile LINE WxH RENDERS THREADS\n");
   return 2;
 }
