@@ -65,10 +65,11 @@ class CA_LIST {
                  double pixel_interval_ms, progress_callback prepare_progress,
                  double prepare_interval_ms);
   // Threads that draw the pixels once the attractors are prepared; the
-  // calling thread keeps the callbacks and the target. 0 (the default): one
-  // per core, and small renders drawn by the calling thread alone. n > 0:
-  // n workers whatever the size (at most one per row; 1 draws on the
-  // calling thread). Every count gives the same pixels.
+  // calling thread keeps the callbacks and the target. 0 (the default): up
+  // to one per core, fewer for small renders, the smallest drawn by the
+  // calling thread alone. n > 0: n workers whatever the size (at most one
+  // per row; 1 draws on the calling thread). Every count gives the same
+  // pixels.
   void set_render_threads(int n) { render_threads = n > 0 ? n : 0; }
   int get_render_threads() const { return render_threads; }
 

@@ -33,9 +33,9 @@ namespace {
 // cheapest attractors, so progress still comes at the interval asked for.
 constexpr int kPixelsPerClockCheck = 1024;
 
-// With the automatic thread count, renders of fewer pixels are drawn by the
-// calling thread alone: starting and joining the workers would cost more
-// than such a picture.
+// With the automatic thread count every worker gets at least this many
+// pixels, and smaller renders are drawn by the calling thread alone:
+// starting and joining a worker costs more than such a share of a picture.
 constexpr long long kThreadedMinPixels = 16384;
 
 // Rows a worker may run ahead of the first row not yet written, per worker.
@@ -204,9 +204,9 @@ constexpr int kMaxThreads = 256;
 
 int thread_count(int setting, long long pixels) {
   if (setting > 0) return std::min(setting, kMaxThreads);
-  if (pixels < kThreadedMinPixels) return 1;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : static_cast<int>(std::min(cores, static_cast<unsigned>(kMaxThreads)));
+  const long long cores = std::max(1u, std::thread::hardware_concurrency());
+  const long long shares = std::max(1LL, pixels / kThreadedMinPixels);
+  return static_cast<int>(std::min({cores, shares, static_cast<long long>(kMaxThreads)}));
 }
 
 // The pass over rows y_start.. with the crew. Returns 0 when every row is

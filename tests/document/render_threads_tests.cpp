@@ -183,9 +183,9 @@ TEST(RenderThreads, ClippedRectanglesMatchOneThread) {
 }
 
 TEST(RenderThreads, AutomaticCountGivesTheSamePixels) {
-  // Large enough that the automatic count uses every core.
-  const int w = 160;
-  const int h = 120;
+  // Large enough that the automatic count uses two cores where there are two.
+  const int w = 256;
+  const int h = 130;
   int code = -9;
   const Picture one = render_fresh(1, w, h, {0, 0, w, h}, 0.0, &code);
   ASSERT_EQ(code, 0);
