@@ -74,31 +74,35 @@ const char* const kOneOfEach[] = {
     "ELLIPSE,ATTRACT,255,255,255,1.0,1.0,0.5,0.5,0.6,0.4,30,0.1",
 };
 
-const char* const kRotatedEllipse = "ELLIPSE,ATTRACT,255,255,255,1.0,1.0,0.5,0.5,0.8,0.4,30,0.25";
+// Full axes 0.8 and 0.4 of the canvas, turned 30 degrees, band 0.1: the
+// picture compare_4096.sh sets beside ImageMagick's.
+const char* const kRotatedEllipse = "ELLIPSE,ATTRACT,255,255,255,1.0,1.0,0.5,0.5,0.8,0.4,30,0.1";
 const char* const kTocurve =
     "POLYNOMIAL,ATTRACT,255,255,0,1.0,1.0,0.5,0.5,0.125,0,0.1,TOCURVE,2,1,0,0";
 
 struct Timing {
-  double prepare_ms = 0.0;  // the first render less a render of the prepared list
-  double total_ms = 0.0;    // the first render: preparation and pixels
+  double prepare_ms = 0.0;
+  double total_ms = 0.0;  // preparation and pixels
   bool ok = false;
 };
 
-// A fresh document rendered once (preparation included), then once more
-// prepared, to split the figure.
+// A fresh document rendered whole. The preparation is timed on its own
+// first: a w x h rectangle on a 1x1 raster prepares for w x h and draws one
+// pixel; the whole render then finds everything prepared.
 Timing time_fresh(const std::vector<const char*>& lines, int w, int h) {
   Timing t;
   CA_LIST list;
   for (const char* line : lines) {
     if (list.add_line(line) != 0) return t;
   }
+  MEMORY_RASTER dot(1, 1);
   MEMORY_RASTER raster(w, h);
   double start = now_ms();
-  if (list.render_all(raster, 0.0, keep_going, 250.0, nullptr, 250.0) != 0) return t;
-  t.total_ms = now_ms() - start;
+  if (list.render(dot, 0, 0, w, h, 0.0, keep_going, 250.0, nullptr, 250.0) != 0) return t;
+  t.prepare_ms = now_ms() - start;
   start = now_ms();
   if (list.render_all(raster, 0.0, keep_going, 250.0, nullptr, 250.0) != 0) return t;
-  t.prepare_ms = std::max(0.0, t.total_ms - (now_ms() - start));
+  t.total_ms = t.prepare_ms + (now_ms() - start);
   t.ok = true;
   return t;
 }
@@ -165,7 +169,7 @@ int targets(int runs) {
   print_row("320x240 preview, one of each type, prepared",
             time_prepared(each, 320, 240, 0, 20 * runs), "under 4 ms per render");
   print_row("  the same on one thread", time_prepared(each, 320, 240, 1, 5 * runs), "");
-  print_fresh("4096x4096 rotated ELLIPSE, band 0.25", {kRotatedEllipse}, 4096, runs,
+  print_fresh("4096x4096 rotated ELLIPSE, band 0.1", {kRotatedEllipse}, 4096, runs,
               "no slower than ImageMagick");
   print_fresh("4096x4096 POLYNOMIAL TOCURVE, band 0.1", {kTocurve}, 4096, runs, "under 2 s");
   print_fresh("2048x2048 POLYNOMIAL TOCURVE, band 0.1", {kTocurve}, 2048, runs,

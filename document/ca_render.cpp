@@ -42,6 +42,9 @@ constexpr long long kThreadedMinPixels = 16384;
 // Rows are written in order by the calling thread, so one slow row holds up
 // the others only once this window is full.
 constexpr int kWindowRowsPerWorker = 16;
+// The calling thread is woken to write rows once this share of the window
+// is drawn (or when a report is due), not for every row.
+constexpr int kWindowSharesPerWrite = 4;
 
 // A worker looks at the stop flag this often within a row, so that a cancel
 // is obeyed at once even when single rows take long.
@@ -124,7 +127,8 @@ struct CREW_JOB {
   std::condition_variable row_done;    // the calling thread waits here
   int next_row = 0;   // the next row to hand out
   int open_rows = 0;  // rows below this may be handed out
-  int wanted = 0;     // the row the calling thread writes next
+  int drawn = 0;      // rows below this are all drawn
+  int wake_at = 0;    // the calling thread waits for drawn to reach this
   std::vector<unsigned char> finished;  // per buffer: its row is drawn
 
   int* buffer(int row) { return buffers.data() + static_cast<size_t>(row % window) * width; }
@@ -153,11 +157,19 @@ void crew_worker(CREW_JOB* job) {
     if (job->stop.load(std::memory_order_relaxed) || job->next_row >= job->rows) return;
     const int row = job->next_row++;
     hold.unlock();
-    const bool drawn = draw_row(*job, row);
+    const bool complete = draw_row(*job, row);
     hold.lock();
-    if (!drawn) return;
+    if (!complete) return;
     job->finished[static_cast<size_t>(row % job->window)] = 1;
-    if (row == job->wanted) job->row_done.notify_one();
+    if (row == job->drawn) {
+      // A buffer below open_rows holds its own row: the row that used it
+      // before was written, and its flag cleared, before it was opened.
+      while (job->drawn < job->open_rows &&
+             job->finished[static_cast<size_t>(job->drawn % job->window)] != 0) {
+        ++job->drawn;
+      }
+      if (job->drawn >= job->wake_at) job->row_done.notify_one();
+    }
   }
 }
 
@@ -263,23 +275,20 @@ int render_with_crew(CA_RASTER& target, CREW_JOB& job, int threads, int x_start,
       job.work_ready.notify_all();
     }
 
-    // Wait for the next row in order, or for the next report.
+    // Wait for the next share of rows in order, or for the next report.
     int ready = 0;
     {
       std::unique_lock<std::mutex> hold(job.lock);
-      job.wanted = written;
-      auto next_done = [&] { return job.finished[static_cast<size_t>(written % job.window)] != 0; };
+      job.wake_at = std::min(job.rows, written + std::max(1, job.window / kWindowSharesPerWrite));
+      auto share_drawn = [&] { return job.drawn >= job.wake_at; };
       if (timed) {
-        job.row_done.wait_until(hold, last_report + interval, next_done);
+        job.row_done.wait_until(hold, last_report + interval, share_drawn);
       } else {
         // Without a callback there is nothing to do but write rows; with a
         // zero interval every wake-up is reported, so wake only for rows.
-        job.row_done.wait(hold, next_done);
+        job.row_done.wait(hold, share_drawn);
       }
-      while (written + ready < opened &&
-             job.finished[static_cast<size_t>((written + ready) % job.window)] != 0) {
-        ++ready;
-      }
+      ready = job.drawn - written;
     }
     for (int i = 0; i < ready; ++i) {
       target.put_row(x_start, y_start + written + i, job.buffer(written + i), job.width);
