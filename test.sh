@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Talvoric with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test through ctest.
+# UndefinedBehaviorSanitizer, runs every test through ctest, and runs the
+# threaded render test in a ThreadSanitizer build (build-tsan).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build="$root/build-asan"
@@ -10,5 +11,25 @@ build="$root/build-asan"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}"
+
+# ThreadSanitizer: the threaded pixel pass in a build of its own that holds
+# only the core and its test. Any race fails the run (after the main run, so
+# that the output still ends with the main summary). Address-space
+# randomisation is switched off where possible: some kernels randomise more
+# than this ThreadSanitizer can map around.
+tsan_build="$root/build-tsan"
+no_aslr=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then no_aslr=(setarch "$(uname -m)" -R); fi
+cmake -S "$root" -B "$tsan_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVORIC_TSAN=ON \
+  -DTALVORIC_WERROR=ON -DTALVORIC_BENCH=OFF >/dev/null
+"${no_aslr[@]}" cmake --build "$tsan_build" -j "$(nproc)" --target render_threads_tests
+tsan_status=0
+(cd "$tsan_build" && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+  "${no_aslr[@]}" ctest --output-on-failure --no-tests=error -R '^RenderThreads') || tsan_status=$?
+
 cd "$build"
 ctest --output-on-failure -j "$(nproc)"
+if [ "$tsan_status" -ne 0 ]; then
+  echo "test.sh: the ThreadSanitizer run failed (see its output above)" >&2
+  exit "$tsan_status"
+fi

@@ -3,6 +3,12 @@
 //   render/TYPE      one attractor of TYPE on a 640x480 target
 //   preview/all      one attractor of every type on a 320x240 preview,
 //                    prepared once, then rendered again and again
+//   preview/all_both_modes
+//                    the same with a TOCURVE polynomial added, so that both
+//                    polynomial modes are in it
+//
+// Times are wall-clock: the pixels are drawn on every core, so the calling
+// thread's processor time would leave most of the work out.
 //
 // A new attractor type joins both by adding a line to kTypes.
 #include <allegro.h>
@@ -82,6 +88,14 @@ void bm_preview_all(benchmark::State& state) {
   render_loop(state, list, 320, 240);
 }
 
+void bm_preview_both_modes(benchmark::State& state) {
+  CA_LIST list;
+  for (const TypeCase& t : kTypes) list.add_line(t.line);
+  for (const TypeCase& t : kRenderOnly) list.add_line(t.line);
+  state.SetLabel(std::to_string(list.count()) + " attractors");
+  render_loop(state, list, 320, 240);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,9 +113,15 @@ int main(int argc, char** argv) {
       continue;
     }
     benchmark::RegisterBenchmark((std::string("render/") + t.type).c_str(), bm_render_type, &t)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   }
-  benchmark::RegisterBenchmark("preview/all", bm_preview_all)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("preview/all", bm_preview_all)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("preview/all_both_modes", bm_preview_both_modes)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

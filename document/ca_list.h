@@ -64,6 +64,14 @@ class CA_LIST {
   int render_all(CA_RASTER& target, double background_weight, pixel_callback pixel_progress,
                  double pixel_interval_ms, progress_callback prepare_progress,
                  double prepare_interval_ms);
+  // Threads that draw the pixels once the attractors are prepared; the
+  // calling thread keeps the callbacks and the target. 0 (the default): up
+  // to one per core, fewer for small renders, the smallest drawn by the
+  // calling thread alone. n > 0: n workers whatever the size (at most one
+  // per row; 1 draws on the calling thread). Every count gives the same
+  // pixels.
+  void set_render_threads(int n) { render_threads = n > 0 ? n : 0; }
+  int get_render_threads() const { return render_threads; }
 
   // Project files: path is an 8-bit file name. 0 on success, -1 on failure.
   // A save replaces the file only once the new one is complete. A load
@@ -88,4 +96,5 @@ class CA_LIST {
   int height = 240;
   std::vector<CA_GLOBAL*> attractors;
   int skipped_lines = 0;  // attractor lines the last load left out
+  int render_threads = 0;
 };

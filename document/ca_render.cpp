@@ -4,13 +4,22 @@
 // headless render command and the generator library all come through it. It
 // reaches pixels only through CA_RASTER; everything else here is plain
 // arithmetic.
+//
+// Sections: the pixel, the drawing crew (rows drawn on every core), the
+// render itself.
 #include "document/ca_list.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <new>
+#include <exception>
+#include <thread>
 #include <vector>
 
 #include "document/ca_raster.h"
@@ -24,6 +33,23 @@ namespace {
 // cheapest attractors, so progress still comes at the interval asked for.
 constexpr int kPixelsPerClockCheck = 1024;
 
+// With the automatic thread count every worker gets at least this many
+// pixels, and smaller renders are drawn by the calling thread alone:
+// starting and joining a worker costs more than such a share of a picture.
+constexpr long long kThreadedMinPixels = 16384;
+
+// Rows a worker may run ahead of the first row not yet written, per worker.
+// Rows are written in order by the calling thread, so one slow row holds up
+// the others only once this window is full.
+constexpr int kWindowRowsPerWorker = 16;
+// The calling thread is woken to write rows once this share of the window
+// is drawn (or when a report is due), not for every row.
+constexpr int kWindowSharesPerWrite = 4;
+
+// A worker looks at the stop flag this often within a row, so that a cancel
+// is obeyed at once even when single rows take long.
+constexpr int kPixelsPerStopCheck = 256;
+
 int clamp_to_int(long long v) {
   if (v > INT_MAX) return INT_MAX;
   if (v < INT_MIN) return INT_MIN;
@@ -34,7 +60,268 @@ double elapsed_ms(clock_t from, clock_t to) {
   return static_cast<double>(to - from) * 1000.0 / static_cast<double>(CLOCKS_PER_SEC);
 }
 
+// ---- The pixel ----------------------------------------------------------
+
+// The attractors of a render, in list order.
+struct ATTRACTORS {
+  CA_GLOBAL* const* first;
+  CA_GLOBAL* const* past_last;
+};
+
+// count pixels of one row from rel_x0 on, relative to the requested origin:
+// for each, the background's share (with a background, out holds it on the
+// way in) and every attractor's contribution in list order, clamped and
+// packed into out. Every path draws through this, so they agree bit for bit.
+template <bool kWithBackground>
+void shade_span(const ATTRACTORS& list, int rel_x0, int rel_y, int count, double background_weight,
+                int* out) {
+  for (int i = 0; i < count; ++i) {
+    CA_ACCUM acc;
+    if (kWithBackground) {
+      const int p = out[i];
+      acc.add_r(colour_r(p) * background_weight);
+      acc.add_g(colour_g(p) * background_weight);
+      acc.add_b(colour_b(p) * background_weight);
+    }
+    for (CA_GLOBAL* const* a = list.first; a != list.past_last; ++a) {
+      (*a)->contribute(rel_x0 + i, rel_y, acc);
+    }
+    out[i] = acc.to_colour();
+  }
+}
+
+void shade_span(const ATTRACTORS& list, int rel_x0, int rel_y, int count, double background_weight,
+                int* out) {
+  if (background_weight != 0.0) {
+    shade_span<true>(list, rel_x0, rel_y, count, background_weight, out);
+  } else {
+    shade_span<false>(list, rel_x0, rel_y, count, background_weight, out);
+  }
+}
+
+// ---- The drawing crew ---------------------------------------------------
+//
+// Workers draw whole rows into a window of row buffers; only the calling
+// thread touches the raster: it reads the background of rows before they
+// are handed out, writes finished rows in order, and keeps the progress
+// callback. A row is handed out once its buffer is free (the row that used
+// it before has been written), so the window bounds the memory whatever
+// the picture's size.
+
+struct CREW_JOB {
+  // Fixed for the whole render.
+  ATTRACTORS list{nullptr, nullptr};
+  int rel_x0 = 0;   // the first column relative to the requested origin
+  int rel_y0 = 0;   // the first row likewise
+  int width = 0;    // pixels per row
+  int rows = 0;
+  double background_weight = 0.0;
+  int window = 0;   // row buffers
+  std::vector<int> buffers;  // window rows of width pixels
+
+  std::atomic<bool> stop{false};
+
+  // Under lock.
+  std::mutex lock;
+  std::condition_variable work_ready;  // workers wait here for rows to draw
+  std::condition_variable row_done;    // the calling thread waits here
+  int next_row = 0;   // the next row to hand out
+  int open_rows = 0;  // rows below this may be handed out
+  int drawn = 0;      // rows below this are all drawn
+  int wake_at = 0;    // the calling thread waits for drawn to reach this
+  std::vector<unsigned char> finished;  // per buffer: its row is drawn
+
+  int* buffer(int row) { return buffers.data() + static_cast<size_t>(row % window) * width; }
+};
+
+// Draws one row into its buffer, which holds the background when its weight
+// is not 0. False when the render was stopped part way.
+bool draw_row(CREW_JOB& job, int row) {
+  int* out = job.buffer(row);
+  const int rel_y = job.rel_y0 + row;
+  for (int done = 0; done < job.width; done += kPixelsPerStopCheck) {
+    if (job.stop.load(std::memory_order_relaxed)) return false;
+    shade_span(job.list, job.rel_x0 + done, rel_y, std::min(kPixelsPerStopCheck, job.width - done),
+               job.background_weight, out + done);
+  }
+  return true;
+}
+
+void crew_worker(CREW_JOB* job) {
+  std::unique_lock<std::mutex> hold(job->lock);
+  for (;;) {
+    job->work_ready.wait(hold, [job] {
+      return job->stop.load(std::memory_order_relaxed) || job->next_row >= job->rows ||
+             job->next_row < job->open_rows;
+    });
+    if (job->stop.load(std::memory_order_relaxed) || job->next_row >= job->rows) return;
+    const int row = job->next_row++;
+    hold.unlock();
+    const bool complete = draw_row(*job, row);
+    hold.lock();
+    if (!complete) return;
+    job->finished[static_cast<size_t>(row % job->window)] = 1;
+    if (row == job->drawn) {
+      // A buffer below open_rows holds its own row: the row that used it
+      // before was written, and its flag cleared, before it was opened.
+      while (job->drawn < job->open_rows &&
+             job->finished[static_cast<size_t>(job->drawn % job->window)] != 0) {
+        ++job->drawn;
+      }
+      if (job->drawn >= job->wake_at) job->row_done.notify_one();
+    }
+  }
+}
+
+// Owns the worker threads of one render; however the render ends, they are
+// stopped and joined before the job goes away.
+class CREW {
+ public:
+  CREW(CREW_JOB& job, int threads) : job_(job) {
+    try {
+      workers_.reserve(static_cast<size_t>(threads));
+      for (int i = 0; i < threads; ++i) workers_.emplace_back(crew_worker, &job_);
+    } catch (const std::exception&) {
+      // No more threads to be had: the ones running do the work.
+    }
+  }
+  ~CREW() { stop(); }
+  CREW(const CREW&) = delete;
+  CREW& operator=(const CREW&) = delete;
+
+  int size() const { return static_cast<int>(workers_.size()); }
+
+  void stop() {
+    {
+      std::lock_guard<std::mutex> hold(job_.lock);
+      job_.stop.store(true, std::memory_order_relaxed);
+    }
+    job_.work_ready.notify_all();
+    join();
+  }
+  // Once every row is handed out the workers end by themselves.
+  void join() {
+    for (std::thread& t : workers_) {
+      if (t.joinable()) t.join();
+    }
+  }
+
+ private:
+  CREW_JOB& job_;
+  std::vector<std::thread> workers_;
+};
+
+// More workers than this gain nothing on any machine this runs on.
+constexpr int kMaxThreads = 256;
+
+int thread_count(int setting, long long pixels) {
+  if (setting > 0) return std::min(setting, kMaxThreads);
+  const long long cores = std::max(1u, std::thread::hardware_concurrency());
+  const long long shares = std::max(1LL, pixels / kThreadedMinPixels);
+  return static_cast<int>(std::min({cores, shares, static_cast<long long>(kMaxThreads)}));
+}
+
+// The pass over rows y_start.. with the crew. Returns 0 when every row is
+// written, 5 when the callback cancelled, or -1 when no crew could be set up
+// (nothing drawn yet; the caller draws alone then).
+//
+// The interval is measured on the wall clock here, not with clock(): clock()
+// adds up the processor time of every thread, so with the workers busy it
+// would run several times faster than the banner the user watches. Measured
+// on the wall clock the callback still comes at most once per interval, and
+// since the workers are busy meanwhile, that is also at least one interval
+// of processor time.
+int render_with_crew(CA_RASTER& target, CREW_JOB& job, int threads, int x_start, int y_start,
+                     long long remaining, pixel_callback pixel_progress,
+                     double pixel_interval_ms) {
+  job.window = std::min(job.rows, std::max(threads * kWindowRowsPerWorker, 32));
+  try {
+    job.buffers.resize(static_cast<size_t>(job.window) * static_cast<size_t>(job.width));
+    job.finished.assign(static_cast<size_t>(job.window), 0);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+
+  typedef std::chrono::steady_clock wall;
+  // A day stands for any longer interval (and keeps the conversion finite);
+  // zero, negative or not a number report at every finished row.
+  const bool timed = pixel_progress != nullptr && pixel_interval_ms > 0.0;
+  const double interval_ms = timed ? std::min(pixel_interval_ms, 86400000.0) : 0.0;
+  const auto interval = std::chrono::duration_cast<wall::duration>(
+      std::chrono::duration<double, std::milli>(interval_ms));
+  const bool with_background = job.background_weight != 0.0;
+
+  CREW crew(job, threads);
+  if (crew.size() == 0) return -1;
+
+  int written = 0;  // rows handed to the target
+  int opened = 0;   // rows made available to the workers
+  auto last_report = wall::now();
+  for (;;) {
+    // Free buffers take the next rows, with their background read first.
+    const int limit = std::min(job.rows, written + job.window);
+    if (opened < limit) {
+      if (with_background) {
+        for (int row = opened; row < limit; ++row) {
+          int* out = job.buffer(row);
+          for (int i = 0; i < job.width; ++i) out[i] = target.get_rgb(x_start + i, y_start + row);
+        }
+      }
+      opened = limit;
+      {
+        std::lock_guard<std::mutex> hold(job.lock);
+        job.open_rows = opened;
+      }
+      job.work_ready.notify_all();
+    }
+
+    // Wait for the next share of rows in order, or for the next report.
+    int ready = 0;
+    {
+      std::unique_lock<std::mutex> hold(job.lock);
+      job.wake_at = std::min(job.rows, written + std::max(1, job.window / kWindowSharesPerWrite));
+      auto share_drawn = [&] { return job.drawn >= job.wake_at; };
+      if (timed) {
+        job.row_done.wait_until(hold, last_report + interval, share_drawn);
+      } else {
+        // Without a callback there is nothing to do but write rows; with a
+        // zero interval every wake-up is reported, so wake only for rows.
+        job.row_done.wait(hold, share_drawn);
+      }
+      ready = job.drawn - written;
+    }
+    for (int i = 0; i < ready; ++i) {
+      target.put_row(x_start, y_start + written + i, job.buffer(written + i), job.width);
+    }
+    {
+      std::lock_guard<std::mutex> hold(job.lock);
+      for (int i = 0; i < ready; ++i) job.finished[static_cast<size_t>((written + i) % job.window)] = 0;
+    }
+    written += ready;
+    remaining -= static_cast<long long>(ready) * job.width;
+    if (written == job.rows) break;
+
+    if (pixel_progress != nullptr && wall::now() - last_report >= interval) {
+      if (!pixel_progress(clamp_to_int(remaining))) {
+        crew.stop();
+        // Rows finished by now stay written, like the rows before them.
+        for (int row = written; row < opened; ++row) {
+          if (job.finished[static_cast<size_t>(row % job.window)] != 0) {
+            target.put_row(x_start, y_start + row, job.buffer(row), job.width);
+          }
+        }
+        return 5;
+      }
+      last_report = wall::now();
+    }
+  }
+  crew.join();
+  return 0;
+}
+
 }  // namespace
+
+// ---- The render -----------------------------------------------------------
 
 int CA_LIST::render(CA_RASTER& target, int x, int y, int w, int h, double background_weight,
                     pixel_callback pixel_progress, double pixel_interval_ms,
@@ -63,55 +350,72 @@ int CA_LIST::render(CA_RASTER& target, int x, int y, int w, int h, double backgr
     }
   }
 
-  // Both ends lie inside the target here, so the count fits an int.
-  int remaining = clamp_to_int(std::llabs(x_end - x_start) * std::llabs(y_end - y_start));
+  const long long pixels = std::llabs(x_end - x_start) * std::llabs(y_end - y_start);
+  int remaining = clamp_to_int(pixels);
   if (pixel_progress != nullptr && !pixel_progress(remaining)) return 5;
+
+  const ATTRACTORS list{attractors.data(), attractors.data() + attractors.size()};
+  const long long columns = std::max(x_end - x_start, 0LL);
+  const long long rows = std::max(y_end - y_start, 0LL);
+
+  const int threads =
+      static_cast<int>(std::min<long long>(thread_count(render_threads, columns * rows), rows));
+  if (threads > 1 && columns > 0) {
+    CREW_JOB job;
+    job.list = list;
+    job.rel_x0 = static_cast<int>(x_start - x);
+    job.rel_y0 = static_cast<int>(y_start - y);
+    job.width = static_cast<int>(columns);
+    job.rows = static_cast<int>(rows);
+    job.background_weight = background_weight;
+    const int result =
+        render_with_crew(target, job, threads, static_cast<int>(x_start), static_cast<int>(y_start),
+                         pixels, pixel_progress, pixel_interval_ms);
+    if (result == 5) return 5;
+    if (result == 0) return pixel_progress != nullptr && !pixel_progress(0) ? 5 : 0;
+    // No crew: the calling thread draws alone below.
+  }
 
   // A row is gathered in packed colours and handed to the target in one go.
   // It is never wider than the target; should even that fail, the render
   // stops like one whose preparation failed.
   std::vector<int> row;
   try {
-    row.resize(static_cast<size_t>(std::max(x_end - x_start, 0LL)));
+    row.resize(static_cast<size_t>(columns));
   } catch (const std::bad_alloc&) {
     return 6;
   }
   int* const row_start = row.data();
 
+  // The row is drawn in spans that end where the clock is due for a look.
   clock_t last = clock();
   int until_clock_check = kPixelsPerClockCheck;
-  CA_GLOBAL* const* const first = attractors.data();
-  CA_GLOBAL* const* const past_last = first + attractors.size();
-  CA_ACCUM acc;
+  const bool with_background = background_weight != 0.0;
+  const int rel_x0 = static_cast<int>(x_start - x);
   for (int py = static_cast<int>(y_start); py < y_end; ++py) {
     const int rel_y = py - y;
-    int* out = row_start;
-    for (int px = static_cast<int>(x_start); px < x_end; ++px) {
-      acc.clear();
-      if (background_weight != 0.0) {
-        const int p = target.get_rgb(px, py);
-        acc.add_r(colour_r(p) * background_weight);
-        acc.add_g(colour_g(p) * background_weight);
-        acc.add_b(colour_b(p) * background_weight);
-      }
-      const int rel_x = px - x;
-      for (CA_GLOBAL* const* a = first; a != past_last; ++a) (*a)->contribute(rel_x, rel_y, acc);
-      *out++ = acc.to_colour();
-
-      --remaining;
-      if (pixel_progress != nullptr && --until_clock_check == 0) {
-        until_clock_check = kPixelsPerClockCheck;
-        if (elapsed_ms(last, clock()) >= pixel_interval_ms) {
-          if (!pixel_progress(remaining)) {
-            target.put_row(static_cast<int>(x_start), py, row_start,
-                           static_cast<int>(out - row_start));
-            return 5;
-          }
-          last = clock();
+    for (int done = 0; done < columns;) {
+      const int span = static_cast<int>(std::min<long long>(until_clock_check, columns - done));
+      if (with_background) {
+        for (int i = 0; i < span; ++i) {
+          row_start[done + i] = target.get_rgb(static_cast<int>(x_start) + done + i, py);
         }
       }
+      shade_span(list, rel_x0 + done, rel_y, span, background_weight, row_start + done);
+      done += span;
+      remaining -= span;
+      until_clock_check -= span;
+      if (until_clock_check > 0) continue;
+      until_clock_check = kPixelsPerClockCheck;
+      if (pixel_progress != nullptr && elapsed_ms(last, clock()) >= pixel_interval_ms) {
+        if (!pixel_progress(remaining)) {
+          target.put_row(static_cast<int>(x_start), py, row_start, done);
+          return 5;
+        }
+        last = clock();
+      }
     }
-    target.put_row(static_cast<int>(x_start), py, row_start, static_cast<int>(out - row_start));
+    target.put_row(static_cast<int>(x_start), py, row_start, static_cast<int>(columns));
   }
 
   if (pixel_progress != nullptr && !pixel_progress(0)) return 5;

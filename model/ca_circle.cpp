@@ -32,8 +32,10 @@ bool CA_CIRCLE::prepare(int width, int height, progress_callback progress, doubl
   return true;
 }
 
-double CA_CIRCLE::distance(int x, int y) {
-  return std::fabs(CA_POINT::distance(x, y) - ring_radius);
+double CA_CIRCLE::distance(int x, int y) { return std::fabs(centre_distance(x, y) - ring_radius); }
+
+void CA_CIRCLE::contribute(int x, int y, CA_ACCUM& acc) {
+  add_fade(CA_CIRCLE::distance(x, y), acc);
 }
 
 std::string CA_CIRCLE::to_text() {

@@ -18,6 +18,9 @@ class CA_CIRCLE : public CA_POINT {
   std::string to_text() override;
   // The distance from the circle line, on either side.
   double distance(int x, int y) override;
+  // CA_POINT's fade over this class's own distance, without the virtual
+  // call; a class that changes distance brings its own contribute.
+  void contribute(int x, int y, CA_ACCUM& acc) override;
 
   double get_ring_size() const { return ring_size; }
   void set_ring_size(double v) { ring_size = v; dirty = true; }

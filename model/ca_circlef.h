@@ -11,5 +11,8 @@ class CA_CIRCLEF : public CA_CIRCLE {
   ~CA_CIRCLEF() override;
 
   // 0 inside the circle, the distance from the circle line outside it.
-  double distance(int x, int y) override;
+  // Final: contribute calls it directly.
+  double distance(int x, int y) final;
+  // CA_POINT's fade over this distance, without the virtual call.
+  void contribute(int x, int y, CA_ACCUM& acc) override;
 };

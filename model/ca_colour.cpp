@@ -21,19 +21,3 @@ void CA_ACCUM::set_from_colour(int v) {
   g = clamp_double(0.0, colour_g(v), 255.0);
   b = clamp_double(0.0, colour_b(v), 255.0);
 }
-
-namespace {
-
-// The comparisons are written so that NaN fails the first one; the cast only
-// ever sees values strictly inside (0, 255).
-int channel(double v) {
-  if (!(v > 0.0)) return 0;
-  if (v >= 255.0) return 255;
-  return static_cast<int>(v);
-}
-
-}  // namespace
-
-int CA_ACCUM::to_colour() const {
-  return pack_rgb(channel(r), channel(g), channel(b));
-}

@@ -28,6 +28,17 @@ struct CA_ACCUM {
   void add_g(double v) { g += v; }
   void add_b(double v) { b += v; }
   // Truncates each component toward zero and limits it to 0..255; a
-  // component that is not a number gives 0.
-  int to_colour() const;
+  // component that is not a number gives 0. Inline: it runs once per pixel.
+  int to_colour() const {
+    return (colour_channel(r) << 16) | (colour_channel(g) << 8) | colour_channel(b);
+  }
+
+ private:
+  // One component as a channel value. NaN fails the first comparison; the
+  // two comparisons are the min/max instructions' own, so this costs no
+  // branch, and the cast only ever sees 0..255.
+  static int colour_channel(double v) {
+    const double above_zero = v > 0.0 ? v : 0.0;
+    return static_cast<int>(above_zero < 255.0 ? above_zero : 255.0);
+  }
 };

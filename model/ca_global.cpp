@@ -93,18 +93,6 @@ void CA_GLOBAL::set_rgb(int red, int green, int blue) {
 
 bool CA_GLOBAL::prepare(int, int, progress_callback, double, int) { return true; }
 
-void CA_GLOBAL::add_weighted(CA_ACCUM& acc, double weight) const {
-  if (mode == CA_MODE_ATTRACT) {
-    acc.add_r(r * weight);
-    acc.add_g(g * weight);
-    acc.add_b(b * weight);
-  } else if (mode == CA_MODE_ABSORB) {
-    acc.add_r(-(weight * r));
-    acc.add_g(-(weight * g));
-    acc.add_b(-(weight * b));
-  }
-}
-
 void CA_GLOBAL::contribute(int, int, CA_ACCUM& acc) { add_weighted(acc, strength); }
 
 std::string CA_GLOBAL::to_text() {

@@ -90,8 +90,18 @@ class CA_GLOBAL {
   uint32_t tokens_left() const { return tokens_.count_left(); }
 
   // Adds colour x weight by mode: ATTRACT adds, ABSORB subtracts, any other
-  // mode adds nothing.
-  void add_weighted(CA_ACCUM& acc, double weight) const;
+  // mode adds nothing. Inline: every contribution ends here.
+  void add_weighted(CA_ACCUM& acc, double weight) const {
+    if (mode == CA_MODE_ATTRACT) {
+      acc.add_r(r * weight);
+      acc.add_g(g * weight);
+      acc.add_b(b * weight);
+    } else if (mode == CA_MODE_ABSORB) {
+      acc.add_r(-(weight * r));
+      acc.add_g(-(weight * g));
+      acc.add_b(-(weight * b));
+    }
+  }
 
   int32_t cached_w = 0;
   int32_t cached_h = 0;

@@ -28,6 +28,8 @@ bool CA_HBAR::prepare(int width, int height, progress_callback, double, int) {
 
 double CA_HBAR::distance(int, int y) { return std::fabs(cy - y); }
 
+void CA_HBAR::contribute(int x, int y, CA_ACCUM& acc) { add_fade(CA_HBAR::distance(x, y), acc); }
+
 std::string CA_HBAR::to_text() {
   const std::string head = CA_GLOBAL::to_text();
   return build_text(

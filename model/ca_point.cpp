@@ -15,16 +15,10 @@ double direction_of(double dx, double dy, double d) {
   return dy >= 0.0 ? a : CA_TWO_PI - a;
 }
 
-void CA_TURN::follow(double angle_rad) {
-  if (angle_rad == rad) return;
-  rad = angle_rad;
-  sin_a = std::sin(angle_rad);
-  cos_a = std::cos(angle_rad);
-}
-
-double round_half_up(double v) {
-  const double whole = std::floor(v);
-  return v - whole >= 0.5 ? whole + 1.0 : whole;
+void CA_TURN::refresh(double angle_rad) {
+  sin_a.store(std::sin(angle_rad), std::memory_order_relaxed);
+  cos_a.store(std::cos(angle_rad), std::memory_order_relaxed);
+  rad.store(angle_rad, std::memory_order_release);
 }
 
 CA_POINT::CA_POINT() { type = CA_TYPE_POINT; }
@@ -51,23 +45,9 @@ bool CA_POINT::prepare(int width, int height, progress_callback, double, int) {
   return true;
 }
 
-double CA_POINT::distance(int x, int y) {
-  const double dx = cx - static_cast<double>(x);
-  const double dy = cy - static_cast<double>(y);
-  return std::sqrt(dx * dx + dy * dy);
-}
+double CA_POINT::distance(int x, int y) { return centre_distance(x, y); }
 
-void CA_POINT::contribute(int x, int y, CA_ACCUM& acc) {
-  const double d = distance(x, y);
-  // Beyond the rim (or NaN) nothing. On the rim the weight is 0, so the pixel
-  // is skipped as well: that also keeps a zero radius at its own centre from
-  // computing 0 / 0, which would turn the whole pixel black.
-  if (!(radius >= d) || d == radius) return;
-  // pow(q, 1) is exactly q; skipping the call keeps the common linear fade cheap.
-  const double q = d / radius;
-  const double f = exponent == 1.0 ? q : std::pow(q, exponent);
-  add_weighted(acc, (1.0 - f) * strength);
-}
+void CA_POINT::contribute(int x, int y, CA_ACCUM& acc) { add_fade(distance(x, y), acc); }
 
 std::string CA_POINT::to_text() {
   const std::string head = CA_GLOBAL::to_text();

@@ -3,6 +3,9 @@
 // virtual distance and the contribute that turns a distance into a weight.
 #pragma once
 
+#include <atomic>
+#include <cmath>
+
 #include "model/ca_global.h"
 
 class CA_POINT : public CA_GLOBAL {
@@ -34,6 +37,27 @@ class CA_POINT : public CA_GLOBAL {
   // "i <strength>,e <exponent>,p(" - the label start every point-derived type shares.
   std::string describe_head();
 
+  // The distance of a pixel from the centre: CA_POINT's distance.
+  double centre_distance(int x, int y) const {
+    const double dx = cx - static_cast<double>(x);
+    const double dy = cy - static_cast<double>(y);
+    return std::sqrt(dx * dx + dy * dy);
+  }
+  // Adds the fade of a pixel at distance d: colour x (1 - (d / radius)^exponent)
+  // x strength inside the radius, nothing on or beyond it. Types whose
+  // distance is cheap call it with their own distance directly, which
+  // spares a virtual call per pixel.
+  void add_fade(double d, CA_ACCUM& acc) const {
+    // Beyond the rim (or NaN) nothing. On the rim the weight is 0, so the
+    // pixel is skipped as well: that also keeps a zero radius at its own
+    // centre from computing 0 / 0, which would turn the whole pixel black.
+    if (!(radius >= d) || d == radius) return;
+    // pow(q, 1) is exactly q; skipping the call keeps the common linear fade cheap.
+    const double q = d / radius;
+    const double f = exponent == 1.0 ? q : std::pow(q, exponent);
+    add_weighted(acc, (1.0 - f) * strength);
+  }
+
   double cx = 0.0;      // centre x in pixels
   double cy = 0.0;      // centre y in pixels
   double radius = 0.0;  // distance at which the weight reaches 0, in pixels
@@ -53,11 +77,24 @@ double direction_of(double dx, double dy, double d);
 
 // The sine and cosine of an angle, recomputed only when the angle changes.
 // Used for cheap checks that rule pixels out before the exact distance.
+//
+// contribute calls follow, and the pixel pass calls contribute from several
+// threads at once. Each thread that finds the angle changed computes the
+// same two values and stores them before the angle, so a thread that finds
+// the angle current finds its sine and cosine too. The values are atomic
+// only so that these concurrent stores are well defined; reading them costs
+// what reading a plain double does.
 struct CA_TURN {
-  double rad = 0.0;
-  double sin_a = 0.0;
-  double cos_a = 1.0;
-  void follow(double angle_rad);
+  std::atomic<double> rad{0.0};
+  std::atomic<double> sin_a{0.0};
+  std::atomic<double> cos_a{1.0};
+  void follow(double angle_rad) {
+    if (angle_rad == rad.load(std::memory_order_acquire)) return;
+    refresh(angle_rad);
+  }
+
+ private:
+  void refresh(double angle_rad);
 };
 
 // How far the exact distance of a pixel at d pixels from the centre may lie
@@ -68,5 +105,8 @@ inline double estimate_margin(double d) { return 1e-6 * (d + 1.0); }
 
 // v rounded to the nearest integer, halves upward: floor(v) + 1 when the
 // fraction is at least 0.5. Table look-ups use it so that a pixel halfway
-// between two cells always reads the farther one.
-double round_half_up(double v);
+// between two cells always reads the farther one. Inline: pixels use it.
+inline double round_half_up(double v) {
+  const double whole = std::floor(v);
+  return v - whole >= 0.5 ? whole + 1.0 : whole;
+}

@@ -28,6 +28,8 @@ bool CA_VBAR::prepare(int width, int height, progress_callback, double, int) {
 
 double CA_VBAR::distance(int x, int) { return std::fabs(cx - x); }
 
+void CA_VBAR::contribute(int x, int y, CA_ACCUM& acc) { add_fade(CA_VBAR::distance(x, y), acc); }
+
 std::string CA_VBAR::to_text() {
   const std::string head = CA_GLOBAL::to_text();
   return build_text(

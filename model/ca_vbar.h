@@ -16,5 +16,8 @@ class CA_VBAR : public CA_POINT {
                int index) override;
   std::string to_text() override;
   std::string describe() override;
-  double distance(int x, int y) override;
+  // Final: contribute calls it directly.
+  double distance(int x, int y) final;
+  // CA_POINT's fade over this distance, without the virtual call.
+  void contribute(int x, int y, CA_ACCUM& acc) override;
 };

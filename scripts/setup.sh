@@ -22,7 +22,8 @@ while [ $# -gt 0 ]; do
 done
 
 packages=(cmake g++ make pkg-config liballegro4-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libpng-dev libx11-dev xvfb xdotool imagemagick x11-utils xauth locales)
+          libbenchmark-dev libpng-dev libx11-dev xvfb xdotool imagemagick x11-utils xauth locales
+          libtsan2)
 
 missing=()
 for p in "${packages[@]}"; do

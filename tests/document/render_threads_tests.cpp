@@ -1,0 +1,283 @@
+// The pixel pass on several threads: the same pixels as on one, the same
+// progress reports and cancels, and the raster touched by the calling thread
+// only. Core only (a memory raster), so it also builds for ThreadSanitizer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "document/ca_list.h"
+#include "document/ca_raster.h"
+
+namespace {
+
+const int kMarker = 0x123456;
+
+// What a render left in a raster.
+struct Picture {
+  int w = 0;
+  int h = 0;
+  std::vector<int> pixels;
+
+  int at(int x, int y) const { return pixels[static_cast<size_t>(y) * w + x]; }
+  // Rows in which no pixel is kMarker any more.
+  int rows_written() const {
+    int n = 0;
+    for (int y = 0; y < h; ++y) {
+      bool written = true;
+      for (int x = 0; x < w; ++x) written = written && at(x, y) != kMarker;
+      n += written ? 1 : 0;
+    }
+    return n;
+  }
+};
+
+// A plain memory raster that also counts calls from any thread but the one
+// that made it.
+class MEMORY_RASTER : public CA_RASTER {
+ public:
+  MEMORY_RASTER(int w, int h, int fill) : owner_(std::this_thread::get_id()) {
+    picture_.w = w;
+    picture_.h = h;
+    picture_.pixels.assign(static_cast<size_t>(w) * h, fill);
+  }
+
+  bool valid() const override { return true; }
+  int width() const override { return picture_.w; }
+  int height() const override { return picture_.h; }
+  int get_rgb(int x, int y) const override {
+    note_thread();
+    if (x < 0 || y < 0 || x >= picture_.w || y >= picture_.h) return 0;
+    return picture_.at(x, y);
+  }
+  void put_row(int x, int y, const int* packed, int count) override {
+    note_thread();
+    for (int i = 0; i < count; ++i) {
+      if (x + i >= 0 && x + i < picture_.w && y >= 0 && y < picture_.h) {
+        picture_.pixels[static_cast<size_t>(y) * picture_.w + x + i] = packed[i];
+      }
+    }
+  }
+
+  const Picture& picture() const { return picture_; }
+  int foreign_calls() const { return foreign_calls_.load(); }
+  // A background with something different in every pixel.
+  void fill_pattern() {
+    for (int y = 0; y < picture_.h; ++y)
+      for (int x = 0; x < picture_.w; ++x)
+        picture_.pixels[static_cast<size_t>(y) * picture_.w + x] =
+            ((x * 37) & 255) << 16 | ((y * 11) & 255) << 8 | ((x * y) & 255);
+  }
+
+ private:
+  void note_thread() const {
+    if (std::this_thread::get_id() != owner_) ++foreign_calls_;
+  }
+
+  Picture picture_;
+  std::thread::id owner_;
+  mutable std::atomic<int> foreign_calls_{0};
+};
+
+// One attractor of every type, both polynomial modes, both modes, turned
+// shapes at angles other than 0. Strengths stay low so that the sums rarely
+// clamp and a wrong contribution shows in the pixel.
+const char* const kEveryType[] = {
+    "GLOBAL,ATTRACT,40,20,10,0.5",
+    "POINT,ATTRACT,255,128,0,0.4,1.0,0.3,0.4,0.5",
+    "POINTE,ATTRACT,0,90,255,0.4,2.0,0.6,0.5,0.9,0.5,30",
+    "HBAR,ATTRACT,0,255,0,0.3,1.0,0.7,0.2",
+    "VBAR,ABSORB,0,0,255,0.2,2.0,0.4,0.3",
+    "BAR,ATTRACT,255,0,0,0.3,1.0,0.5,0.5,33,0.15",
+    "POLYNOMIAL,ATTRACT,255,255,0,0.4,1.0,0.5,0.5,0.25,20,0.1,TOFUNCTIONVALUE,2,1,0,-0.5",
+    "POLYNOMIAL,ATTRACT,0,255,255,0.4,1.5,0.4,0.6,0.25,-15,0.1,TOCURVE,3,0.5,0,-1,0",
+    "CIRCLE,ATTRACT,0,255,255,0.3,1.0,0.5,0.5,0.3,0.08",
+    "CIRCLEF,ABSORB,255,0,255,0.2,1.0,0.2,0.8,0.15,0.1",
+    "ELLIPSE,ATTRACT,255,255,255,0.5,1.0,0.5,0.5,0.6,0.4,30,0.08",
+};
+
+void fill_list(CA_LIST& list, int threads) {
+  for (const char* line : kEveryType) ASSERT_EQ(list.add_line(line), 0) << line;
+  list.set_render_threads(threads);
+}
+
+struct Rect {
+  int x, y, w, h;
+};
+
+// Renders a fresh document (so every attractor prepares and turns its
+// angle on the threads under test) into a raster of w x h.
+Picture render_fresh(int threads, int w, int h, const Rect& r, double weight, int* code) {
+  CA_LIST list;
+  fill_list(list, threads);
+  MEMORY_RASTER raster(w, h, kMarker);
+  if (weight != 0.0) raster.fill_pattern();
+  *code = list.render(raster, r.x, r.y, r.w, r.h, weight, nullptr, 250.0, nullptr, 250.0);
+  EXPECT_EQ(raster.foreign_calls(), 0);
+  return raster.picture();
+}
+
+TEST(RenderThreads, SamePixelsAsOneThreadOnEveryType) {
+  const int w = 97;
+  const int h = 61;
+  int code = -9;
+  const Picture one = render_fresh(1, w, h, {0, 0, w, h}, 0.0, &code);
+  ASSERT_EQ(code, 0);
+  // The picture is worth comparing: many colours, and no marker left.
+  const std::set<int> colours(one.pixels.begin(), one.pixels.end());
+  EXPECT_GT(colours.size(), 500u);
+  EXPECT_EQ(colours.count(kMarker), 0u);
+
+  for (const int threads : {2, 3, 4, 7, 64}) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    const Picture many = render_fresh(threads, w, h, {0, 0, w, h}, 0.0, &code);
+    ASSERT_EQ(code, 0);
+    EXPECT_TRUE(many.pixels == one.pixels);
+  }
+}
+
+TEST(RenderThreads, SamePixelsWithABackgroundWeight) {
+  const int w = 50;
+  const int h = 80;
+  for (const double weight : {0.5, -0.75}) {
+    SCOPED_TRACE(::testing::Message() << "weight " << weight);
+    int code = -9;
+    const Picture one = render_fresh(1, w, h, {0, 0, w, h}, weight, &code);
+    ASSERT_EQ(code, 0);
+    const Picture many = render_fresh(3, w, h, {0, 0, w, h}, weight, &code);
+    ASSERT_EQ(code, 0);
+    EXPECT_TRUE(many.pixels == one.pixels);
+    // The background did count: without it the picture differs.
+    const Picture plain = render_fresh(1, w, h, {0, 0, w, h}, 0.0, &code);
+    EXPECT_FALSE(plain.pixels == one.pixels);
+  }
+}
+
+TEST(RenderThreads, ClippedRectanglesMatchOneThread) {
+  const int w = 40;
+  const int h = 30;
+  const Rect rects[] = {
+      {-7, -5, 60, 45},   // negative origin, larger than the target
+      {5, 3, 20, 17},     // inside
+      {-20, 10, 30, 100}, // clipped on three sides
+      {33, 25, 100, 100}, // the corner only
+      {-40, 0, 40, 30},   // ends exactly at 0: nothing drawn
+      {10, 10, -5, 8},    // negative width: nothing drawn
+      {0, 0, w, h},
+  };
+  for (const Rect& r : rects) {
+    SCOPED_TRACE(::testing::Message() << r.x << "," << r.y << " " << r.w << "x" << r.h);
+    int one_code = -9;
+    const Picture one = render_fresh(1, w, h, r, 0.0, &one_code);
+    for (const int threads : {2, 5}) {
+      int code = -9;
+      const Picture many = render_fresh(threads, w, h, r, 0.0, &code);
+      EXPECT_EQ(code, one_code);
+      EXPECT_TRUE(many.pixels == one.pixels);
+    }
+  }
+}
+
+TEST(RenderThreads, AutomaticCountGivesTheSamePixels) {
+  // Large enough that the automatic count uses two cores where there are two.
+  const int w = 256;
+  const int h = 130;
+  int code = -9;
+  const Picture one = render_fresh(1, w, h, {0, 0, w, h}, 0.0, &code);
+  ASSERT_EQ(code, 0);
+  const Picture automatic = render_fresh(0, w, h, {0, 0, w, h}, 0.0, &code);
+  ASSERT_EQ(code, 0);
+  EXPECT_TRUE(automatic.pixels == one.pixels);
+}
+
+// ---- Progress and cancel --------------------------------------------------
+
+std::vector<int> calls;
+int cancel_at = -1;  // index of the call that answers false; -1: never
+bool record_call(int remaining) {
+  calls.push_back(remaining);
+  return static_cast<int>(calls.size()) - 1 != cancel_at;
+}
+
+struct ProgressRun {
+  int code;
+  Picture picture;
+};
+
+ProgressRun run_with_progress(int threads, int w, int h, double interval_ms, int cancel_call) {
+  CA_LIST list;
+  fill_list(list, threads);
+  MEMORY_RASTER raster(w, h, kMarker);
+  calls.clear();
+  cancel_at = cancel_call;
+  const int code = list.render_all(raster, 0.0, record_call, interval_ms, nullptr, 0.0);
+  EXPECT_EQ(raster.foreign_calls(), 0);
+  return {code, raster.picture()};
+}
+
+TEST(RenderThreadsProgress, CountsDownFromTheFullCountToZero) {
+  const int w = 64;
+  const int h = 300;
+  for (const int threads : {1, 2, 3}) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    // A zero interval reports whenever the count has moved on.
+    const ProgressRun run = run_with_progress(threads, w, h, 0.0, -1);
+    ASSERT_EQ(run.code, 0);
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.front(), w * h);
+    EXPECT_EQ(calls.back(), 0);
+    for (size_t i = 1; i < calls.size(); ++i) EXPECT_LE(calls[i], calls[i - 1]);
+    // Something was reported part way, and in whole rows.
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
+                            [&](int c) { return c > 0 && c < w * h; }));
+    if (threads > 1) {
+      for (const int c : calls) EXPECT_EQ(c % w, 0) << c;
+    }
+  }
+}
+
+TEST(RenderThreadsProgress, NoReportInBetweenWhenTheIntervalIsNeverReached) {
+  for (const int threads : {1, 3}) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    const ProgressRun run = run_with_progress(threads, 64, 300, 1e12, -1);
+    ASSERT_EQ(run.code, 0);
+    EXPECT_EQ(calls, (std::vector<int>{64 * 300, 0}));
+  }
+}
+
+TEST(RenderThreadsProgress, CancelStopsTheWorkersAndKeepsFinishedRows) {
+  const int w = 64;
+  const int h = 400;
+  for (const int threads : {2, 4}) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    // The first call comes before any pixel: nothing is drawn.
+    ProgressRun run = run_with_progress(threads, w, h, 0.0, 0);
+    EXPECT_EQ(run.code, 5);
+    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_EQ(run.picture.rows_written(), 0);
+
+    // A report part way cancels: no call after it, every row it counted as
+    // done is written, and the workers stopped long before the end.
+    run = run_with_progress(threads, w, h, 0.0, 1);
+    EXPECT_EQ(run.code, 5);
+    ASSERT_EQ(calls.size(), 2u);
+    const int done_rows = (w * h - calls[1]) / w;
+    EXPECT_GT(done_rows, 0);
+    for (int y = 0; y < done_rows; ++y) EXPECT_NE(run.picture.at(0, y), kMarker) << "row " << y;
+    EXPECT_LT(run.picture.rows_written(), h / 2);
+    EXPECT_EQ(run.picture.at(w - 1, h - 1), kMarker);
+
+    // The closing call with 0 can cancel too; the picture is complete then.
+    const ProgressRun whole = run_with_progress(threads, w, h, 1e12, -1);
+    run = run_with_progress(threads, w, h, 1e12, 1);
+    EXPECT_EQ(run.code, 5);
+    EXPECT_EQ(calls.back(), 0);
+    EXPECT_TRUE(run.picture.pixels == whole.picture.pixels);
+  }
+}
+
+}  // namespace
