@@ -88,6 +88,16 @@ struct CA_TURN {
   std::atomic<double> rad{0.0};
   std::atomic<double> sin_a{0.0};
   std::atomic<double> cos_a{1.0};
+
+  CA_TURN() = default;
+  // A copy is a private snapshot: the angle is read first, so the sine and
+  // cosine read after it are at least as new.
+  CA_TURN(const CA_TURN& other)
+      : rad(other.rad.load(std::memory_order_acquire)),
+        sin_a(other.sin_a.load(std::memory_order_relaxed)),
+        cos_a(other.cos_a.load(std::memory_order_relaxed)) {}
+  CA_TURN& operator=(const CA_TURN&) = delete;
+
   void follow(double angle_rad) {
     if (angle_rad == rad.load(std::memory_order_acquire)) return;
     refresh(angle_rad);
