@@ -38,7 +38,11 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTALVORIC_FUZZ=ON -DTALVORIC_WERROR=ON >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" --target fuzzers >/dev/null
+if ! build_log=$(cmake --build "$build" -j "$(nproc)" --target fuzzers 2>&1); then
+  echo "$build_log" >&2
+  echo "fuzz: the fuzz targets do not build" >&2
+  exit 1
+fi
 
 artifacts=$(realpath -m "${TALVORIC_FUZZ_ARTIFACTS:-$PWD/fuzz-artifacts}")
 mkdir -p "$artifacts"
