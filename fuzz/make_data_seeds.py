@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed data files of the data_file fuzzer: small, unpacked data
-files in the editor's layout (bitmaps at every index but 18 and 29)."""
+files in the editor's layout (bitmaps at every index but 18 and 29).
+The seed packed_properties is "properties" after its first four bytes (the
+unpacked file's magic) went through Allegro's pack_fopen(..., F_WRITE_PACKED),
+which compresses and writes the packed magic "slh!" itself."""
 import os
 import struct
 import sys
