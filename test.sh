@@ -27,6 +27,16 @@ tsan_status=0
 (cd "$tsan_build" && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
   "${no_aslr[@]}" ctest --output-on-failure --no-tests=error -R '^RenderThreads') || tsan_status=$?
 
+# Short fuzz runs: every fuzz target for a while (30 s each unless
+# TALVORIC_FUZZ_SECONDS says otherwise; 0 leaves them out) from a scratch
+# copy of its seeds. A crash, hang or over-allocation fails the run; the
+# input is kept in build-fuzz/artifacts.
+fuzz_seconds=${TALVORIC_FUZZ_SECONDS:-30}
+if [ "$fuzz_seconds" -gt 0 ]; then
+  TALVORIC_FUZZ_QUIET=1 TALVORIC_FUZZ_ARTIFACTS="$root/build-fuzz/artifacts" \
+    "$root/fuzz/run.sh" all "$fuzz_seconds"
+fi
+
 cd "$build"
 ctest --output-on-failure -j "$(nproc)"
 if [ "$tsan_status" -ne 0 ]; then

@@ -6,12 +6,25 @@
 // A symbolic link is followed, so the link stays and its target gets the new
 // contents, also a link whose target does not exist yet; a file that existed
 // keeps its permission bits.
+//
+// Temporary files are named after the target: its name, ".tmp", the process
+// id, "-" and a number. A process killed while it writes leaves its
+// temporary file behind; the next successful replacement of the same target
+// removes such leftovers - only files of exactly that form whose process no
+// longer runs, or that belong to this process, which replaces one file at a
+// time per target.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdio>
 #include <string>
+
+// Test seam: when set, commit() calls it with the temporary file's name once
+// that file is complete and closed, just before it replaces the target, so
+// that a test can stop or kill the process exactly there. Null in the
+// program.
+extern void (*replace_file_before_rename)(const char* temp_path);
 
 class REPLACEMENT_FILE {
  public:
@@ -33,7 +46,8 @@ class REPLACEMENT_FILE {
   const std::string& temp_path() const { return temp_path_; }
 
   // Flushes the stream to the disk, gives the file the old file's
-  // permission bits, closes it and moves it over the target. False on any
+  // permission bits, closes it and moves it over the target, then removes
+  // temporary files that killed saves of the target left. False on any
   // failure, including a write error seen earlier on the stream; the target
   // is then untouched and the temporary file gone.
   bool commit();
