@@ -27,6 +27,13 @@
 // every pixel of the canvases the table was built for.
 struct ellipse_cells;
 
+// The largest table walk, as a power of two of distances (see max_work). The
+// fuzz build lowers it: its instrumented code walks a hundred times slower,
+// and a walk that is bounded but long would pass for a hang there.
+#ifndef TALVORIC_ELLIPSE_WORK_SHIFT
+#define TALVORIC_ELLIPSE_WORK_SHIFT 29
+#endif
+
 class CA_ELLIPSEP : public CA_ELLIPSE {
  public:
   CA_ELLIPSEP();
@@ -54,7 +61,7 @@ class CA_ELLIPSEP : public CA_ELLIPSE {
   // once, so that many ellipses together cannot exhaust it.
   static constexpr int64_t max_table_cells = int64_t{1} << 30;
   static constexpr int32_t max_samples = 65536;
-  static constexpr int64_t max_work = int64_t{1} << 29;
+  static constexpr int64_t max_work = int64_t{1} << TALVORIC_ELLIPSE_WORK_SHIFT;
   static constexpr int64_t max_kept_cells = int64_t{24} << 20;           // 192 MiB
   static constexpr size_t max_all_tables_bytes = size_t{512} << 20;      // 512 MiB
 

@@ -106,3 +106,26 @@ TEST(ShapeBounds, CopiesOfOneEllipseShareItsTable) {
 }
 
 }  // namespace
+
+// Lines the fuzzers found taking minutes or half a gigabyte for a 16 x 12
+// canvas: huge or degenerate rings of which the canvas sees a corner. They
+// now prepare at once and render.
+TEST(ShapeBounds, FuzzFoundEllipsesPrepareAtOnce) {
+  const std::string lines[] = {
+      "ELLIPSE,ATTRACT,1,2#,3:,0.5,2,0.1,0.cslh!3,93,254,-30,0",
+      "ELLIPSEP,ATTRACT,127,1,0.5,0)5,0.3,0.2,30,0.,0.2,30,0360",
+      "ELLIPSEP,ATTRACT,255,255,255,1,1,0.5,0)5,0.3,1,0,505,\x81)0",
+      "ELLIPSEP,ATTRACT,255,255,255,1,1,0.5,0.5,200,0.001,2147483-48,255,255,253\x0f"
+      "0,0.01",
+  };
+  for (const std::string& line : lines) {
+    CA_LIST list;
+    ASSERT_EQ(list.add_line(line), 0) << line;
+    ASSERT_TRUE(list.get(0)->prepare(16, 12, nullptr, 250.0, 0)) << line;
+    EXPECT_LE(CA_ELLIPSEP::all_tables_size(), size_t{64} << 20) << line;
+    CA_ACCUM acc;
+    for (int y = 0; y < 12; ++y) {
+      for (int x = 0; x < 16; ++x) list.get(0)->contribute(x, y, acc);
+    }
+  }
+}
