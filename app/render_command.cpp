@@ -198,10 +198,12 @@ BITMAP* create_picture(int w, int h) {
   return create_bitmap_ex(32, w, h);
 }
 
-// About a mebibyte of 32-bit pixels per band: small beside the picture, large
-// enough that a band costs little more than its pixels.
+// About four mebibytes of 32-bit pixels per band: small beside the picture,
+// large enough that a band costs little more than its pixels. Each band is a
+// render of its own whose threads start and finish together, so fewer bands
+// leave the cores idle less often.
 int band_rows(int w, int h) {
-  const int rows = static_cast<int>((1L << 20) / (static_cast<long>(w) * 4));
+  const int rows = static_cast<int>((4L << 20) / (static_cast<long>(w) * 4));
   return std::max(1, std::min(h, rows));
 }
 

@@ -83,11 +83,11 @@ class BAND_RASTER : public CA_RASTER {
   int rows_;
 };
 
-// About a mebibyte of pixels per band, as talvoric-render takes them: small
+// About four mebibytes of pixels per band, as talvoric-render takes them: small
 // beside a big picture, large enough that a band costs little more than its
 // pixels.
 int band_rows(int w, int h) {
-  const long rows = (1L << 20) / (static_cast<long>(w) * 4);
+  const long rows = (4L << 20) / (static_cast<long>(w) * 4);
   return static_cast<int>(std::max(1L, std::min(static_cast<long>(h), rows)));
 }
 
