@@ -260,8 +260,7 @@ void CA_POLYNOMIAL::contribute(int x, int y, CA_ACCUM& acc) {
   add_weighted(acc, (1.0 - f) * strength);
 }
 
-bool CA_POLYNOMIAL::clearly_off_band(int x, int y) const {
-  if (curve_failed || samples == nullptr) return false;
+bool CA_POLYNOMIAL::estimate_place(int x, int y, double& q, double& v, double& err) const {
   // set_angle keeps turn_ in step; a copy keeps this safe to call from
   // several threads even if angle_rad was set some other way.
   CA_TURN turn = turn_;
@@ -270,11 +269,17 @@ bool CA_POLYNOMIAL::clearly_off_band(int x, int y) const {
   const double dy = y - cy;
   // The same rotation that distance reaches through acos, cos and sin.
   const double u = dx * turn.cos_a + dy * turn.sin_a;
-  const double v = dy * turn.cos_a - dx * turn.sin_a;
-  const double err = estimate_margin(std::fabs(dx) + std::fabs(dy));
+  v = dy * turn.cos_a - dx * turn.sin_a;
+  err = estimate_margin(std::fabs(dx) + std::fabs(dy));
+  q = sample_mid + u;
   // Far out the estimate may straddle many columns: leave it to distance.
-  if (!(err < 0.25)) return false;
-  const double q = sample_mid + u;
+  return err < 0.25;
+}
+
+bool CA_POLYNOMIAL::clearly_off_band(int x, int y) const {
+  if (curve_failed || samples == nullptr) return false;
+  double q, v, err;
+  if (!estimate_place(x, y, q, v, err)) return false;
   const double first = round_half_up(q - err);
   const double last = round_half_up(q + err);
   if (!(first <= last)) return false;  // not a number
@@ -289,15 +294,8 @@ bool CA_POLYNOMIAL::clearly_off_band(int x, int y) const {
 
 bool CA_POLYNOMIAL::clearly_off_curve(int x, int y) const {
   if (curve_failed || samples == nullptr || !(radius > 0.0)) return false;
-  CA_TURN turn = turn_;
-  turn.follow(angle_rad);
-  const double dx = x - cx;
-  const double dy = y - cy;
-  const double u = dx * turn.cos_a + dy * turn.sin_a;
-  const double v = dy * turn.cos_a - dx * turn.sin_a;
-  const double err = estimate_margin(std::fabs(dx) + std::fabs(dy));
-  if (!(err < 0.25)) return false;
-  const double q = sample_mid + u;
+  double q, v, err;
+  if (!estimate_place(x, y, q, v, err)) return false;
   // In every column the pixel could round to, its own column's value must
   // lie beyond radius and the column's stretch must miss it.
   const double first = round_half_up(q - err);

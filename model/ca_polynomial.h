@@ -91,6 +91,10 @@ class CA_POLYNOMIAL : public CA_POINT {
       (static_cast<size_t>(max_degree) + 1 + 16) * (2 + CA_NUMBER_TEXT_MAX);
 
  protected:
+  // The pixel's place along the curve's axis in sample columns (q) and
+  // across it (v), by the cheap rotation, and how far the exact place may lie
+  // from it (err). False when the estimate is too rough to rule anything out.
+  bool estimate_place(int x, int y, double& q, double& v, double& err) const;
   // True when the pixel lies so far across the curve's value in every column
   // it could round to that the exact distance must exceed radius.
   bool clearly_off_band(int x, int y) const;
