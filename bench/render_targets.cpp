@@ -23,26 +23,9 @@
 #include <vector>
 
 #include "document/ca_list.h"
-#include "document/ca_raster.h"
+#include "document/ca_memory_raster.h"
 
 namespace {
-
-class MEMORY_RASTER : public CA_RASTER {
- public:
-  MEMORY_RASTER(int w, int h) : w_(w), h_(h), pixels_(static_cast<size_t>(w) * h, 0) {}
-  bool valid() const override { return true; }
-  int width() const override { return w_; }
-  int height() const override { return h_; }
-  int get_rgb(int x, int y) const override { return pixels_[static_cast<size_t>(y) * w_ + x]; }
-  void put_row(int x, int y, const int* packed, int count) override {
-    std::memcpy(&pixels_[static_cast<size_t>(y) * w_ + x], packed, sizeof(int) * count);
-  }
-
- private:
-  int w_;
-  int h_;
-  std::vector<int> pixels_;
-};
 
 // The editor's progress interval, so that watching the clock is part of
 // every figure.
@@ -95,8 +78,8 @@ Timing time_fresh(const std::vector<const char*>& lines, int w, int h) {
   for (const char* line : lines) {
     if (list.add_line(line) != 0) return t;
   }
-  MEMORY_RASTER dot(1, 1);
-  MEMORY_RASTER raster(w, h);
+  CA_MEMORY_RASTER dot(1, 1);
+  CA_MEMORY_RASTER raster(w, h);
   double start = now_ms();
   if (list.render(dot, 0, 0, w, h, 0.0, keep_going, 250.0, nullptr, 250.0) != 0) return t;
   t.prepare_ms = now_ms() - start;
@@ -115,7 +98,7 @@ double time_prepared(const std::vector<const char*>& lines, int w, int h, int th
     if (list.add_line(line) != 0) return -1.0;
   }
   list.set_render_threads(threads);
-  MEMORY_RASTER raster(w, h);
+  CA_MEMORY_RASTER raster(w, h);
   if (list.render_all(raster, 0.0, keep_going, 250.0, nullptr, 250.0) != 0) return -1.0;
   std::vector<double> each;
   for (int i = 0; i < renders; ++i) {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "document/ca_list.h"
+#include "document/ca_memory_raster.h"
 #include "fuzz/fuzz_support.h"
-#include "fuzz/memory_raster.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string written = written_form(first.get_line(0));
   if (written_form(written) != written) fuzz::fail("a written line reads back changed");
 
-  fuzz::MemoryRaster raster(16, 12);
+  CA_MEMORY_RASTER raster(16, 12);
   first.render_all(raster, 0.0, nullptr, 250.0, nullptr, 250.0);
   return 0;
 }

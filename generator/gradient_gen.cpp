@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "document/ca_list.h"
+#include "document/ca_memory_raster.h"
 #include "document/ca_raster.h"
 #include "document/picture_stream.h"
 #include "document/replace_file.h"
@@ -53,34 +55,6 @@ class RGB_RASTER : public CA_RASTER {
   unsigned char* rgb_;
   int w_;
   int h_;
-};
-
-// A band of packed 0x00RRGGBB rows, w pixels each, as the picture writers
-// take them.
-class BAND_RASTER : public CA_RASTER {
- public:
-  BAND_RASTER(std::vector<int>& pixels, int w, int rows) : pixels_(pixels), w_(w), rows_(rows) {}
-  bool valid() const override { return true; }
-  int width() const override { return w_; }
-  int height() const override { return rows_; }
-  int get_rgb(int x, int y) const override {
-    if (x < 0 || y < 0 || x >= w_ || y >= rows_) return 0;
-    return pixels_[static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x)];
-  }
-  void put_row(int x, int y, const int* packed, int count) override {
-    if (y < 0 || y >= rows_) return;
-    for (int i = 0; i < count; ++i, ++x) {
-      if (x >= 0 && x < w_) {
-        pixels_[static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x)] =
-            packed[i];
-      }
-    }
-  }
-
- private:
-  std::vector<int>& pixels_;
-  int w_;
-  int rows_;
 };
 
 // About four mebibytes of pixels per band, as talvoric-render takes them: small
@@ -197,19 +171,19 @@ namespace {
 // cannot be rendered or a band cannot be written.
 bool stream_bands(CA_LIST& list, PICTURE_STREAM& stream, int w, int h) {
   const int band = band_rows(w, h);
-  std::vector<int> pixels;
+  // A band of packed rows, as the picture writers take them.
+  std::unique_ptr<CA_MEMORY_RASTER> raster;
   try {
-    pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(band));
+    raster = std::make_unique<CA_MEMORY_RASTER>(w, band);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  BAND_RASTER raster(pixels, w, band);
   for (int top = 0; top < h; top += band) {
     // The band stands for rows top.. of the whole picture: the render is
     // asked for the whole picture placed top rows up, so every attractor is
     // prepared for the whole size and sees each pixel at its place in it.
-    if (list.render(raster, 0, -top, w, h, 0.0, nullptr, 0.0, nullptr, 0.0) != 0) return false;
-    if (!stream.write_rows(pixels.data(), std::min(band, h - top), w)) return false;
+    if (list.render(*raster, 0, -top, w, h, 0.0, nullptr, 0.0, nullptr, 0.0) != 0) return false;
+    if (!stream.write_rows(raster->pixels().data(), std::min(band, h - top), w)) return false;
   }
   return stream.finish();
 }

@@ -17,7 +17,7 @@
 #include <talvoric/gradient_gen.h>
 
 #include "document/ca_list.h"
-#include "document/ca_raster.h"
+#include "document/ca_memory_raster.h"
 #include "generator/empty_canvas.h"
 #include "tests/document/file_size_limit.h"
 #include "tests/temp_dir.h"
@@ -26,33 +26,16 @@ namespace {
 
 typedef std::vector<unsigned char> RGB;
 
-// Packed colours in memory: what the document renders into here.
-class MemoryRaster : public CA_RASTER {
- public:
-  MemoryRaster(int w, int h) : w_(w), h_(h), pixels_(static_cast<size_t>(w) * h, 0) {}
-  bool valid() const override { return true; }
-  int width() const override { return w_; }
-  int height() const override { return h_; }
-  int get_rgb(int x, int y) const override { return pixels_[static_cast<size_t>(y) * w_ + x]; }
-  void put_row(int x, int y, const int* packed, int count) override {
-    for (int i = 0; i < count; ++i)
-      if (x + i >= 0 && x + i < w_ && y >= 0 && y < h_)
-        pixels_[static_cast<size_t>(y) * w_ + x + i] = packed[i];
+// The pixels of a memory raster as R, G, B bytes, the form render_rgb fills.
+RGB bytes_of(const CA_MEMORY_RASTER& raster) {
+  RGB out;
+  for (int p : raster.pixels()) {
+    out.push_back(static_cast<unsigned char>(p >> 16));
+    out.push_back(static_cast<unsigned char>(p >> 8));
+    out.push_back(static_cast<unsigned char>(p));
   }
-  RGB bytes() const {
-    RGB out;
-    for (int p : pixels_) {
-      out.push_back(static_cast<unsigned char>(p >> 16));
-      out.push_back(static_cast<unsigned char>(p >> 8));
-      out.push_back(static_cast<unsigned char>(p));
-    }
-    return out;
-  }
-
- private:
-  int w_, h_;
-  std::vector<int> pixels_;
-};
+  return out;
+}
 
 const std::vector<std::string> kEveryType = {
     "GLOBAL,ATTRACT,30,40,50,1.0",
@@ -72,9 +55,9 @@ const std::vector<std::string> kEveryType = {
 RGB document_picture(const std::vector<std::string>& lines, int w, int h) {
   CA_LIST list;
   for (const auto& l : lines) EXPECT_EQ(list.add_line(l), 0) << l;
-  MemoryRaster raster(w, h);
+  CA_MEMORY_RASTER raster(w, h);
   EXPECT_EQ(list.render(raster, 0, 0, w, h, 0.0, nullptr, 250.0, nullptr, 250.0), 0);
-  return raster.bytes();
+  return bytes_of(raster);
 }
 
 GRADIENT_GEN generator(const std::vector<std::string>& lines, int w, int h) {
