@@ -260,6 +260,49 @@ TEST_F(RenderCommand, FailuresSayWhichFileAndWriteNothing) {
   EXPECT_EQ(dir.read("old.bmp"), "previous picture");
 }
 
+// A line that cannot be drawn at the picture's size is left out as the
+// editor leaves it out, and named; the others are drawn and written.
+TEST_F(RenderCommand, LinesThatCannotBeDrawnAreNamed) {
+  // Its table would need more outline samples than a table may have at
+  // 640x480, but not at 64x48.
+  const std::string huge = "ELLIPSE, ATTRACT, 255, 255, 255, 1, 1, 0.5, 0.5, 200, 200, 0, 30";
+  const struct {
+    int w, h;
+    std::vector<std::string> lines;
+    const char* named;  // empty: no message
+  } cases[] = {
+      {640, 480, {kTwoAttractors[0], huge, kTwoAttractors[1]}, "attractor 2 of 3 "},
+      {640, 480, {huge, kTwoAttractors[1], huge, huge}, "attractors 1, 3-4 of 4 "},
+      {64, 48, {kTwoAttractors[0], huge, kTwoAttractors[1]}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " " << c.named);
+    const std::string in = dir.write("p.mivo", project(c.w, c.h, c.lines));
+    BITMAP* expected = render_in_process(in, c.w, c.h);
+    ASSERT_NE(expected, nullptr);
+    const RunResult r = run({in, dir.file("out.bmp")});
+    EXPECT_EQ(r.exit_code, 0) << r.errors;
+    expect_same_picture(dir.file("out.bmp"), expected);
+    destroy_bitmap(expected);
+    if (*c.named == '\0') {
+      EXPECT_EQ(r.errors, "");
+      continue;
+    }
+    EXPECT_NE(r.errors.find("p.mivo: "), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find(c.named), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("640x480"), std::string::npos) << r.errors;
+    EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
+  }
+  // The picture is that of the project without the line.
+  const std::string with = dir.write("p.mivo", project(640, 480, cases[0].lines));
+  ASSERT_EQ(run({with, dir.file("out.bmp")}).exit_code, 0);
+  const std::string without = dir.write("q.mivo", project(640, 480, kTwoAttractors));
+  BITMAP* expected = render_in_process(without, 640, 480);
+  ASSERT_NE(expected, nullptr);
+  expect_same_picture(dir.file("out.bmp"), expected);
+  destroy_bitmap(expected);
+}
+
 // A FIFO named as the project must be refused at once, not wait forever for
 // a writer; the command runs under a time limit so a hang fails the test.
 TEST_F(RenderCommand, AFifoAsProjectIsRefusedAtOnce) {
