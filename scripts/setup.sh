@@ -24,6 +24,9 @@ done
 packages=(cmake g++ make pkg-config liballegro4-dev libgtest-dev libgmock-dev
           libbenchmark-dev libpng-dev libx11-dev xvfb xdotool imagemagick x11-utils xauth locales
           libtsan2)
+# libvips, the fastest image library at hand, for the speed comparison in
+# bench/ (bench/vips_radial.c against talvoric-render).
+packages+=(libvips-dev libvips-tools)
 # The fuzz targets (fuzz/): clang, libFuzzer with clang's sanitizer runtimes,
 # and llvm-symbolizer for readable reports.
 packages+=(clang libclang-rt-14-dev llvm)
