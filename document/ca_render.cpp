@@ -51,6 +51,10 @@ constexpr int kWindowSharesPerWrite = 4;
 // is obeyed at once even when single rows take long.
 constexpr int kPixelsPerStopCheck = 256;
 
+// Pixels whose sums are gathered together, a row at a time; the most any
+// attractor works on at once.
+constexpr int kPixelsPerSpan = CA_GLOBAL::row_chunk;
+
 int clamp_to_int(long long v) {
   if (v > INT_MAX) return INT_MAX;
   if (v < INT_MIN) return INT_MIN;
@@ -72,31 +76,40 @@ struct ATTRACTORS {
 // count pixels of one row from rel_x0 on, relative to the requested origin:
 // for each, the background's share (with a background, out holds it on the
 // way in) and every attractor's contribution in list order, clamped and
-// packed into out. Every path draws through this, so they agree bit for bit.
-template <bool kWithBackground>
+// packed into out. The attractors add to the whole run in turn, each pixel's
+// sums growing in the same order as one pixel at a time would. Every path
+// draws through this, so they agree bit for bit.
 void shade_span(const ATTRACTORS& list, int rel_x0, int rel_y, int count, double background_weight,
                 int* out) {
-  for (int i = 0; i < count; ++i) {
-    CA_ACCUM acc;
-    if (kWithBackground) {
-      const int p = out[i];
-      acc.add_r(colour_r(p) * background_weight);
-      acc.add_g(colour_g(p) * background_weight);
-      acc.add_b(colour_b(p) * background_weight);
+  double r[kPixelsPerSpan];
+  double g[kPixelsPerSpan];
+  double b[kPixelsPerSpan];
+  for (int done = 0; done < count; done += kPixelsPerSpan) {
+    const int n = std::min(kPixelsPerSpan, count - done);
+    int* const dest = out + done;
+    if (background_weight != 0.0) {
+      for (int i = 0; i < n; ++i) {
+        // CA_ACCUM's sums start at 0; adding each share keeps -0 out.
+        r[i] = 0.0 + colour_r(dest[i]) * background_weight;
+        g[i] = 0.0 + colour_g(dest[i]) * background_weight;
+        b[i] = 0.0 + colour_b(dest[i]) * background_weight;
+      }
+    } else {
+      std::fill(r, r + n, 0.0);
+      std::fill(g, g + n, 0.0);
+      std::fill(b, b + n, 0.0);
     }
+    const CA_ROW_ACCUM row{r, g, b};
     for (CA_GLOBAL* const* a = list.first; a != list.past_last; ++a) {
-      (*a)->contribute(rel_x0 + i, rel_y, acc);
+      (*a)->contribute_row(rel_x0 + done, rel_y, n, row);
     }
-    out[i] = acc.to_colour();
-  }
-}
-
-void shade_span(const ATTRACTORS& list, int rel_x0, int rel_y, int count, double background_weight,
-                int* out) {
-  if (background_weight != 0.0) {
-    shade_span<true>(list, rel_x0, rel_y, count, background_weight, out);
-  } else {
-    shade_span<false>(list, rel_x0, rel_y, count, background_weight, out);
+    for (int i = 0; i < n; ++i) {
+      CA_ACCUM acc;
+      acc.r = r[i];
+      acc.g = g[i];
+      acc.b = b[i];
+      dest[i] = acc.to_colour();
+    }
   }
 }
 

@@ -43,6 +43,27 @@ void CA_BAR::contribute(int x, int y, CA_ACCUM& acc) {
   CA_POINT::contribute(x, y, acc);
 }
 
+void CA_BAR::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
+  turn_.follow(angle_rad);
+  const double cos_a = turn_.cos_a;
+  const double sin_a = turn_.sin_a;
+  const double dy = y - cy;
+  fade_row_by(x, count, row, [&](int x0, int n, double* d) {
+    // The cheap estimate for the whole run first, then the exact distance
+    // of the pixels it leaves; the ruled-out ones get a distance that adds
+    // nothing.
+    for (int i = 0; i < n; ++i) {
+      const double dx = (x0 + i) - cx;
+      const double across = std::fabs(dy * cos_a - dx * sin_a);
+      const double at_least = std::fabs(dx) + std::fabs(dy);
+      d[i] = across - estimate_margin(at_least) > radius ? HUGE_VAL : 0.0;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (d[i] == 0.0) d[i] = CA_BAR::distance(x0 + i, y);
+    }
+  });
+}
+
 std::string CA_BAR::to_text() {
   const std::string head = CA_GLOBAL::to_text();
   return build_text([&](std::ostream& os) {

@@ -38,6 +38,20 @@ void CA_CIRCLE::contribute(int x, int y, CA_ACCUM& acc) {
   add_fade(CA_CIRCLE::distance(x, y), acc);
 }
 
+void CA_CIRCLE::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
+  if (type != CA_TYPE_CIRCLE) {  // CIRCLEF measures its own way
+    CA_GLOBAL::contribute_row(x, y, count, row);
+    return;
+  }
+  const double dy = cy - static_cast<double>(y);
+  fade_row_by(x, count, row, [&](int x0, int n, double* d) {
+    for (int i = 0; i < n; ++i) {
+      const double dx = cx - static_cast<double>(x0 + i);
+      d[i] = std::fabs(std::sqrt(dx * dx + dy * dy) - ring_radius);
+    }
+  });
+}
+
 std::string CA_CIRCLE::to_text() {
   const std::string head = CA_GLOBAL::to_text();
   return build_text([&](std::ostream& os) {

@@ -15,3 +15,14 @@ double CA_CIRCLEF::distance(int x, int y) {
 void CA_CIRCLEF::contribute(int x, int y, CA_ACCUM& acc) {
   add_fade(CA_CIRCLEF::distance(x, y), acc);
 }
+
+void CA_CIRCLEF::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
+  const double dy = cy - static_cast<double>(y);
+  fade_row_by(x, count, row, [&](int x0, int n, double* d) {
+    for (int i = 0; i < n; ++i) {
+      const double dx = cx - static_cast<double>(x0 + i);
+      const double c = std::sqrt(dx * dx + dy * dy);
+      d[i] = c <= ring_radius ? 0.0 : std::fabs(c - ring_radius);
+    }
+  });
+}

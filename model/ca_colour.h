@@ -42,3 +42,12 @@ struct CA_ACCUM {
     return static_cast<int>(above_zero < 255.0 ? above_zero : 255.0);
   }
 };
+
+// The sums of a run of pixels of one row, channel by channel: pixel i of the
+// run at r[i], g[i] and b[i]. Each sum holds what a CA_ACCUM would, and like
+// it starts at 0 or above and is never -0, so adding 0 leaves it as it was.
+struct CA_ROW_ACCUM {
+  double* r;
+  double* g;
+  double* b;
+};

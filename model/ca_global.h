@@ -58,6 +58,15 @@ class CA_GLOBAL {
   virtual bool prepare(int width, int height, progress_callback progress, double interval_ms,
                        int index);
   virtual void contribute(int x, int y, CA_ACCUM& acc);
+  // contribute for the count pixels of row y from x on, pixel x + i adding
+  // to entry i of row: the same sums, bit for bit. The render works a row
+  // at a time through this; types override it to spare the call per pixel
+  // and to share per-row work. A class that overrides contribute must
+  // override this too, or it draws with its parent's contribute_row.
+  virtual void contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row);
+  // The most pixels a row override works on at once (the size of the
+  // buffers it keeps on the stack); the render hands out runs of this many.
+  static constexpr int row_chunk = 256;
   // The attractor's line without the type name.
   virtual std::string to_text();
   // A short label for the attractor list.
@@ -112,6 +121,27 @@ class CA_GLOBAL {
       acc.add_r(-(weight * r));
       acc.add_g(-(weight * g));
       acc.add_b(-(weight * b));
+    }
+  }
+
+  // add_weighted for pixel i of row with weights[i], i = 0..count - 1.
+  // Weights of 0 leave their pixels as they were.
+  void add_weighted_row(const CA_ROW_ACCUM& row, const double* weights, int count) const {
+    const double cr = r;
+    const double cg = g;
+    const double cb = b;
+    if (mode == CA_MODE_ATTRACT) {
+      for (int i = 0; i < count; ++i) {
+        row.r[i] += cr * weights[i];
+        row.g[i] += cg * weights[i];
+        row.b[i] += cb * weights[i];
+      }
+    } else if (mode == CA_MODE_ABSORB) {
+      for (int i = 0; i < count; ++i) {
+        row.r[i] += -(weights[i] * cr);
+        row.g[i] += -(weights[i] * cg);
+        row.b[i] += -(weights[i] * cb);
+      }
     }
   }
 

@@ -30,6 +30,14 @@ double CA_HBAR::distance(int, int y) { return std::fabs(cy - y); }
 
 void CA_HBAR::contribute(int x, int y, CA_ACCUM& acc) { add_fade(CA_HBAR::distance(x, y), acc); }
 
+void CA_HBAR::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
+  // One distance for the whole row.
+  const double d = CA_HBAR::distance(x, y);
+  fade_row_by(x, count, row, [&](int, int n, double* out) {
+    for (int i = 0; i < n; ++i) out[i] = d;
+  });
+}
+
 std::string CA_HBAR::to_text() {
   const std::string head = CA_GLOBAL::to_text();
   return build_text(

@@ -19,6 +19,7 @@ class CA_POINT : public CA_GLOBAL {
   // Weight (1 - (distance / radius)^exponent) x strength inside the radius,
   // nothing on or beyond it.
   void contribute(int x, int y, CA_ACCUM& acc) override;
+  void contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) override;
   std::string to_text() override;
   std::string describe() override;
   // The distance measure of a pixel, in the same unit as radius.
@@ -56,6 +57,39 @@ class CA_POINT : public CA_GLOBAL {
     const double q = d / radius;
     const double f = exponent == 1.0 ? q : std::pow(q, exponent);
     add_weighted(acc, (1.0 - f) * strength);
+  }
+
+  // The weights add_fade gives pixels at the distances d: weights[i] for
+  // d[i], 0 where add_fade adds nothing.
+  void fade_row(const double* d, double* weights, int count) const {
+    const double rad = radius;
+    const double str = strength;
+    if (exponent == 1.0) {
+      for (int i = 0; i < count; ++i) {
+        const double di = d[i];
+        const double w = (1.0 - di / rad) * str;
+        weights[i] = rad >= di && di != rad ? w : 0.0;
+      }
+      return;
+    }
+    for (int i = 0; i < count; ++i) {
+      const double di = d[i];
+      weights[i] = rad >= di && di != rad ? (1.0 - std::pow(di / rad, exponent)) * str : 0.0;
+    }
+  }
+  // The row form of contribute for distances that come cheaply a run at a
+  // time: distances(x0, n, d) fills d[i] with the distance of pixel x0 + i
+  // of the row, and each pixel gets add_fade of it.
+  template <typename DISTANCES>
+  void fade_row_by(int x, int count, const CA_ROW_ACCUM& row, DISTANCES distances) const {
+    double d[row_chunk];
+    double weights[row_chunk];
+    for (int done = 0; done < count; done += row_chunk) {
+      const int n = count - done < row_chunk ? count - done : row_chunk;
+      distances(x + done, n, d);
+      fade_row(d, weights, n);
+      add_weighted_row(CA_ROW_ACCUM{row.r + done, row.g + done, row.b + done}, weights, n);
+    }
   }
 
   double cx = 0.0;      // centre x in pixels
@@ -117,6 +151,14 @@ inline double estimate_margin(double d) { return 1e-6 * (d + 1.0); }
 // fraction is at least 0.5. Table look-ups use it so that a pixel halfway
 // between two cells always reads the farther one. Inline: pixels use it.
 inline double round_half_up(double v) {
-  const double whole = std::floor(v);
+  // The floor by a conversion where v fits an int (a library call costs
+  // more than the look-up it serves); the same value either way, -0 too.
+  double whole;
+  if (v > -1073741824.0 && v < 1073741824.0 && v != 0.0) {
+    const double toward_zero = static_cast<double>(static_cast<int>(v));
+    whole = toward_zero > v ? toward_zero - 1.0 : toward_zero;
+  } else {
+    whole = std::floor(v);
+  }
   return v - whole >= 0.5 ? whole + 1.0 : whole;
 }

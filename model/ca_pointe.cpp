@@ -71,6 +71,33 @@ void CA_POINTE::contribute(int x, int y, CA_ACCUM& acc) {
   CA_POINT::contribute(x, y, acc);
 }
 
+void CA_POINTE::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
+  if (type != CA_TYPE_POINTE) {  // the ellipse ring measures its own way
+    CA_GLOBAL::contribute_row(x, y, count, row);
+    return;
+  }
+  turn.follow(angle_rad);
+  const double cos_a = turn.cos_a;
+  const double sin_a = turn.sin_a;
+  const double dy = y - cy;
+  const double aa = semi_a * semi_a;
+  const double bb = semi_b * semi_b;
+  fade_row_by(x, count, row, [&](int x0, int n, double* d) {
+    // As contribute: the estimate rules out the run's pixels clearly
+    // outside, the others get the exact distance.
+    for (int i = 0; i < n; ++i) {
+      const double dx = (x0 + i) - cx;
+      const double err = estimate_margin(std::fabs(dx) + std::fabs(dy));
+      const double u = std::max(0.0, std::fabs(dx * cos_a + dy * sin_a) - err);
+      const double v = std::max(0.0, std::fabs(dy * cos_a - dx * sin_a) - err);
+      d[i] = u * u / aa + v * v / bb > 1.0 + 1e-9 ? HUGE_VAL : 0.0;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (d[i] == 0.0) d[i] = CA_POINTE::distance(x0 + i, y);
+    }
+  });
+}
+
 std::string CA_POINTE::to_text() {
   const std::string head = CA_GLOBAL::to_text();
   return build_text([&](std::ostream& os) {

@@ -1,5 +1,6 @@
 #include "model/ca_polynomial.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -41,6 +42,8 @@ void CA_POLYNOMIAL::release_samples() {
   samples = nullptr;
   delete[] row_tree;
   row_tree = nullptr;
+  delete[] near_rows;
+  near_rows = nullptr;
   tree_leaves = 0;
   sample_count = 0;
   sample_mid = 0;
@@ -161,7 +164,8 @@ bool CA_POLYNOMIAL::prepare(int width, int height, progress_callback progress,
   while (tree_leaves < sample_count) tree_leaves *= 2;
   samples = new (std::nothrow) curve_sample[sample_count];
   row_tree = new (std::nothrow) row_span[2 * static_cast<size_t>(tree_leaves)];
-  if (samples == nullptr || row_tree == nullptr) {
+  near_rows = new (std::nothrow) row_span[sample_count];
+  if (samples == nullptr || row_tree == nullptr || near_rows == nullptr) {
     release_samples();
     curve_failed = true;
     return true;
@@ -199,6 +203,7 @@ bool CA_POLYNOMIAL::prepare(int width, int height, progress_callback progress,
     if (!report.step()) return stopped();
   }
   build_row_tree();
+  build_near_rows();
   return true;
 }
 
@@ -222,6 +227,58 @@ void CA_POLYNOMIAL::build_row_tree() {
     row_tree[n].first = left.first < right.first ? left.first : right.first;
     row_tree[n].last = left.last > right.last ? left.last : right.last;
   }
+}
+
+void CA_POLYNOMIAL::build_near_rows() {
+  // Every row, which rules nothing out.
+  const row_span all = {-HUGE_VAL, HUGE_VAL};
+  const double rad = radius;
+  if (!(rad > 0.0 && rad < sample_count)) {
+    for (int k = 0; k < sample_count; ++k) near_rows[k] = all;
+    return;
+  }
+  // An estimate is used only while it lies within a quarter pixel of the
+  // exact place along and across: the place may then lie within rad of a
+  // covered row only if the estimate lies within reach of it, and the
+  // estimate may round to a column while lying up to three quarters of a
+  // pixel from the column's middle (a quarter beyond its edge). Everything
+  // is widened a little more, so that rounding here only ever widens.
+  const double reach = (rad + 0.5 + 1e-9 * (rad + 1.0)) * (1.0 + 1e-12);
+  const int span = static_cast<int>(std::ceil(reach + 0.75));
+  // across[n]: how far up or down from a covered row of a column n columns
+  // away a place within reach may lie; below 0 when none can.
+  double* across = new (std::nothrow) double[static_cast<size_t>(span) + 1];
+  if (across == nullptr) {
+    for (int k = 0; k < sample_count; ++k) near_rows[k] = all;
+    return;
+  }
+  for (int n = 0; n <= span; ++n) {
+    const double along = n > 0.75 ? n - 0.75 : 0.0;
+    across[n] = along < reach ? std::sqrt(reach * reach - along * along) * (1.0 + 1e-12) + 1e-9
+                              : -1.0;
+  }
+  for (int k = 0; k < sample_count; ++k) {
+    // Within rad of the column's own value or on its own stretch ...
+    const curve_sample& s = samples[k];
+    if (std::isnan(s.value) || std::isnan(s.lower) || std::isnan(s.upper)) {
+      near_rows[k] = all;
+      continue;
+    }
+    double lo = std::min(s.value - rad, s.lower);
+    double hi = std::max(s.value + rad, s.upper);
+    // ... or within reach of a row that a column nearby covers.
+    const int first = k - span > 0 ? k - span : 0;
+    const int last = k + span < sample_count - 1 ? k + span : sample_count - 1;
+    for (int c = first; c <= last; ++c) {
+      const row_span& rows = row_tree[tree_leaves + c];
+      const double a = across[c > k ? c - k : k - c];
+      if (!(rows.first <= rows.last) || a < 0.0) continue;
+      lo = std::min(lo, rows.first - a);
+      hi = std::max(hi, rows.last + a);
+    }
+    near_rows[k] = std::isnan(lo) || std::isnan(hi) ? all : row_span{lo, hi};
+  }
+  delete[] across;
 }
 
 double CA_POLYNOMIAL::distance(int x, int y) { return distance_below(x, y, HUGE_VAL); }
@@ -260,6 +317,44 @@ void CA_POLYNOMIAL::contribute(int x, int y, CA_ACCUM& acc) {
   add_weighted(acc, (1.0 - f) * strength);
 }
 
+void CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
+  // Without a curve, or in a mode outside the table, every distance comes
+  // out as radius + 1, which adds nothing.
+  if (curve_failed || samples == nullptr ||
+      (distance_mode != CA_DISTANCE_TOFUNCTIONVALUE && distance_mode != CA_DISTANCE_TOCURVE)) {
+    return;
+  }
+  // As contribute: the cheap estimate rules pixels out, the others get the
+  // exact distance. The estimate's rotation is set up once for the row.
+  CA_TURN turn = turn_;
+  turn.follow(angle_rad);
+  const double cos_a = turn.cos_a;
+  const double sin_a = turn.sin_a;
+  const double dy = y - cy;
+  const bool to_curve = distance_mode == CA_DISTANCE_TOCURVE;
+  fade_row_by(x, count, row, [&](int x0, int n, double* d) {
+    for (int i = 0; i < n; ++i) {
+      const double dx = (x0 + i) - cx;
+      // estimate_place, with the rotation set up above.
+      const double q = sample_mid + (dx * cos_a + dy * sin_a);
+      const double v = dy * cos_a - dx * sin_a;
+      const double err = estimate_margin(std::fabs(dx) + std::fabs(dy));
+      bool off = false;
+      if (err < 0.25) {
+        if (to_curve) {
+          if (radius > 0.0) {
+            const int near = off_near_rows(q, v, err);
+            off = near >= 0 ? near != 0 : off_row_tree(q, v, err);
+          }
+        } else {
+          off = off_band(q, v, err);
+        }
+      }
+      d[i] = off ? HUGE_VAL : distance_below(x0 + i, y, radius);
+    }
+  });
+}
+
 bool CA_POLYNOMIAL::estimate_place(int x, int y, double& q, double& v, double& err) const {
   // set_angle keeps turn_ in step; a copy keeps this safe to call from
   // several threads even if angle_rad was set some other way.
@@ -280,6 +375,10 @@ bool CA_POLYNOMIAL::clearly_off_band(int x, int y) const {
   if (curve_failed || samples == nullptr) return false;
   double q, v, err;
   if (!estimate_place(x, y, q, v, err)) return false;
+  return off_band(q, v, err);
+}
+
+bool CA_POLYNOMIAL::off_band(double q, double v, double err) const {
   const double first = round_half_up(q - err);
   const double last = round_half_up(q + err);
   if (!(first <= last)) return false;  // not a number
@@ -296,6 +395,24 @@ bool CA_POLYNOMIAL::clearly_off_curve(int x, int y) const {
   if (curve_failed || samples == nullptr || !(radius > 0.0)) return false;
   double q, v, err;
   if (!estimate_place(x, y, q, v, err)) return false;
+  const int near = off_near_rows(q, v, err);
+  if (near >= 0) return near != 0;
+  return off_row_tree(q, v, err);
+}
+
+int CA_POLYNOMIAL::off_near_rows(double q, double v, double err) const {
+  const double first = round_half_up(q - err);
+  const double last = round_half_up(q + err);
+  // Columns outside the table, or a place that is not a number: undecided.
+  if (!(first >= 0.0 && last < sample_count)) return -1;
+  for (int k = static_cast<int>(first); k <= static_cast<int>(last); ++k) {
+    const row_span& rows = near_rows[k];
+    if (!(v + err < rows.first || v - err > rows.last)) return 0;
+  }
+  return 1;
+}
+
+bool CA_POLYNOMIAL::off_row_tree(double q, double v, double err) const {
   // In every column the pixel could round to, its own column's value must
   // lie beyond radius and the column's stretch must miss it.
   const double first = round_half_up(q - err);

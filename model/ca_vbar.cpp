@@ -30,6 +30,12 @@ double CA_VBAR::distance(int x, int) { return std::fabs(cx - x); }
 
 void CA_VBAR::contribute(int x, int y, CA_ACCUM& acc) { add_fade(CA_VBAR::distance(x, y), acc); }
 
+void CA_VBAR::contribute_row(int x, int, int count, const CA_ROW_ACCUM& row) {
+  fade_row_by(x, count, row, [&](int x0, int n, double* d) {
+    for (int i = 0; i < n; ++i) d[i] = std::fabs(cx - static_cast<double>(x0 + i));
+  });
+}
+
 std::string CA_VBAR::to_text() {
   const std::string head = CA_GLOBAL::to_text();
   return build_text(
