@@ -44,6 +44,8 @@ void CA_POLYNOMIAL::release_samples() {
   row_tree = nullptr;
   delete[] near_rows;
   near_rows = nullptr;
+  delete[] segments;
+  segments = nullptr;
   tree_leaves = 0;
   sample_count = 0;
   sample_mid = 0;
@@ -165,7 +167,8 @@ bool CA_POLYNOMIAL::prepare(int width, int height, progress_callback progress,
   samples = new (std::nothrow) curve_sample[sample_count];
   row_tree = new (std::nothrow) row_span[2 * static_cast<size_t>(tree_leaves)];
   near_rows = new (std::nothrow) row_span[sample_count];
-  if (samples == nullptr || row_tree == nullptr || near_rows == nullptr) {
+  segments = new (std::nothrow) node_segment[2 * static_cast<size_t>(tree_leaves)];
+  if (samples == nullptr || row_tree == nullptr || near_rows == nullptr || segments == nullptr) {
     release_samples();
     curve_failed = true;
     return true;
@@ -227,6 +230,73 @@ void CA_POLYNOMIAL::build_row_tree() {
     row_tree[n].first = left.first < right.first ? left.first : right.first;
     row_tree[n].last = left.last > right.last ? left.last : right.last;
   }
+  segments[0] = node_segment{0.0, 0.0, 1.0, 0.0, 0.0, 0.0, HUGE_VAL};
+  for (int width = 1, level = tree_leaves; level >= 1; width *= 2, level /= 2) {
+    for (int n = level; n < 2 * level; ++n) build_segment(n, (n - level) * width, width);
+  }
+}
+
+void CA_POLYNOMIAL::build_segment(int node, int first, int width) {
+  node_segment& seg = segments[node];
+  seg = node_segment{0.0, 0.0, 1.0, 0.0, 0.0, 0.0, HUGE_VAL};
+  const int last = std::min(first + width, sample_count) - 1;
+  // The first and last columns that cover a row.
+  int a = first;
+  while (a <= last && !(row_tree[tree_leaves + a].first <= row_tree[tree_leaves + a].last)) ++a;
+  int b = last;
+  while (b > a && !(row_tree[tree_leaves + b].first <= row_tree[tree_leaves + b].last)) --b;
+  if (a > last) return;  // no rows: the row tree passes over the node anyway
+  const row_span& ra = row_tree[tree_leaves + a];
+  const row_span& rb = row_tree[tree_leaves + b];
+  const double ox = a;
+  const double oy = (ra.first + ra.last) / 2;
+  double ux = b - a;
+  double uy = (rb.first + rb.last) / 2 - oy;
+  if (a == b) {
+    ux = 0.0;  // one column: its rows lie on a vertical line
+    uy = 1.0;
+  }
+  const double length = std::sqrt(ux * ux + uy * uy);
+  if (!(length > 0.0 && length < 1e15 && std::fabs(oy) < 1e15)) return;
+  ux /= length;
+  uy /= length;
+  // Along the line and across it the rows of a column lie between those of
+  // its two ends.
+  double from = HUGE_VAL;
+  double to = -HUGE_VAL;
+  double thickness = 0.0;
+  for (int k = a; k <= b; ++k) {
+    const row_span& rows = row_tree[tree_leaves + k];
+    if (!(rows.first <= rows.last)) continue;
+    for (const double j : {rows.first, rows.last}) {
+      const double dx = k - ox;
+      const double dy = j - oy;
+      const double along = dx * ux + dy * uy;
+      const double across = std::fabs(dx * uy - dy * ux);
+      from = std::min(from, along);
+      to = std::max(to, along);
+      thickness = std::max(thickness, across);
+    }
+  }
+  if (!(thickness < 1e15 && from >= -1e15 && to <= 1e15)) return;
+  seg = node_segment{ox, oy, ux, uy, from, to, thickness};
+}
+
+double CA_POLYNOMIAL::segment_square(int node, double q, double v) const {
+  const node_segment& seg = segments[node];
+  const double dx = q - seg.ox;
+  const double dy = v - seg.oy;
+  const double along = dx * seg.ux + dy * seg.uy;
+  const double across = dx * seg.uy - dy * seg.ux;
+  const double beyond = along < seg.from ? seg.from - along : (along > seg.to ? along - seg.to : 0.0);
+  const double square = beyond * beyond + across * across;
+  // Less the thickness, and less a margin far wider than the rounding of
+  // the sums above, so that the bound stays below the exact distance of
+  // every covered row as a candidate measures it.
+  const double reach = seg.thickness + 1e-9 * (1.0 + std::fabs(dx) + std::fabs(dy) + seg.thickness);
+  if (!(square > reach * reach)) return 0.0;  // also for a thickness of +inf
+  const double below = std::sqrt(square) - reach;
+  return below * below * (1.0 - 1e-12);
 }
 
 void CA_POLYNOMIAL::build_near_rows() {
@@ -592,7 +662,11 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
     if (!(j0 <= j1)) return HUGE_VAL;
     const double a = n0 > q ? n0 - q : (n1 < q ? q - n1 : 0.0);
     const double b = j0 > v ? j0 - v : (j1 < v ? v - j1 : 0.0);
-    return a * a + b * b;
+    const double box = a * a + b * b;
+    if (!(box < limit_square)) return box;
+    // A sloping stretch of curve lies far from its box's nearest corner.
+    const double segment = segment_square(node, q, v);
+    return segment > box ? segment : box;
   };
   // Each expansion replaces one part by at most two, one level down: the
   // stack never holds more than the starting parts plus one per level.

@@ -120,8 +120,13 @@ class CA_POLYNOMIAL : public CA_POINT {
   void drop_coefficients();
   // Releases the samples and their row tree; no columns are left.
   void release_samples();
-  // Fills row_tree from the samples.
+  // Fills row_tree from the samples, and segments from row_tree.
   void build_row_tree();
+  // The segment of the node covering columns first .. first + width - 1.
+  void build_segment(int node, int first, int width);
+  // The square of a distance from (q, v) that no covered row of the node
+  // lies nearer than, 0 when the segment tells nothing.
+  double segment_square(int node, double q, double v) const;
   // Fills near_rows from the samples and row_tree.
   void build_near_rows();
   // p(t) by Horner's scheme from cn down to c0.
@@ -155,6 +160,20 @@ class CA_POLYNOMIAL : public CA_POINT {
   };
   row_span* row_tree = nullptr;
   int32_t tree_leaves = 0;
+  // Owned, with the row tree, one per node: a line segment that every row
+  // the node's columns cover lies within thickness of (the line through the
+  // middles of its first and last covered columns, as long as their rows
+  // reach along it). A pixel's distance to the segment less the thickness
+  // is at most its distance to any of those rows: on a sloping curve that
+  // passes over far more of the tree than the nodes' rows and columns do.
+  // A node whose rows are not all finite has a thickness of +inf.
+  struct node_segment {
+    double ox, oy;  // a point on the line
+    double ux, uy;  // its direction, of length 1
+    double from, to;  // the segment, along the direction from (ox, oy)
+    double thickness;
+  };
+  node_segment* segments = nullptr;
   // Owned, with the samples: for each column, rows (as first .. last) that
   // hold every place whose TOCURVE distance may come out below radius and
   // whose cheap estimate rounds to the column. A pixel whose estimate lies
