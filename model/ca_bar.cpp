@@ -43,24 +43,35 @@ void CA_BAR::contribute(int x, int y, CA_ACCUM& acc) {
   CA_POINT::contribute(x, y, acc);
 }
 
-void CA_BAR::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
+double CA_BAR::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
   turn_.follow(angle_rad);
   const double cos_a = turn_.cos_a;
   const double sin_a = turn_.sin_a;
   const double dy = y - cy;
-  fade_row_by(x, count, row, [&](int x0, int n, double* d) {
-    // The cheap estimate for the whole run first, then the exact distance
-    // of the pixels it leaves; the ruled-out ones get a distance that adds
-    // nothing.
+  return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double* margins) {
+    // The cheap estimate for the whole run: the pixels it rules out get a
+    // distance that adds nothing. Where estimates will do, the others get it
+    // with its margin (the centre, where both are 0, exactly); otherwise
+    // their exact distance.
+    if (margins != nullptr) {
+      for (int i = 0; i < n; ++i) {
+        const double dx = (x0 + i) - cx;
+        const double across = std::fabs(dy * cos_a - dx * sin_a);
+        const double margin = estimate_margin(std::fabs(dx) + std::fabs(dy));
+        const bool out = across - margin > radius;
+        const bool centre = (dx == 0.0) & (dy == 0.0);
+        d[i] = out ? HUGE_VAL : across;
+        margins[i] = out | centre ? 0.0 : margin;
+      }
+      return true;
+    }
     for (int i = 0; i < n; ++i) {
       const double dx = (x0 + i) - cx;
       const double across = std::fabs(dy * cos_a - dx * sin_a);
-      const double at_least = std::fabs(dx) + std::fabs(dy);
-      d[i] = across - estimate_margin(at_least) > radius ? HUGE_VAL : 0.0;
+      const double margin = estimate_margin(std::fabs(dx) + std::fabs(dy));
+      d[i] = across - margin > radius ? HUGE_VAL : CA_BAR::distance(x0 + i, y);
     }
-    for (int i = 0; i < n; ++i) {
-      if (d[i] == 0.0) d[i] = CA_BAR::distance(x0 + i, y);
-    }
+    return false;
   });
 }
 

@@ -718,8 +718,8 @@ bool CA_ELLIPSEP::cell_near(int x, int y, double cos_a, double sin_a, int& iu, i
   return cell_of(x, y, iu, iv);  // too near a cell's edge, or not a number
 }
 
-void CA_ELLIPSEP::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
-  if (table_failed || table == nullptr) return;
+double CA_ELLIPSEP::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
+  if (table_failed || table == nullptr) return 0.0;
   turn.follow(angle_rad);
   const double cos_a = turn.cos_a;
   const double sin_a = turn.sin_a;
@@ -728,8 +728,9 @@ void CA_ELLIPSEP::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& ro
   const double slack = radius + table->margin + 1.0;
   const double dy = y - cy;
   const ellipse_cells& cells = *table;
-  fade_row_by(x, count, row, [&](int x0, int n, double* d) {
+  return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double*) {
     // As contribute: a distance that adds nothing for the pixels ruled out.
+    // Every distance is exact.
     for (int i = 0; i < n; ++i) {
       const double dx = (x0 + i) - cx;
       const double centre = std::sqrt(dx * dx + dy * dy);
@@ -749,6 +750,7 @@ void CA_ELLIPSEP::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& ro
       }
       d[i] = distance;
     }
+    return false;
   });
 }
 

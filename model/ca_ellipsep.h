@@ -45,7 +45,7 @@ class CA_ELLIPSEP : public CA_ELLIPSE {
   // distance. Reads the attractor only, so several threads may call it at
   // once after prepare.
   void contribute(int x, int y, CA_ACCUM& acc) override;
-  void contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) override;
+  double contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) override;
 
   // What one preparation may set out to do; more counts as a table that
   // cannot be obtained, like one the memory does not hold. The work is

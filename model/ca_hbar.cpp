@@ -1,5 +1,6 @@
 #include "model/ca_hbar.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/ca_text.h"
@@ -30,11 +31,12 @@ double CA_HBAR::distance(int, int y) { return std::fabs(cy - y); }
 
 void CA_HBAR::contribute(int x, int y, CA_ACCUM& acc) { add_fade(CA_HBAR::distance(x, y), acc); }
 
-void CA_HBAR::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
+double CA_HBAR::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
   // One distance for the whole row.
   const double d = CA_HBAR::distance(x, y);
-  fade_row_by(x, count, row, [&](int, int n, double* out) {
+  return fade_row_by(x, y, count, row, [&](int, int n, double* out, double*) {
     for (int i = 0; i < n; ++i) out[i] = d;
+    return false;
   });
 }
 

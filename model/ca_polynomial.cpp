@@ -327,6 +327,11 @@ void CA_POLYNOMIAL::build_near_rows() {
     across[n] = along < reach ? std::sqrt(reach * reach - along * along) * (1.0 + 1e-12) + 1e-9
                               : -1.0;
   }
+  // Columns up to near away are taken one by one with the reach that their
+  // own distance leaves; those farther, up to span away, all together (from
+  // the row tree) with the reach of the nearest of them, so that a wide band
+  // costs no more than a narrow one.
+  const int near = span < 32 ? span : 32;
   for (int k = 0; k < sample_count; ++k) {
     // Within rad of the column's own value or on its own stretch ...
     const curve_sample& s = samples[k];
@@ -337,8 +342,8 @@ void CA_POLYNOMIAL::build_near_rows() {
     double lo = std::min(s.value - rad, s.lower);
     double hi = std::max(s.value + rad, s.upper);
     // ... or within reach of a row that a column nearby covers.
-    const int first = k - span > 0 ? k - span : 0;
-    const int last = k + span < sample_count - 1 ? k + span : sample_count - 1;
+    const int first = k - near > 0 ? k - near : 0;
+    const int last = k + near < sample_count - 1 ? k + near : sample_count - 1;
     for (int c = first; c <= last; ++c) {
       const row_span& rows = row_tree[tree_leaves + c];
       const double a = across[c > k ? c - k : k - c];
@@ -346,9 +351,43 @@ void CA_POLYNOMIAL::build_near_rows() {
       lo = std::min(lo, rows.first - a);
       hi = std::max(hi, rows.last + a);
     }
+    if (span > near && across[near + 1] >= 0.0) {
+      const double a = across[near + 1];
+      for (const row_span& rows : {rows_of(k - span, k - near - 1), rows_of(k + near + 1, k + span)}) {
+        if (!(rows.first <= rows.last)) continue;
+        lo = std::min(lo, rows.first - a);
+        hi = std::max(hi, rows.last + a);
+      }
+    }
     near_rows[k] = std::isnan(lo) || std::isnan(hi) ? all : row_span{lo, hi};
   }
   delete[] across;
+}
+
+CA_POLYNOMIAL::row_span CA_POLYNOMIAL::rows_of(int first, int last) const {
+  // The lowest and highest rows the columns first .. last cover, from the
+  // fewest nodes of the tree that together cover exactly those columns.
+  row_span out = {HUGE_VAL, -HUGE_VAL};
+  if (first < 0) first = 0;
+  if (last > sample_count - 1) last = sample_count - 1;
+  if (first > last) return out;
+  int lo = tree_leaves + first;
+  int hi = tree_leaves + last + 1;
+  while (lo < hi) {
+    if (lo & 1) {
+      out.first = std::min(out.first, row_tree[lo].first);
+      out.last = std::max(out.last, row_tree[lo].last);
+      ++lo;
+    }
+    if (hi & 1) {
+      --hi;
+      out.first = std::min(out.first, row_tree[hi].first);
+      out.last = std::max(out.last, row_tree[hi].last);
+    }
+    lo /= 2;
+    hi /= 2;
+  }
+  return out;
 }
 
 double CA_POLYNOMIAL::distance(int x, int y) { return distance_below(x, y, HUGE_VAL); }
@@ -387,41 +426,81 @@ void CA_POLYNOMIAL::contribute(int x, int y, CA_ACCUM& acc) {
   add_weighted(acc, (1.0 - f) * strength);
 }
 
-void CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
+double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
   // Without a curve, or in a mode outside the table, every distance comes
   // out as radius + 1, which adds nothing.
   if (curve_failed || samples == nullptr ||
       (distance_mode != CA_DISTANCE_TOFUNCTIONVALUE && distance_mode != CA_DISTANCE_TOCURVE)) {
-    return;
+    return 0.0;
   }
   // As contribute: the cheap estimate rules pixels out, the others get the
-  // exact distance. The estimate's rotation is set up once for the row.
+  // exact distance - or in TOFUNCTIONVALUE mode, where estimates will do,
+  // the estimated place's distance with its margin. The estimate's rotation
+  // is set up once for the row.
   CA_TURN turn = turn_;
   turn.follow(angle_rad);
   const double cos_a = turn.cos_a;
   const double sin_a = turn.sin_a;
   const double dy = y - cy;
   const bool to_curve = distance_mode == CA_DISTANCE_TOCURVE;
-  fade_row_by(x, count, row, [&](int x0, int n, double* d) {
+  return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double* margins) {
     for (int i = 0; i < n; ++i) {
       const double dx = (x0 + i) - cx;
       // estimate_place, with the rotation set up above.
       const double q = sample_mid + (dx * cos_a + dy * sin_a);
       const double v = dy * cos_a - dx * sin_a;
       const double err = estimate_margin(std::fabs(dx) + std::fabs(dy));
-      bool off = false;
-      if (err < 0.25) {
+      if (margins != nullptr) margins[i] = 0.0;
+      d[i] = NAN;  // the exact distance, below
+      if (!(err < 0.25)) continue;
+      // Most often every place within err rounds to one column of the
+      // table: then the checks below need only that column.
+      const double lo = q - err;
+      const double hi = q + err;
+      int k = -1;
+      if (lo >= 0.0 && hi < sample_count) {
+        const int whole_lo = static_cast<int>(lo);  // lo >= 0: its floor
+        const int whole_hi = static_cast<int>(hi);
+        const int k_lo = whole_lo + (lo - whole_lo >= 0.5 ? 1 : 0);
+        const int k_hi = whole_hi + (hi - whole_hi >= 0.5 ? 1 : 0);
+        if (k_lo == k_hi && k_lo < sample_count) k = k_lo;
+      }
+      if (k < 0) {
+        // Several columns, or ones outside the table: the general checks.
         if (to_curve) {
           if (radius > 0.0) {
             const int near = off_near_rows(q, v, err);
-            off = near >= 0 ? near != 0 : off_row_tree(q, v, err);
+            if (near >= 0 ? near != 0 : off_row_tree(q, v, err)) d[i] = HUGE_VAL;
           }
-        } else {
-          off = off_band(q, v, err);
+        } else if (off_band(q, v, err)) {
+          d[i] = HUGE_VAL;
         }
+        continue;
       }
-      d[i] = off ? HUGE_VAL : distance_below(x0 + i, y, radius);
+      if (to_curve) {
+        // off_near_rows for the one column.
+        const row_span& rows = near_rows[k];
+        if (radius > 0.0 && (v + err < rows.first || v - err > rows.last)) d[i] = HUGE_VAL;
+        continue;
+      }
+      // off_band for the one column; where not off, the exact distance lies
+      // within err of the estimate's (and the roundings of both).
+      const double value = samples[k].value;
+      const double gap = std::fabs(v - value);
+      if (gap - err > radius) {
+        d[i] = HUGE_VAL;
+        continue;
+      }
+      if (margins == nullptr) continue;
+      const double margin = err * (1.0 + 0x1p-40) + (std::fabs(v) + std::fabs(value) + err) * 0x1p-50;
+      if (!(margin < 0.25)) continue;  // also when not a number
+      d[i] = gap;
+      margins[i] = margin;
     }
+    for (int i = 0; i < n; ++i) {
+      if (std::isnan(d[i])) d[i] = distance_below(x0 + i, y, radius);
+    }
+    return margins != nullptr;
   });
 }
 

@@ -48,7 +48,7 @@ class CA_POLYNOMIAL : public CA_POINT {
   // nothing. Reads the attractor only, so several threads may call it at
   // once after prepare.
   void contribute(int x, int y, CA_ACCUM& acc) override;
-  void contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) override;
+  double contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) override;
 
   // One unit of the polynomial as a fraction of the canvas width.
   double get_x_unit() const { return x_unit; }
@@ -129,6 +129,7 @@ class CA_POLYNOMIAL : public CA_POINT {
   double segment_square(int node, double q, double v) const;
   // Fills near_rows from the samples and row_tree.
   void build_near_rows();
+
   // p(t) by Horner's scheme from cn down to c0.
   double evaluate(double t) const;
   // The TOCURVE distance of a point at column position q (idx is q rounded)
@@ -158,6 +159,9 @@ class CA_POLYNOMIAL : public CA_POINT {
     double first;  // lowest whole row covered; +inf when none
     double last;   // highest whole row covered; -inf when none
   };
+  // The lowest and highest rows that the columns first .. last cover
+  // (clipped to the table; first > last when none).
+  row_span rows_of(int first, int last) const;
   row_span* row_tree = nullptr;
   int32_t tree_leaves = 0;
   // Owned, with the row tree, one per node: a line segment that every row

@@ -1,5 +1,6 @@
 #include "model/ca_vbar.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/ca_text.h"
@@ -30,9 +31,10 @@ double CA_VBAR::distance(int x, int) { return std::fabs(cx - x); }
 
 void CA_VBAR::contribute(int x, int y, CA_ACCUM& acc) { add_fade(CA_VBAR::distance(x, y), acc); }
 
-void CA_VBAR::contribute_row(int x, int, int count, const CA_ROW_ACCUM& row) {
-  fade_row_by(x, count, row, [&](int x0, int n, double* d) {
+double CA_VBAR::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
+  return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double*) {
     for (int i = 0; i < n; ++i) d[i] = std::fabs(cx - static_cast<double>(x0 + i));
+    return false;
   });
 }
 

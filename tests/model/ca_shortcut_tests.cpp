@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -37,15 +38,37 @@ bool same_bits(const CA_ACCUM& a, const CA_ACCUM& b) {
 // by attractors before it.
 const CA_ACCUM kStarts[] = {{0.0, 0.0, 0.0}, {17.25, -3.5, 300.0}};
 
-// The row form, as the render calls it: count pixels from x on, each
-// starting from start.
+// The row form, exactly: count pixels from x on, each starting from start.
 template <class Probe>
 std::vector<CA_ACCUM> row_of(Probe& probe, int x, int y, int count, const CA_ACCUM& start) {
   std::vector<double> r(count, start.r), g(count, start.g), b(count, start.b);
-  probe.contribute_row(x, y, count, CA_ROW_ACCUM{r.data(), g.data(), b.data()});
+  probe.contribute_row(x, y, count, CA_ROW_ACCUM{r.data(), g.data(), b.data(), nullptr});
   std::vector<CA_ACCUM> out(count);
   for (int i = 0; i < count; ++i) out[i] = CA_ACCUM{r[i], g[i], b[i]};
   return out;
+}
+
+// The row form as the render calls it, estimates allowed: the sums, and in
+// slack how far each pixel's may lie from the exact ones.
+template <class Probe>
+std::vector<CA_ACCUM> estimated_row_of(Probe& probe, int x, int y, int count,
+                                       const CA_ACCUM& start, std::vector<double>& slack) {
+  std::vector<double> r(count, start.r), g(count, start.g), b(count, start.b);
+  slack.assign(count, 0.0);
+  probe.contribute_row(x, y, count, CA_ROW_ACCUM{r.data(), g.data(), b.data(), slack.data()});
+  std::vector<CA_ACCUM> out(count);
+  for (int i = 0; i < count; ++i) out[i] = CA_ACCUM{r[i], g[i], b[i]};
+  return out;
+}
+
+// An estimated sum within its slack of the exact one (the rounding of the
+// one addition to start aside); a slack of 0 means the very same bits.
+bool within(const CA_ACCUM& estimated, const CA_ACCUM& exact, double slack) {
+  if (slack == 0.0) return same_bits(estimated, exact);
+  auto near = [&](double a, double b) {
+    return std::fabs(a - b) <= slack * (1.0 + 1e-9) + 1e-13 * (std::fabs(b) + 1.0);
+  };
+  return near(estimated.r, exact.r) && near(estimated.g, exact.g) && near(estimated.b, exact.b);
 }
 
 // Compares the shortcuts - pixel by pixel and a row at a time - with the
@@ -64,11 +87,16 @@ int differing_pixels(const std::string& rest, int w, int h, int step) {
       for (int x = 0; x < w; x += step == 1 ? w : step) {
         const int count = std::min(run, w - x);
         const std::vector<CA_ACCUM> rows = row_of(probe, x, y, count, start);
+        std::vector<double> slack;
+        const std::vector<CA_ACCUM> estimated = estimated_row_of(probe, x, y, count, start, slack);
         for (int i = 0; i < count; ++i) {
           CA_ACCUM fast = start, exact = start;
           probe.contribute(x + i, y, fast);
           probe.exact_contribute(x + i, y, exact);
-          if (!same_bits(fast, exact) || !same_bits(rows[i], exact)) ++differ;
+          if (!same_bits(fast, exact) || !same_bits(rows[i], exact) ||
+              !within(estimated[i], exact, slack[i])) {
+            ++differ;
+          }
         }
       }
     }
@@ -78,7 +106,8 @@ int differing_pixels(const std::string& rest, int w, int h, int step) {
 
 // Every type's row form against its own contribute, pixel by pixel, over
 // lines of every kind: both modes, exponents other than 1, sizes of 0 and
-// below, centres off the canvas, values that are not numbers.
+// below, centres off the canvas, values that are not numbers. Exactly, and
+// with estimates allowed: then within the slack it owns to.
 TEST(DistanceShortcuts, RowsMatchPixelsForEveryType) {
   const char* const lines[] = {
       "GLOBAL,ATTRACT,255,128,0,1.0",
@@ -107,6 +136,10 @@ TEST(DistanceShortcuts, RowsMatchPixelsForEveryType) {
       "CIRCLEF,ABSORB,255,0,255,2.0,4,0.2,0.9,0.6,0",
       "ELLIPSE,ATTRACT,255,255,255,1.0,1.0,0.5,0.5,0.6,0.4,30,0.1",
       "ELLIPSE,ABSORB,25,55,255,1.0,2,0.3,0.6,1.6,0.2,-100,0.05",
+      // Far from the centre the estimates' margins grow past the bands.
+      "BAR,ATTRACT,255,255,255,1.0,1.0,-3000,0.5,0.01,0.02",
+      "POINTE,ATTRACT,255,255,255,3.0,1.0,-900,-900,2600,2600,45",
+      "POLYNOMIAL,ATTRACT,255,255,255,1,1,-2000,0.5,0.5,0.01,0.05,TOFUNCTIONVALUE,1,0,0",
   };
   for (const char* line : lines) {
     const std::string text = line;
@@ -134,11 +167,14 @@ TEST(DistanceShortcuts, RowsMatchPixelsForEveryType) {
           const int x0 = -2;
           const int count = size.first + 4;
           const std::vector<CA_ACCUM> rows = row_of(*a, x0, y, count, start);
+          std::vector<double> slack;
+          const std::vector<CA_ACCUM> estimated = estimated_row_of(*a, x0, y, count, start, slack);
           for (int i = 0; i < count; ++i) {
             CA_ACCUM one = start;
             a->contribute(x0 + i, y, one);
-            ASSERT_TRUE(same_bits(rows[i], one))
-                << line << " at " << x0 + i << "," << y;
+            ASSERT_TRUE(same_bits(rows[i], one)) << line << " at " << x0 + i << "," << y;
+            ASSERT_TRUE(within(estimated[i], one, slack[i]))
+                << line << " at " << x0 + i << "," << y << ": slack " << slack[i];
           }
         }
       }
