@@ -8,6 +8,7 @@
 #include <string>
 
 #include "document/ca_list.h"
+#include "editor/dialog_key.h"
 #include "editor/gui_state.h"
 #include "editor/panel.h"
 #include "model/ca_colour.h"
@@ -23,22 +24,7 @@ bool nav_key_seen = false;
 
 namespace {
 
-// A key as the procedures see it. MSG_CHAR carries the scancode in bits 8
-// to 15 and the character (or '^' above 255) in bits 0 to 7; MSG_UCHAR
-// carries the whole Unicode character and nothing else, so its high bits
-// are never read as a scancode (a character such as U+5430 would otherwise
-// pass for the Up arrow with the digit '0').
-struct Key {
-  int scancode;
-  int character;
-};
-
-Key key_of(int msg, int c) {
-  if (msg == MSG_UCHAR) return {0, c};
-  return {(c >> 8) & 0xff, c & 0xff};
-}
-
-bool is_enter(Key k) { return k.scancode == KEY_ENTER || k.character == 13; }
+bool is_enter(DIALOG_KEY k) { return k.scancode == KEY_ENTER || k.character == 13; }
 
 // The change id a control posts, or 0 when it posts none.
 int change_id(const DIALOG* d) { return d->dp3 != nullptr ? *static_cast<const int*>(d->dp3) : 0; }
@@ -74,7 +60,7 @@ namespace {
 
 // First half of the commit protocol: a key the field accepted arms it, and
 // Enter commits at once.
-void arm_field(const DIALOG* d, Key k) {
+void arm_field(const DIALOG* d, DIALOG_KEY k) {
   if (d->dp3 == nullptr) return;
   const int id = change_id(d);
   armed_change = id;
@@ -108,7 +94,7 @@ int cursor_of(const DIALOG* d) {
 
 // The number fields' key filter: digits and the few editing keys, no
 // leading zero in an integer, a minus sign only in front of a real.
-bool number_key_accepted(const DIALOG* d, Key k, bool real) {
+bool number_key_accepted(const DIALOG* d, DIALOG_KEY k, bool real) {
   const int cursor = cursor_of(d);
   if (!real && k.character == '0' && cursor == 0) return false;
   if (real && k.character == '-' && cursor > 0) return false;
@@ -126,7 +112,7 @@ int number_field(int msg, DIALOG* d, int c, bool real) {
       break;
     case MSG_CHAR:
     case MSG_UCHAR: {
-      const Key k = key_of(msg, c);
+      const DIALOG_KEY k = dialog_key(msg, c);
       // Nobody takes a refused key, so Tab and Up/Down still move the focus.
       if (!number_key_accepted(d, k, real)) return D_O_K;
       arm_field(d, k);
@@ -157,7 +143,7 @@ int d_text_field_proc(int msg, DIALOG* d, int c) {
       // The character the engine sends after a navigation key belongs to
       // that key: pass it on without arming.
       if (msg == MSG_UCHAR && nav_key_seen) break;
-      const Key k = key_of(msg, c);
+      const DIALOG_KEY k = dialog_key(msg, c);
       if (is_navigation(k.scancode)) {
         // Left untaken, so the engine moves the focus.
         nav_key_seen = true;
@@ -436,7 +422,7 @@ int d_message_button_proc(int msg, DIALOG* d, int c) {
       return D_O_K;
     case MSG_CHAR:
     case MSG_UCHAR: {
-      const Key k = key_of(msg, c);
+      const DIALOG_KEY k = dialog_key(msg, c);
       if (k.scancode != KEY_SPACE && k.scancode != KEY_ENTER) return D_O_K;
       forward_message(d);
       return D_USED_CHAR;
@@ -550,7 +536,7 @@ int d_attractor_list_proc(int msg, DIALOG* d, int c) {
       return object_message(d, MSG_REFRESH_PANEL, 0);
     case MSG_CHAR:
     case MSG_UCHAR: {
-      const Key k = key_of(msg, c);
+      const DIALOG_KEY k = dialog_key(msg, c);
       if (k.scancode == KEY_UP) {
         object_message(d, MSG_SCROLL_UP, 0);
       } else if (k.scancode == KEY_DOWN) {
