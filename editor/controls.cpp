@@ -123,6 +123,8 @@ int number_field(int msg, DIALOG* d, int c, bool real) {
       int result = d_edit_proc(msg, d, c);
       if (d->dp2 != nullptr) {
         reinterpret_cast<void (*)()>(d->dp2)();
+        // Back in the field, typing goes on after the normalised text.
+        d->d2 = ustrlen(static_cast<const char*>(d->dp));
         result |= D_REDRAW;
       }
       return result;

@@ -32,24 +32,24 @@ using Clock = std::chrono::steady_clock;
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// The pointer in the middle of an object of main_dialog, or at its right
-// edge (where a click puts a field's cursor after its text).
-void rest_pointer_on(int object, bool right_edge = false) {
-  const DIALOG& d = main_dialog[object];
+// The pointer in the middle of an object of a dialog, or at its right edge
+// (where a click puts a field's cursor after its text).
+void rest_pointer_on(const DIALOG* dialog, int object, bool right_edge = false) {
+  const DIALOG& d = dialog[object];
   mouse_x = right_edge ? d.x + d.w - 2 : d.x + d.w / 2;
   mouse_y = d.y + d.h / 2;
 }
 
-// A person at the keyboard and mouse while the runner runs main_dialog on
-// the test's thread. The script starts once the dialog runs and has drawn;
+// A person at the keyboard and mouse while the runner runs a dialog on the
+// test's thread. The script starts once the dialog runs and has drawn;
 // every action waits until the dialog has taken it. Once the script is done
 // the hand presses Escape until the test says the dialog has closed, so that
 // a dialog that ignores the script fails the test instead of hanging it.
 class Hand {
  public:
-  explicit Hand(std::function<void(Hand&)> script)
-      : thread_([this, script] {
-          if (!wait_for([] { return active_dialog == main_dialog; }, 5000)) return;
+  Hand(DIALOG* dialog, std::function<void(Hand&)> script)
+      : dialog_(dialog), thread_([this, script] {
+          if (!wait_for([this] { return active_dialog == dialog_; }, 5000)) return;
           sleep_ms(100);
           script(*this);
           while (!closed_) {
@@ -68,7 +68,7 @@ class Hand {
   }
 
   void move_to(int object, bool right_edge = false) {
-    rest_pointer_on(object, right_edge);
+    rest_pointer_on(dialog_, object, right_edge);
     sleep_ms(100);  // several frames with the pointer there
   }
 
@@ -102,6 +102,7 @@ class Hand {
   }
 
  private:
+  DIALOG* const dialog_;
   std::atomic<bool> closed_{false};
   std::thread thread_;
 };
@@ -137,16 +138,22 @@ class Focus : public EditorScreen {
     return static_cast<CA_POINT*>(document.get(document.count() - 1));
   }
 
-  // Runs main_dialog with the focus asked for while the hand follows the
+  // Runs a dialog with the focus asked for while the hand follows the
   // script; the index that closed it.
-  static int run_main(int focus, std::function<void(Hand&)> script) {
-    Hand hand(std::move(script));
-    const int result = run_dialog(main_dialog, focus);
+  static int run(DIALOG* dialog, int focus, std::function<void(Hand&)> script) {
+    Hand hand(dialog, std::move(script));
+    const int result = run_dialog(dialog, focus);
     hand.dialog_closed();
     return result;
   }
+  static int run_main(int focus, std::function<void(Hand&)> script) {
+    return run(main_dialog, focus, std::move(script));
+  }
 
-  static std::string text_of(int object) { return ascii_string(field_text(main_dialog, object)); }
+  static std::string text_of(int object) { return text_of(main_dialog, object); }
+  static std::string text_of(DIALOG* dialog, int object) {
+    return ascii_string(field_text(dialog, object));
+  }
 };
 
 // The user types a value, heads for the Delete button and presses Enter
@@ -219,7 +226,7 @@ TEST_F(Focus, NoObjectGetsTheFocusFromThePointerWhenTheDialogStarts) {
     main_dialog[MAIN_X_UNIT].flags &= ~D_HIDDEN;
     main_dialog[MAIN_X_UNIT_LABEL].flags &= ~D_HIDDEN;
     unsaved_changes = false;
-    rest_pointer_on(MAIN_ADD);
+    rest_pointer_on(main_dialog, MAIN_ADD);
     const int result = run_main(c.focus, [](Hand& h) {
       h.type("5");
       h.press(KEY_ENTER, 13);
@@ -230,6 +237,45 @@ TEST_F(Focus, NoObjectGetsTheFocusFromThePointerWhenTheDialogStarts) {
     EXPECT_FALSE(unsaved_changes) << c.name;
     EXPECT_EQ(closing_focus, -1) << c.name;
   }
+}
+
+// Emptied, the height field of the canvas-size chooser becomes 1 when it
+// really loses the focus, and shows it; the pointer passing over other
+// objects changes nothing. Back in the field the cursor stands after the 1.
+TEST_F(Focus, AnEmptiedSizeFieldBecomesOneOnlyWhenLeftAndShowsIt) {
+  const int black = makecol(0, 0, 0);
+  set_dialog_color(canvas_size_dialog, black, makecol(255, 255, 255));
+  set_gui_text(field_text(canvas_size_dialog, CANVAS_SIZE_WIDTH), NUMBER_TEXT_SIZE, "320");
+  set_gui_text(field_text(canvas_size_dialog, CANVAS_SIZE_HEIGHT), NUMBER_TEXT_SIZE, "240");
+  position_dialog(canvas_size_dialog, 100, 100);
+  const DIALOG& height = canvas_size_dialog[CANVAS_SIZE_HEIGHT];
+  // Black pixels where the height field shows its text (it shows no cursor
+  // once it has lost the focus).
+  auto ink = [&height, black] {
+    int n = 0;
+    for (int y = height.y; y < height.y + height.h; ++y)
+      for (int x = height.x; x < height.x + height.w; ++x)
+        if (getpixel(gui_buffer, x, y) == black) ++n;
+    return n;
+  };
+  std::string after_sliding, after_leaving;
+  int ink_left = -1;
+  const int result = run(canvas_size_dialog, -1, [&](Hand& h) {
+    h.click(CANVAS_SIZE_HEIGHT, true);
+    for (int i = 0; i < 3; ++i) h.press(KEY_BACKSPACE, 8);
+    for (int object : {1, 2, 3, 4, 5}) h.move_to(object);  // OK, Cancel, both width objects, the label
+    after_sliding = text_of(canvas_size_dialog, CANVAS_SIZE_HEIGHT);
+    h.click(CANVAS_SIZE_WIDTH);
+    after_leaving = text_of(canvas_size_dialog, CANVAS_SIZE_HEIGHT);
+    ink_left = ink();
+    h.press(KEY_TAB, 9);  // back to the height field
+    h.type("5");
+  });
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(after_sliding, "");
+  EXPECT_EQ(after_leaving, "1");
+  EXPECT_GT(ink_left, 0);
+  EXPECT_EQ(text_of(canvas_size_dialog, CANVAS_SIZE_HEIGHT), "15");
 }
 
 // The main dialog opens again with the focus where the user left it: on the
