@@ -80,7 +80,7 @@ bool to_fraction(int px, int py, Fraction& f) {
 
 // Writes v into the field's text, as if typed; the field's setter takes it
 // from there.
-void write_field(int row, double v) { write_real_text(field_text(main_dialog, row), NUMBER_TEXT_SIZE, v); }
+void write_field(int row, double v) { write_real_field(&main_dialog[row], v); }
 
 void render_if_automatic() {
   if (auto_render) render_preview();

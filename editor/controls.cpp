@@ -107,9 +107,13 @@ bool number_key_accepted(const DIALOG* d, DIALOG_KEY k, bool real) {
 
 int number_field(int msg, DIALOG* d, int c, bool real) {
   switch (msg) {
-    case MSG_START:
+    case MSG_START: {
       d->h = text_height(font);
-      break;
+      // The library puts the cursor after the text.
+      const int result = d_edit_proc(msg, d, c);
+      show_field_start(d);
+      return result;
+    }
     case MSG_CHAR:
     case MSG_UCHAR: {
       const DIALOG_KEY k = dialog_key(msg, c);
@@ -134,6 +138,13 @@ int number_field(int msg, DIALOG* d, int c, bool real) {
 }
 
 }  // namespace
+
+void show_field_start(DIALOG* d) {
+  const char* const text = static_cast<const char*>(d->dp);
+  if (text == nullptr) return;
+  char space[8];
+  if (text_length(font, text) + text_length(font, uconvert_ascii(" ", space)) > d->w) d->d2 = 0;
+}
 
 int d_text_field_proc(int msg, DIALOG* d, int c) {
   switch (msg) {

@@ -737,22 +737,22 @@ TEST_F(Canvas, KeyATurnsTowardsThePointer) {
 // Huge values
 
 // A project file may place an attractor anywhere; the distance to it can be
-// far longer than the field. The field then holds the start of the number.
-TEST_F(Canvas, HugeResultsAreCutToTheField) {
+// far longer than the field. The field then shows the shortest text of the
+// tool's result, and the attractor holds the result itself.
+TEST_F(Canvas, HugeResultsKeepTheirValue) {
   struct HugeCase {
     const char* line;
-    int scancode, field;
+    int scancode, letter, field;
     double pos, result;
   };
   const double root2 = std::sqrt(2.0);
   const HugeCase cases[] = {
-      {kPoint, KEY_R, MAIN_SIZE, 1e300, root2 * 1e300},
-      {kHBar, KEY_R, MAIN_SIZE, -1e300, 1e300},
-      {kPointE, KEY_D, MAIN_EXTENT, 1e300, 2e300},
-      {kPointE, KEY_D, MAIN_SIZE_Y, -1e250, 2e250},
-      {kCircle, KEY_D, MAIN_EXTENT, 1e300, root2 * 1e300},
+      {kPoint, KEY_R, 'r', MAIN_SIZE, 1e300, root2 * 1e300},
+      {kHBar, KEY_R, 'r', MAIN_SIZE, -1e300, 1e300},
+      {kPointE, KEY_D, 'd', MAIN_EXTENT, 1e300, 2e300},
+      {kPointE, KEY_D, 'd', MAIN_SIZE_Y, -1e250, 2e250},
+      {kCircle, KEY_D, 'd', MAIN_EXTENT, 1e300, root2 * 1e300},
   };
-  const size_t capacity = NUMBER_TEXT_SIZE / uwidth_max(U_CURRENT) - 1;
   for (const HugeCase& c : cases) {
     document.clear();
     clear_dialog_buffers();
@@ -760,13 +760,14 @@ TEST_F(Canvas, HugeResultsAreCutToTheField) {
     p->set_pos_x(c.pos);
     p->set_pos_y(c.pos);
     point_at(kCx, kCy);
-    EXPECT_EQ(press(c.scancode, c.scancode == KEY_R ? 'r' : 'd'), D_REDRAW) << c.line << " " << c.pos;
+    EXPECT_EQ(press(c.scancode, c.letter), D_REDRAW) << c.line << " " << c.pos;
     const std::string text = field(c.field);
-    char expected[400];
-    std::snprintf(expected, sizeof expected, "%.8f", c.result);
-    EXPECT_EQ(text.size(), capacity) << text;
-    EXPECT_EQ(text.find_first_not_of("0123456789"), std::string::npos) << text;
-    EXPECT_EQ(text.substr(0, 12), std::string(expected).substr(0, 12)) << c.line << " " << c.pos;
+    EXPECT_NE(text.find('e'), std::string::npos) << text;
+    EXPECT_LE(text.size(), 24u) << text;
+    double stored = 0.0;
+    ASSERT_TRUE(panel_row_value(document.get(0), c.field, stored)) << c.line;
+    EXPECT_EQ(stored, ustrtod(field_text(main_dialog, c.field), nullptr)) << text;
+    EXPECT_NEAR(stored / c.result, 1.0, 1e-12) << c.line << " " << c.pos;
   }
 }
 
