@@ -278,6 +278,27 @@ TEST_F(Focus, AnEmptiedSizeFieldBecomesOneOnlyWhenLeftAndShowsIt) {
   EXPECT_EQ(text_of(canvas_size_dialog, CANVAS_SIZE_HEIGHT), "15");
 }
 
+// The unsaved-changes question answers to the letters its buttons
+// underline (S, a and D in English, either case); with no button focused
+// Enter answers nothing, and Escape cancels.
+TEST_F(Focus, TheQuestionAnswersToItsUnderlinedLetters) {
+  struct Case {
+    int scancode, character, result;
+  };
+  const Case cases[] = {{KEY_S, 's', SAVE_CHANGES_SAVE},       {KEY_A, 'a', SAVE_CHANGES_SAVE_AS},
+                        {KEY_A, 'A', SAVE_CHANGES_SAVE_AS},    {KEY_D, 'd', SAVE_CHANGES_DISCARD},
+                        {KEY_D, 'D', SAVE_CHANGES_DISCARD},    {KEY_ENTER, 13, -1}};
+  for (const Case& c : cases) {
+    const int th = text_height(font);
+    position_dialog(save_changes_dialog, 2 * th, 2 * th);
+    rest_pointer_on(save_changes_dialog, SAVE_CHANGES_DISCARD);
+    const int result = run(save_changes_dialog, -1, [&c](Hand& h) {
+      h.press(c.scancode, c.character);
+    });
+    EXPECT_EQ(result, c.result) << static_cast<char>(c.character);
+  }
+}
+
 // The main dialog opens again with the focus where the user left it: on the
 // button he pressed, also after the chooser it opened.
 TEST_F(Focus, TheMainDialogOpensAgainWithItsFocus) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "resources/data_file.h"
 #include "tests/editor_fixture.h"
@@ -129,6 +130,44 @@ TEST_F(Dialogs, LanguageEntriesReachMenusAndDialogs) {
   EXPECT_EQ(about_dialog[5].dp, static_cast<void*>(about_author));
   // Buttons whose words depend on the selection keep their placeholder.
   EXPECT_EQ(ascii_string(static_cast<char*>(main_dialog[MAIN_TYPE].dp)), ".");
+}
+
+TEST_F(Dialogs, TheUnderlinedLetterIsTheOneAfterTheAmpersand) {
+  struct Case {
+    const char* utf8;
+    int letter;
+  };
+  const Case cases[] = {
+      {"&Save", 'S'},          {"Save &as...", 'a'},     {"&Discard", 'D'},
+      {"Cancel", 0},           {"", 0},                  {"Q&&A", 0},
+      {"Q&&A &now", 'n'},      {"ends with &", 0},       {"\xC3\x96&ffnen", 'f'},
+      {"&\xC3\x9C" "ber", 0xDC}, {"&\xD0\x94\xD0\xB0", 0x0414},
+  };
+  for (const Case& c : cases) {
+    char gui[128];
+    do_uconvert(c.utf8, U_UTF8, gui, U_CURRENT, sizeof gui);
+    EXPECT_EQ(underlined_letter(gui), c.letter) << c.utf8;
+  }
+  EXPECT_EQ(underlined_letter(nullptr), 0);
+}
+
+// The question's buttons answer to the letters their words underline, in
+// every language; Cancel underlines none.
+TEST_F(Dialogs, TheQuestionsButtonsTakeTheirUnderlinedLetters) {
+  EXPECT_EQ(save_changes_dialog[SAVE_CHANGES_SAVE].key, 'S');
+  EXPECT_EQ(save_changes_dialog[SAVE_CHANGES_SAVE_AS].key, 'a');
+  EXPECT_EQ(save_changes_dialog[SAVE_CHANGES_DISCARD].key, 'D');
+  EXPECT_EQ(save_changes_dialog[SAVE_CHANGES_CANCEL].key, 0);
+
+  const std::string default_path = TALVORIC_DEFAULT_LANG;
+  const std::string german = default_path.substr(0, default_path.rfind('/') + 1) + "deutsch.sarnix_lang";
+  lang_free(lang_text);
+  ASSERT_EQ(lang_load(german.c_str(), lang_text), 0);
+  lang_distribute();
+  EXPECT_EQ(save_changes_dialog[SAVE_CHANGES_SAVE].key, 'S');     // &Speichern
+  EXPECT_EQ(save_changes_dialog[SAVE_CHANGES_SAVE_AS].key, 'u');  // Speichern &unter...
+  EXPECT_EQ(save_changes_dialog[SAVE_CHANGES_DISCARD].key, 'V');  // &Verwerfen
+  EXPECT_EQ(save_changes_dialog[SAVE_CHANGES_CANCEL].key, 0);
 }
 
 TEST_F(Dialogs, ClearingEmptiesEveryTextBuffer) {
