@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "resources/data_file.h"
@@ -168,6 +169,53 @@ TEST_F(Dialogs, TheQuestionsButtonsTakeTheirUnderlinedLetters) {
   EXPECT_EQ(save_changes_dialog[SAVE_CHANGES_SAVE_AS].key, 'u');  // Speichern &unter...
   EXPECT_EQ(save_changes_dialog[SAVE_CHANGES_DISCARD].key, 'V');  // &Verwerfen
   EXPECT_EQ(save_changes_dialog[SAVE_CHANGES_CANCEL].key, 0);
+}
+
+// The about dialog laid out as it opens, with the shipped data file's
+// pictures and the shipped words: no text stands on a picture, and every
+// object lies inside the frame.
+TEST_F(Dialogs, TheAboutDialogPutsNoTextOnItsPictures) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::path(TALVORIC_DATA_FILE).parent_path());
+  const int loaded = load_data_file();
+  std::filesystem::current_path(previous);
+  ASSERT_EQ(loaded, 0);
+  store_data_file_pictures();
+  lang_distribute();
+  const int th = text_height(font);
+  position_dialog(about_dialog, 2 * th, 2 * th);
+  DIALOG_PLAYER* const player = init_dialog(about_dialog, -1);
+  ASSERT_NE(player, nullptr);
+
+  struct Box {
+    int x, y, w, h;
+  };
+  auto box = [](int i) { return Box{about_dialog[i].x, about_dialog[i].y, about_dialog[i].w, about_dialog[i].h}; };
+  auto overlap = [](Box a, Box b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+  };
+  for (int picture : {ABOUT_PICTURE_1, ABOUT_PICTURE_0}) {
+    ASSERT_GT(about_dialog[picture].h, 0) << picture;
+    for (int text = 1; text < ABOUT_PICTURE_0; ++text) {
+      if (text == ABOUT_PICTURE_1) continue;
+      const Box t = box(text), p = box(picture);
+      EXPECT_FALSE(overlap(t, p)) << "object " << text << " (" << t.x << "," << t.y << " " << t.w
+                                  << "x" << t.h << ") on picture " << picture << " (" << p.x
+                                  << "," << p.y << " " << p.w << "x" << p.h << ")";
+    }
+  }
+  const Box frame = box(0);
+  for (int i = 1; i <= ABOUT_PICTURE_0; ++i) {
+    const Box o = box(i);
+    EXPECT_TRUE(o.x >= frame.x && o.y >= frame.y && o.x + o.w <= frame.x + frame.w &&
+                o.y + o.h <= frame.y + frame.h)
+        << "object " << i;
+  }
+  shutdown_dialog(player);
+  active_dialog = nullptr;
+  about_dialog[ABOUT_PICTURE_1].dp = nullptr;
+  about_dialog[ABOUT_PICTURE_0].dp = nullptr;
+  unload_data_file();
 }
 
 TEST_F(Dialogs, ClearingEmptiesEveryTextBuffer) {
