@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the editor (optimised) with its data file
-# and language files - not the tests and benchmarks - and starts it from its
-# run folder, where it finds mivodata.dat and default.sarnix_lang.
+# and language files, and the render command talvoric-render - not the tests
+# and benchmarks - and starts the editor from its run folder, where it finds
+# mivodata.dat and default.sarnix_lang. Arguments go to the editor (a
+# project file to open, --help, --version).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build="$root/build"
 
-"$root/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Release -- --target talvoric
+"$root/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Release -- --target talvoric talvoric-render
 
 run_dir="$build/run"
 if [ ! -x "$run_dir/talvoric" ]; then
