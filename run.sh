@@ -15,9 +15,20 @@ if [ ! -x "$run_dir/talvoric" ]; then
   echo "run.sh: the build did not produce $run_dir/talvoric." >&2
   exit 1
 fi
-if [ -z "${DISPLAY:-}" ]; then
+wants_display=1
+for a in "$@"; do
+  case "$a" in -h | --help | --version) wants_display=0 ;; esac
+done
+if [ "$wants_display" = 1 ] && [ -z "${DISPLAY:-}" ]; then
   echo "run.sh: no X display (DISPLAY is not set); start an X server or Xvfb first." >&2
   exit 1
 fi
+# The editor runs in its run folder: a project named relative to the folder
+# run.sh was started from is handed on by its full name.
+args=()
+for a in "$@"; do
+  if [ -e "$a" ] && [ "${a#/}" = "$a" ]; then a="$PWD/$a"; fi
+  args+=("$a")
+done
 cd "$run_dir"
-exec ./talvoric "$@"
+exec ./talvoric "${args[@]}"
