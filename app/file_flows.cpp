@@ -265,9 +265,16 @@ void open_project_at_start(const std::string& file_name) {
   // The project path names the file wherever the selector and later saves
   // run from; the file itself is read under the name given, so a name that
   // the path buffer cannot hold is still opened (and saving asks for one).
+  // The folder is named as the system resolves it (".." after a link to a
+  // folder leads where the link points), the file by the name it was given.
   std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(file_name, error);
-  const std::string full = error ? file_name : absolute.lexically_normal().string();
+  const std::filesystem::path given = std::filesystem::absolute(file_name, error);
+  std::string full = file_name;
+  if (!error) {
+    const std::filesystem::path folder =
+        std::filesystem::weakly_canonical(given.parent_path(), error);
+    if (!error) full = (folder / given.filename()).string();
+  }
   set_selector_path(project_path, full);
   if (ugetc(project_path) == 0) set_selector_path(project_path, selector_start_folder());
 

@@ -337,9 +337,12 @@ TEST_F(OpenAtStart, OpensTheProjectUnderItsAbsoluteNameOverTheMainDialog) {
     WorkingFolder here(dir.path);
     open("sunset.mivo");
   }
+  // The folder as the system names it (the temporary folder may lie
+  // behind a link).
+  const std::string real_dir = std::filesystem::weakly_canonical(dir.path).string();
   EXPECT_EQ(document.get_name(), u"Sunset");
   EXPECT_EQ(document.count(), 2);
-  EXPECT_EQ(ascii_string(project_path), dir.file("sunset.mivo"));
+  EXPECT_EQ(ascii_string(project_path), real_dir + "/sunset.mivo");
   EXPECT_EQ(ascii_string(field_text(image_size_dialog, IMAGE_SIZE_WIDTH)), "40");
   ASSERT_NE(canvas_bitmap, nullptr);
   EXPECT_EQ(canvas_bitmap->w, 40);
@@ -355,11 +358,19 @@ TEST_F(OpenAtStart, OpensTheProjectUnderItsAbsoluteNameOverTheMainDialog) {
   EXPECT_EQ(differing, 0);
   EXPECT_NE(getpixel(screen, 5, 300), makecol(0, 0, 255)) << "the main dialog is drawn there";
 
-  // Steps in the name are resolved; the project path is what a save uses.
+  // Steps in the name are resolved as the system resolves them: ".." after
+  // a link to a folder is the parent of the folder linked to. The project
+  // path is what a save writes.
   std::filesystem::create_directory(dir.file("sub"));
+  std::filesystem::create_directory(dir.file("sub/deep"));
+  std::filesystem::create_directory_symlink(dir.file("sub/deep"), dir.file("link"));
+  dir.write("sub/other.mivo", project(20, 10, {kGlobal}));
   open(dir.path + "/sub/../sunset.mivo");
-  EXPECT_EQ(ascii_string(project_path), dir.file("sunset.mivo"));
+  EXPECT_EQ(ascii_string(project_path), real_dir + "/sunset.mivo");
   EXPECT_EQ(document.count(), 2);
+  open(dir.path + "/link/../other.mivo");
+  EXPECT_EQ(ascii_string(project_path), real_dir + "/sub/other.mivo");
+  EXPECT_EQ(document.count(), 1);
 }
 
 TEST_F(OpenAtStart, AFileThatCannotBeReadGivesTheOpenFlowsBoxAndTheEmptyDocument) {
@@ -381,7 +392,8 @@ TEST_F(OpenAtStart, AFileThatCannotBeReadGivesTheOpenFlowsBoxAndTheEmptyDocument
     ASSERT_NE(canvas_bitmap, nullptr);
     EXPECT_EQ(canvas_bitmap->w, 320);
     // As after a failed open, the path stays for the next selector.
-    EXPECT_EQ(ascii_string(project_path), c.file);
+    EXPECT_EQ(ascii_string(project_path),
+              std::filesystem::weakly_canonical(c.file).string());
   }
 }
 
