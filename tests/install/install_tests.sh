@@ -172,16 +172,26 @@ test_layout() {
   grep -qx "prefix=$prefix" "$prefix/lib/pkgconfig/talvoric-gen.pc" || fail "talvoric-gen.pc does not name the prefix"
 }
 
-# The packages that hold the shared libraries a program needs.
+# The packages that hold the shared libraries the programs need, asked of
+# dpkg in one go (each call reads its whole database). A library may be
+# known under /lib or /usr/lib: both names are tried.
 packages_needed_by() {
-  local lib path
-  for lib in $(objdump -p "$1" | awk '$1 == "NEEDED" { print $2 }'); do
-    path=$(ldd "$1" | awk -v l="$lib" '$1 == l { print $3 }')
-    [ -n "$path" ] || fail "ldd does not find $lib for $1"
-    # The package that owns the library, under either name of its folder.
-    dpkg -S "$path" 2>/dev/null || dpkg -S "$(readlink -f "$path")" 2>/dev/null ||
-      dpkg -S "${path#/usr}" 2>/dev/null || fail "no package owns $path"
-  done | sed 's/:.*//' | LC_ALL=C sort -u
+  local program lib path
+  for program in "$@"; do
+    for lib in $(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }'); do
+      path=$(ldd "$program" | awk -v l="$lib" '$1 == l { print $3 }')
+      [ -n "$path" ] || fail "ldd does not find $lib for $program"
+      readlink -f "$path"
+    done
+  done | LC_ALL=C sort -u >"$work/libraries"
+  local patterns=()
+  while read -r path; do patterns+=("*/${path##*/}"); done <"$work/libraries"
+  dpkg -S "${patterns[@]}" 2>/dev/null >"$work/owners"
+  while read -r path; do
+    awk -v a="$path" -v b="${path#/usr}" -v c="/usr$path" -F': ' \
+      '$2 == a || $2 == b || $2 == c { sub(/:.*/, "", $1); print $1; found = 1 } END { exit !found }' \
+      "$work/owners" || fail "no package owns $path"
+  done <"$work/libraries" | LC_ALL=C sort -u
 }
 
 test_deb() {
@@ -210,11 +220,14 @@ test_deb() {
   depends=$(dpkg-deb -f "$deb" Depends)
   echo "Depends: $depends"
   local needed p
-  needed=$({ packages_needed_by "$build/run/talvoric"; packages_needed_by "$build/run/talvoric-render"; } | LC_ALL=C sort -u)
+  needed=$(packages_needed_by "$build/run/talvoric" "$build/run/talvoric-render") || exit 1
   echo "$needed" | grep -q '^liballegro4' || fail "the programs do not seem to link Allegro 4: $needed"
   echo "$needed" | grep -q '^libpng' || fail "the programs do not seem to link libpng: $needed"
+  # Depends as bare package names, one a line (versions and alternatives
+  # dropped).
+  echo "$depends" | tr ',|' '\n\n' | sed 's/(.*)//; s/^ *//; s/ *$//' | grep -v '^$' >"$work/depends"
   for p in $needed; do
-    echo ", $depends," | grep -qE ", $p( \([^)]*\))?," || fail "Depends lacks $p: $depends"
+    grep -qxF "$p" "$work/depends" || fail "Depends lacks $p: $depends"
   done
 
   # Unpacked, the programs work from their /usr layout.
