@@ -5,6 +5,13 @@
 
 #include <string>
 
+// Opens the project file named on the command line (a file-system name),
+// after start-up and before the main loop, as the open flow does once a file
+// is chosen: the same boxes when it cannot be read or lines were left out,
+// and its absolute name becomes the project path. The main dialog is shown
+// under the boxes.
+void open_project_at_start(const std::string& file_name);
+
 // Empties every dialog text buffer and the edited coefficients, after new
 // and open.
 void reset_field_buffers();

@@ -241,6 +241,7 @@ void settle_pass(int result) {
 
 void prepare_editor() {
   clear_paths();
+  start_selectors_in(selector_start_folder());
   gui_fg_color = makecol(0, 0, 0);
   gui_mg_color = makecol(128, 128, 128);
   gui_bg_color = makecol(255, 255, 255);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "editor/gui_mode.h"
 #include "editor/panel.h"
 #include "resources/data_file.h"
+#include "resources/dialogs.h"
 #include "resources/menu_actions.h"
 #include "tests/app/dialog_script.h"
 #include "tests/editor_fixture.h"
@@ -299,6 +301,123 @@ TEST_F(FileFlows, OpenTellsHowManyAttractorLinesWereLeftOut) {
   set_path(project_path, dir.write("clean.mivo", project(20, 10, {kGlobal})));
   EXPECT_EQ(run(flow_open, {choose_project()}), D_REDRAW);
   EXPECT_EQ(document.count(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// A project named on the command line
+
+// Opens file_name as the editor does at start-up, with the data file's
+// pictures in the dialogs (the main dialog is drawn under the boxes), while
+// a script answers; the script's complaint, "" when all went as expected.
+class OpenAtStart : public FileFlows {
+ protected:
+  void SetUp() override {
+    FileFlows::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(load_data_file(TALVORIC_DATA_FILE), DATA_LOAD_OK);
+    store_data_file_pictures();
+  }
+  void TearDown() override {
+    unload_data_file();
+    FileFlows::TearDown();
+  }
+  void open(const std::string& file_name, DialogScript::Ending ending = DialogScript::NO_BOX) {
+    DialogScript script({}, ending);
+    open_project_at_start(file_name);
+    EXPECT_EQ(script.finish(), "");
+    EXPECT_FALSE(modal_active);
+    EXPECT_EQ(gui_get_screen(), gui_buffer) << "the dialogs draw into the GUI buffer again";
+  }
+};
+
+TEST_F(OpenAtStart, OpensTheProjectUnderItsAbsoluteNameOverTheMainDialog) {
+  dir.write("sunset.mivo", project(40, 30, {kGlobal, kPoint}));
+  clear_to_color(screen, makecol(0, 0, 255));
+  {
+    WorkingFolder here(dir.path);
+    open("sunset.mivo");
+  }
+  // The folder as the system names it (the temporary folder may lie
+  // behind a link).
+  const std::string real_dir = std::filesystem::weakly_canonical(dir.path).string();
+  EXPECT_EQ(document.get_name(), u"Sunset");
+  EXPECT_EQ(document.count(), 2);
+  EXPECT_EQ(ascii_string(project_path), real_dir + "/sunset.mivo");
+  EXPECT_EQ(ascii_string(field_text(image_size_dialog, IMAGE_SIZE_WIDTH)), "40");
+  ASSERT_NE(canvas_bitmap, nullptr);
+  EXPECT_EQ(canvas_bitmap->w, 40);
+  EXPECT_EQ(canvas_bitmap->h, 30);
+  EXPECT_FALSE(unsaved_changes);
+
+  // The screen shows the main dialog as drawn into the GUI buffer: its
+  // background, not the blue from before.
+  int differing = 0;
+  for (int y = 0; y < kHeight; y += 3)
+    for (int x = 0; x < kWidth; x += 3)
+      differing += getpixel(screen, x, y) != getpixel(gui_buffer, x, y);
+  EXPECT_EQ(differing, 0);
+  EXPECT_NE(getpixel(screen, 5, 300), makecol(0, 0, 255)) << "the main dialog is drawn there";
+
+  // Steps in the name are resolved as the system resolves them: ".." after
+  // a link to a folder is the parent of the folder linked to. The project
+  // path is what a save writes.
+  std::filesystem::create_directory(dir.file("sub"));
+  std::filesystem::create_directory(dir.file("sub/deep"));
+  std::filesystem::create_directory_symlink(dir.file("sub/deep"), dir.file("link"));
+  dir.write("sub/other.mivo", project(20, 10, {kGlobal}));
+  open(dir.path + "/sub/../sunset.mivo");
+  EXPECT_EQ(ascii_string(project_path), real_dir + "/sunset.mivo");
+  EXPECT_EQ(document.count(), 2);
+  open(dir.path + "/link/../other.mivo");
+  EXPECT_EQ(ascii_string(project_path), real_dir + "/sub/other.mivo");
+  EXPECT_EQ(document.count(), 1);
+}
+
+TEST_F(OpenAtStart, AFileThatCannotBeReadGivesTheOpenFlowsBoxAndTheEmptyDocument) {
+  const std::vector<int> box = expected_file_box(76, 79);
+  const struct {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"missing file", dir.file("missing.mivo")},
+      {"size line no number", dir.write("bad.mivo", "name\r\ndesc\r\nwide\r\n240\r\n")},
+      {"a folder", dir.path},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    open(c.file, DialogScript::THEN_BOX);
+    EXPECT_TRUE(box_band() == box) << "the load-failure box";
+    EXPECT_EQ(document.count(), -1);
+    EXPECT_EQ(document.get_width(), 320);
+    ASSERT_NE(canvas_bitmap, nullptr);
+    EXPECT_EQ(canvas_bitmap->w, 320);
+    // As after a failed open, the path stays for the next selector.
+    EXPECT_EQ(ascii_string(project_path),
+              std::filesystem::weakly_canonical(c.file).string());
+  }
+}
+
+TEST_F(OpenAtStart, LeftOutLinesAreToldAsByTheOpenFlow) {
+  const std::vector<int> box = expected_skipped_box(
+      "1 attractor line was left out.", "Saving the project now would remove it from the file.");
+  open(dir.write("partly.mivo", project(20, 10, {kGlobal, "garbage"})), DialogScript::THEN_BOX);
+  EXPECT_TRUE(box_band() == box);
+  EXPECT_EQ(document.count(), 1);
+}
+
+TEST_F(OpenAtStart, ANameTooLongForTheProjectPathStillOpensAndSavingAsksForAName) {
+  // Over 511 characters: more than the path buffer holds in the GUI format.
+  std::string folder = dir.path;
+  for (int i = 0; i < 3; ++i) {
+    folder += "/" + std::string(200, static_cast<char>('a' + i));
+    std::filesystem::create_directory(folder);
+  }
+  const std::string file = folder + "/long.mivo";
+  std::ofstream(file, std::ios::binary) << project(20, 10, {kGlobal});
+  open(file);
+  EXPECT_EQ(document.count(), 1);
+  EXPECT_EQ(document.get_width(), 20);
+  EXPECT_EQ(ascii_string(project_path), "") << "the current folder: saving asks for a name";
 }
 
 TEST_F(FileFlows, SaveWritesTheProjectPathWithoutAskingWhenNoFileIsThere) {
