@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "app/main_loop_internal.h"
 #include "app/paths.h"
 #include "document/ca_list.h"
 #include "document/render.h"
@@ -198,6 +199,45 @@ TEST_F(FileFlows, NewAndOpenWithUnsavedChangesAskFirst) {
     EXPECT_EQ(document.count(), 1) << "nothing is lost before the question";
     document.clear();
   }
+}
+
+// Discard before an open lets the file selector come; when the user then
+// cancels it, the document on screen still holds the changes it had, and
+// leaving must ask again. Once an open succeeds, the new document is saved
+// as it stands.
+TEST_F(FileFlows, DiscardingBeforeAnOpenCountsOnlyOnceTheOpenHappens) {
+  const std::string path = dir.write("sunset.mivo", project(40, 30, {kGlobal}));
+  ASSERT_EQ(document.add_line(kPoint), 0);
+  mark_document_changed();
+  const std::vector<std::string> shown = lines_of(document);
+  for (bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "selector cancelled" : "project chosen");
+    set_path(project_path, path);
+    pending_action = ACTION_OPEN;
+    loop_position = {VIEW_SAVE_CHANGES, save_changes_dialog, -1};
+    {
+      DialogScript script({choose_project({cancel ? key_escape() : key_enter()})},
+                          DialogScript::NO_BOX);
+      settle_pass(SAVE_CHANGES_DISCARD);
+      EXPECT_EQ(script.finish(), "");
+    }
+    EXPECT_EQ(loop_position.view, VIEW_MAIN);
+    if (cancel) {
+      EXPECT_EQ(lines_of(document), shown);
+      EXPECT_TRUE(document_unsaved());
+      next_view = 0;
+      EXPECT_EQ(flow_quit(), D_CLOSE);
+      EXPECT_EQ(pending_action, ACTION_EXIT) << "Exit asks";
+      EXPECT_EQ(next_view, VIEW_SAVE_CHANGES);
+    } else {
+      EXPECT_EQ(document.get_name(), u"Sunset");
+      EXPECT_FALSE(document_unsaved());
+      EXPECT_EQ(edit_history().undo_steps(), 0u);
+    }
+    pending_action = 0;
+    next_view = 0;
+  }
+  loop_position = {VIEW_NONE, nullptr, -1};
 }
 
 TEST_F(FileFlows, OpenLoadsTheChosenProject) {
