@@ -11,9 +11,7 @@ constexpr size_t kLineOverhead = sizeof(std::string) + 32;
 
 }  // namespace
 
-CA_HISTORY::CA_HISTORY(size_t byte_limit) : byte_limit_(byte_limit) {
-  restart(CA_LIST_STATE());
-}
+CA_HISTORY::CA_HISTORY(size_t byte_limit) : byte_limit_(byte_limit) { restart(CA_LIST_STATE()); }
 
 size_t CA_HISTORY::own_bytes_of(const Entry& entry, const Entry* previous) {
   const CA_LIST_STATE& s = entry.state;

@@ -94,8 +94,8 @@ class EditHistory : public EditorScreen {
 
 struct Change {
   const char* what;
-  int row;                      // the selected row when it happens
-  std::function<void()> make;   // the change, the way the editor makes it
+  int row;                     // the selected row when it happens
+  std::function<void()> make;  // the change, the way the editor makes it
 };
 
 TEST_F(EditHistory, EveryKindOfChangeIsOneStepThatUndoAndRedoTakeBackAndGiveAgain) {
@@ -312,9 +312,9 @@ TEST_F(HistoryKeys, UndoAndRedoWorkWhereverTheFocusIs) {
   const struct {
     const char* what;
     int focus;
-  } focuses[] = {{"nothing", -1},         {"the name field", MAIN_NAME},
-                 {"a number field", MAIN_STRENGTH}, {"the list", MAIN_LIST},
-                 {"the preview", MAIN_CANVAS}, {"a button", MAIN_ADD}};
+  } focuses[] = {
+      {"nothing", -1},         {"the name field", MAIN_NAME}, {"a number field", MAIN_STRENGTH},
+      {"the list", MAIN_LIST}, {"the preview", MAIN_CANVAS},  {"a button", MAIN_ADD}};
   // Keys go where the focus is, not to what the pointer rests on.
   const int mouse_focus = gui_mouse_focus;
   gui_mouse_focus = FALSE;
