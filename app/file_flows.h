@@ -5,9 +5,24 @@
 
 #include <string>
 
+// Opens the project file named on the command line (a file-system name),
+// after start-up and before the main loop, as the open flow does once a file
+// is chosen: the same boxes when it cannot be read or lines were left out,
+// and its absolute name becomes the project path. The main dialog is shown
+// under the boxes.
+void open_project_at_start(const std::string& file_name);
+
 // Empties every dialog text buffer and the edited coefficients, after new
 // and open.
 void reset_field_buffers();
+
+// The new-document and open flows without their question about unsaved
+// changes, for when it has been answered: an empty 320 x 240 document, or
+// the file selector and the project chosen in it. The edit history starts
+// again with the new document (not when the selector is cancelled). The
+// library's dialog return values, as the flows'.
+int start_new_document();
+int open_project();
 
 // ---------------------------------------------------------------------------
 // Shared with the exports (app/exports.cpp).

@@ -18,6 +18,7 @@
 #include "app/main_loop_internal.h"
 #include "document/ca_list.h"
 #include "editor/controls.h"
+#include "editor/edit_history.h"
 #include "editor/gui_state.h"
 #include "model/ca_global.h"
 #include "model/ca_point.h"
@@ -113,7 +114,6 @@ class Focus : public EditorScreen {
     EditorScreen::SetUp();
     if (IsSkipped()) return;
     auto_render = false;
-    unsaved_changes = false;
     close_requested = false;
     close_unavailable = false;
     quit_requested = false;
@@ -125,16 +125,16 @@ class Focus : public EditorScreen {
   void TearDown() override {
     mouse_x = mouse_y = 0;
     mouse_b = 0;
-    unsaved_changes = false;
     active_dialog = nullptr;
     closing_focus = -1;
     EditorScreen::TearDown();
   }
 
-  // The default POINT, selected.
+  // The default POINT, selected, in a document that counts as saved.
   static CA_POINT* add_point() {
     EXPECT_EQ(document.add_line("POINT,ATTRACT, 255,255,255, 1.0,1.0, 0.5,0.5, 0.1"), 0);
     main_dialog[MAIN_LIST].d1 = document.count() - 1;
+    restart_history();
     return static_cast<CA_POINT*>(document.get(document.count() - 1));
   }
 
@@ -173,7 +173,7 @@ TEST_F(Focus, EnterWithThePointerOverDeleteCommitsTheFocusedField) {
   EXPECT_EQ(document.get(0), point);
   EXPECT_DOUBLE_EQ(point->get_strength(), 0.4);
   EXPECT_EQ(text_of(MAIN_STRENGTH), "0.40000000");
-  EXPECT_TRUE(unsaved_changes);
+  EXPECT_TRUE(document_unsaved());
   EXPECT_EQ(closing_focus, MAIN_STRENGTH);
 }
 
@@ -183,7 +183,7 @@ TEST_F(Focus, AFieldDoesNotCommitWhenThePointerSlidesOff) {
   CA_POINT* const point = add_point();
   std::string text_after_sliding;
   int armed_after_sliding = -1, posted_after_sliding = -1;
-  bool unsaved_after_sliding = true;
+  double strength_after_sliding = -1.0;
   const int result = run_main(-1, [&](Hand& h) {
     h.click(MAIN_STRENGTH, true);
     for (int i = 0; i < 12; ++i) h.press(KEY_BACKSPACE, 8);
@@ -193,7 +193,7 @@ TEST_F(Focus, AFieldDoesNotCommitWhenThePointerSlidesOff) {
     text_after_sliding = text_of(MAIN_STRENGTH);
     armed_after_sliding = armed_change;
     posted_after_sliding = pending_change;
-    unsaved_after_sliding = unsaved_changes;
+    strength_after_sliding = point->get_strength();
     // A click on another field is a real loss of the focus.
     h.click(MAIN_EXPONENT);
   });
@@ -201,11 +201,11 @@ TEST_F(Focus, AFieldDoesNotCommitWhenThePointerSlidesOff) {
   EXPECT_EQ(text_after_sliding, "-");
   EXPECT_EQ(armed_after_sliding, MAIN_STRENGTH);
   EXPECT_EQ(posted_after_sliding, 0);
-  EXPECT_FALSE(unsaved_after_sliding);
+  EXPECT_EQ(strength_after_sliding, 1.0);
   // "-" reads as 0.
   EXPECT_DOUBLE_EQ(point->get_strength(), 0.0);
   EXPECT_EQ(text_of(MAIN_STRENGTH), "0.00000000");
-  EXPECT_TRUE(unsaved_changes);
+  EXPECT_TRUE(document_unsaved());
   EXPECT_EQ(closing_focus, MAIN_EXPONENT);
 }
 
@@ -225,7 +225,6 @@ TEST_F(Focus, NoObjectGetsTheFocusFromThePointerWhenTheDialogStarts) {
     // Shown until the panel is filled for the POINT, as after a polynomial.
     main_dialog[MAIN_X_UNIT].flags &= ~D_HIDDEN;
     main_dialog[MAIN_X_UNIT_LABEL].flags &= ~D_HIDDEN;
-    unsaved_changes = false;
     rest_pointer_on(main_dialog, MAIN_ADD);
     const int result = run_main(c.focus, [](Hand& h) {
       h.type("5");
@@ -234,7 +233,7 @@ TEST_F(Focus, NoObjectGetsTheFocusFromThePointerWhenTheDialogStarts) {
     EXPECT_EQ(result, -1) << c.name;
     EXPECT_EQ(document.count(), 1) << c.name;
     EXPECT_EQ(text_of(MAIN_X_UNIT), "") << c.name;
-    EXPECT_FALSE(unsaved_changes) << c.name;
+    EXPECT_FALSE(document_unsaved()) << c.name;
     EXPECT_EQ(closing_focus, -1) << c.name;
   }
 }

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 
+#include "editor/edit_history.h"
 #include "resources/data_file.h"
 #include "tests/editor_fixture.h"
 
@@ -26,7 +26,7 @@ Geometry geometry(int index) {
 }
 
 TEST_F(Dialogs, MainDialogEndsAfterItsFiftySevenObjects) {
-  EXPECT_EQ(main_dialog[MAIN_YIELD].proc, d_yield_proc);
+  EXPECT_EQ(main_dialog[MAIN_YIELD].proc, d_history_keys_proc);
   EXPECT_EQ(main_dialog[MAIN_OBJECT_COUNT].proc, nullptr);
   // The spacer keeps the indices after it but is never shown.
   EXPECT_TRUE(main_dialog[MAIN_LIST_SPACER].flags & D_HIDDEN);
@@ -175,11 +175,7 @@ TEST_F(Dialogs, TheQuestionsButtonsTakeTheirUnderlinedLetters) {
 // pictures and the shipped words: no text stands on a picture, and every
 // object lies inside the frame.
 TEST_F(Dialogs, TheAboutDialogPutsNoTextOnItsPictures) {
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(std::filesystem::path(TALVORIC_DATA_FILE).parent_path());
-  const int loaded = load_data_file();
-  std::filesystem::current_path(previous);
-  ASSERT_EQ(loaded, 0);
+  ASSERT_EQ(load_data_file(TALVORIC_DATA_FILE), 0);
   store_data_file_pictures();
   lang_distribute();
   const int th = text_height(font);
