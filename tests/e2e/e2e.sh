@@ -131,11 +131,15 @@ press() {
 }
 
 # A click at window coordinates, pressed and released slowly enough for the
-# library to see it.
+# library to see it. The button stays down for a quarter of a second: the
+# dialog runner looks at the mouse once a frame, and a frame of a busy
+# editor (sanitizers, other X servers on the machine) can take longer than
+# a quick click. A lost click would leave the focus where it was; the
+# pointer alone moves it nowhere.
 click() {
   timeout 10 xdotool mousemove --sync $(($1 + X)) $(($2 + Y)) || fail "cannot move to ($1,$2)"
   sleep 0.3
-  timeout 10 xdotool mousedown 1 sleep 0.05 mouseup 1 || fail "cannot click at ($1,$2)"
+  timeout 10 xdotool mousedown 1 sleep 0.25 mouseup 1 || fail "cannot click at ($1,$2)"
   sleep 0.3
 }
 

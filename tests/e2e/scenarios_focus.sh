@@ -24,6 +24,17 @@ focus_start() {
   sleep 1  # the first frames of the main dialog
 }
 
+# Add, then wait until the preview shows the new point: the main dialog
+# starts again after the button, and a click before that would be lost.
+focus_add() {
+  click 380 37
+  for _ in $(seq 20); do
+    shot
+    [ "$(pixel 438 429)" != 255,255,255 ] && return 0
+  done
+  fail "the preview does not show the added attractor"
+}
+
 # Moves the pointer without clicking. (No --sync: it waits for a motion
 # that never comes when the pointer is there already.)
 focus_point() {
@@ -65,7 +76,7 @@ focus_differing() {
 # the white point is 0.4 x 255 bright) and the attractor stays.
 scenario_focus_enter_over_delete() {
   focus_start
-  click 380 37  # Add: the default white point, strength 1
+  focus_add  # the default white point, strength 1
   click 330 213 # the end of the strength field's text
   for _ in $(seq 12); do press BackSpace; done
   timeout 10 xdotool type 0.4 || fail "cannot type"
@@ -75,11 +86,13 @@ scenario_focus_enter_over_delete() {
   shot
   expect_pixel 720 100 255,196,0  # row 0 of the list, still selected
   expect_pixel 588 429 102,102,102
-  # Delete still works when clicked.
+  # Delete still works when clicked; the document is then as new again, so
+  # the close button ends the editor without a question.
   click 530 40  # (not the very pixel the pointer rests on: click waits for a motion)
   shot
   expect_pixel 720 100 255,255,255
-  focus_close_discarding
+  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  expect_exit 0
 }
 
 # Letters of other alphabets typed while the preview has the focus change
@@ -87,10 +100,12 @@ scenario_focus_enter_over_delete() {
 # tool letters A, D and R; the Latin r then does set the size.
 scenario_focus_non_latin_over_preview() {
   focus_start
-  click 380 37  # Add
+  focus_add
   click 200 132 # the type button
+  sleep 0.5
   click 150 222 # "Ellipse", the last row of the type list
   click 114 127 # OK
+  sleep 1.5     # the main dialog starts again with the new type
   click 588 429 # the picture's centre: the canvas takes the focus
   focus_point 636 459
   shot
@@ -120,7 +135,7 @@ scenario_focus_non_latin_over_preview() {
 # long the key repeats.
 scenario_focus_held_tool_key() {
   focus_start
-  click 380 37  # Add: size 0.1
+  focus_add  # size 0.1
   click 588 429 # the canvas takes the focus; the point stays at the centre
   focus_point 636 429
   local id
