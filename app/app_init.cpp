@@ -7,6 +7,8 @@
 #include <allegro.h>
 #include <clocale>
 
+#include "app/exit_signals.h"
+#include "app/recovery.h"
 #include "editor/gui_state.h"
 #include "editor/error_box.h"
 #include "editor/gui_mode.h"
@@ -125,6 +127,11 @@ int app_init() {
 
   if (allegro_init() != 0) return -1;
   init_stage = 1;
+  // The library has put in signal handlers that shut it down from inside
+  // the signal, and the display it opened ends the process through exit()
+  // when it goes away; both can hang or abort instead of ending.
+  take_over_signals();
+  watch_display_connection();
   remember_layout_32();
 
   if (install_keyboard() != 0) return -2;

@@ -148,6 +148,27 @@ void reset_field_buffers() {
   for (double& c : edit_coefficients) c = 0.0;
 }
 
+bool restore_project(const char* file, const std::string& project_file) {
+  if (document.load(file) != 0) {
+    unsaved_changes = false;
+    flow_new();
+    return false;
+  }
+  std::memset(project_path, 0, sizeof project_path);
+  if (!project_file.empty()) {
+    do_uconvert(project_file.c_str(), get_filename_encoding(), project_path, U_CURRENT,
+                static_cast<int>(sizeof project_path));
+  }
+  main_dialog[MAIN_LIST].d1 = 0;
+  main_dialog[MAIN_LIST].d2 = 0;
+  create_canvas_bitmap();
+  reset_field_buffers();
+  set_image_size_fields(document.get_width(), document.get_height());
+  render_preview();
+  unsaved_changes = true;
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // [flows]
 

@@ -9,6 +9,14 @@
 // and open.
 void reset_field_buffers();
 
+// Brings back a recovery copy: the document becomes the one in the project
+// file at file (an 8-bit file name), shown as after an open, but under the
+// project path project_file (as the file system names it; empty for a
+// project never saved) and with the unsaved mark set, since the work in it
+// was never saved. False when file cannot be read; the editor then holds a
+// new empty document.
+bool restore_project(const char* file, const std::string& project_file);
+
 // ---------------------------------------------------------------------------
 // Shared with the exports (app/exports.cpp).
 

@@ -13,8 +13,10 @@
 #include <allegro.h>
 
 #include "app/main_loop_internal.h"
+#include "app/exit_signals.h"
 #include "app/paths.h"
 #include "app/pointer_inside_window.h"
+#include "app/recovery.h"
 #include "editor/controls.h"
 #include "editor/dispatcher.h"
 #include "editor/gui_mode.h"
@@ -74,6 +76,7 @@ void apply_pending_change() {
   const int change = pending_change;
   pending_change = 0;
   dt_apply_changes(change);
+  note_document_changed();
 }
 
 int edge_scroll_flags(int pointer_x, int pointer_y, int visible_w, int visible_h, bool home,
@@ -118,11 +121,17 @@ int run_dialog(DIALOG* dialog, int focus) {
   // starts. The buffer is larger than a small screen, and a dialog opened
   // in the part that only scrolling shows would not be drawn at all.
   set_clip_rect(gui_buffer, 0, 0, gui_buffer->w - 1, gui_buffer->h - 1);
-  bool closed_by_window = false;
+  bool ended_from_outside = false;
   while (update_dialog(player)) {
+    // A signal ends the editor without a question: the work goes to the
+    // recovery copy on the way out.
+    if (exit_signal() != 0) {
+      ended_from_outside = true;
+      break;
+    }
     if (!close_unavailable && close_requested) {
       quit_requested = true;
-      closed_by_window = true;
+      ended_from_outside = true;
       break;
     }
     if (mouse_needs_poll()) poll_mouse();
@@ -133,9 +142,10 @@ int run_dialog(DIALOG* dialog, int focus) {
     present_frame();
     rest(16);
     apply_pending_change();
+    follow_unsaved_mark();
   }
   use_screen_gui();
-  const int result = closed_by_window ? -1 : player->obj;
+  const int result = ended_from_outside ? -1 : player->obj;
   shutdown_dialog(player);
   return result;
 }
@@ -253,13 +263,19 @@ void prepare_editor() {
 }
 
 void run_main_loop() {
-  while (!quit_requested) {
+  while (!quit_requested && exit_signal() == 0) {
     int result = -1;
     if (loop_position.dialog != nullptr)
       result = run_dialog(loop_position.dialog, loop_position.focus);
     else
       quit_requested = true;
+    // Nothing more is asked or opened once a signal came.
+    if (exit_signal() != 0) {
+      apply_pending_change();
+      break;
+    }
     settle_pass(result);
+    follow_unsaved_mark();
   }
 }
 

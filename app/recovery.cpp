@@ -1,0 +1,298 @@
+// Recovery copies in the running editor.
+//
+// Sections: [copy] [exit watch] [lost display] [offer]
+//
+// The main thread takes snapshots of the document (project bytes and path)
+// and hands them to the keeper; the exit watch thread writes them when the
+// schedule says so. A signal is noticed by the main loop, which writes the
+// copy and shuts down as usual; when the main thread sits in a library
+// dialog instead, the watch writes the copy and ends the process itself. A
+// lost display is noticed inside the X library, on whichever thread talks
+// to it, and ends the process there.
+#include "app/recovery.h"
+
+#include <allegro.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "app/exit_signals.h"
+#include "app/file_flows.h"
+#include "app/main_loop.h"
+#include "app/paths.h"
+#include "document/ca_list.h"
+#include "document/recovery.h"
+#include "editor/error_box.h"
+#include "editor/gui_mode.h"
+#include "editor/gui_state.h"
+#include "resources/dialogs.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const kProgram = "talvoric";
+
+// ---------------------------------------------------------------------------
+// [copy]
+
+// Owned here for the rest of the process; other threads read the pointer.
+std::unique_ptr<RECOVERY_KEEPER> keeper_storage;
+std::atomic<RECOVERY_KEEPER*> keeper{nullptr};
+
+// How often the document is compared with the copy while changes are
+// unsaved, for changes that came without a note.
+constexpr std::chrono::milliseconds kLookInterval{1000};
+Clock::time_point last_look{};
+
+// Hands the document as it is now to the keeper (main thread only).
+void take_snapshot(RECOVERY_KEEPER& k) {
+  last_look = Clock::now();
+  std::string bytes;
+  // A document that cannot be saved (a surrogate half in a text) cannot be
+  // kept either; the last snapshot stays.
+  if (document.project_text(bytes) != 0) return;
+  k.update(bytes, file_system_name(project_path));
+}
+
+// Writes what the keeper holds and says where it is; nothing when it holds
+// nothing.
+void keep_copy_now(RECOVERY_KEEPER& k) {
+  if (!k.holds_changes()) return;
+  if (k.flush()) {
+    std::fprintf(stderr, "%s: unsaved work was kept in %s\n", kProgram, k.copy_path().c_str());
+  } else {
+    std::fprintf(stderr, "%s: unsaved work could not be kept in %s: %s\n", kProgram,
+                 k.copy_path().c_str(), std::strerror(k.last_error()));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// [exit watch]
+
+std::thread watch_thread;
+std::atomic<bool> watch_stop{false};
+
+// How long the main thread has to end the editor after a signal.
+constexpr std::chrono::milliseconds kGrace{1000};
+constexpr int kTickMs = 100;
+
+void end_after_signal() {
+  RECOVERY_KEEPER* k = keeper.load();
+  if (k != nullptr) k->flush();
+  const Clock::time_point deadline = Clock::now() + kGrace;
+  while (Clock::now() < deadline) {
+    if (watch_stop) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // The main thread waits in a dialog of the library: the copy from the last
+  // snapshot is all that can be kept, and the library is left as it is.
+  if (k != nullptr) keep_copy_now(*k);
+  _exit(exit_signal_code());
+}
+
+void watch() {
+  bool reported = false;
+  while (!watch_stop) {
+    pollfd wake = {exit_signal_fd(), POLLIN, 0};
+    poll(&wake, wake.fd >= 0 ? 1 : 0, kTickMs);
+    if (watch_stop) return;
+    if (exit_signal() != 0) {
+      end_after_signal();
+      return;
+    }
+    RECOVERY_KEEPER* k = keeper.load();
+    if (k == nullptr) continue;
+    k->tick();
+    // One line per run of failures: the editor goes on, but the user should
+    // know that a crash now would lose the work.
+    const int error = k->last_error();
+    if (error != 0 && !reported) {
+      std::fprintf(stderr, "%s: cannot write the recovery copy %s: %s\n", kProgram,
+                   k->copy_path().c_str(), std::strerror(error));
+    }
+    reported = error != 0;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// [lost display]
+
+int on_display_lost(Display*) {
+  std::fprintf(stderr, "%s: the connection to the X display was lost\n", kProgram);
+  if (RECOVERY_KEEPER* k = keeper.load()) keep_copy_now(*k);
+  _exit(EXIT_DISPLAY_LOST);
+}
+
+// ---------------------------------------------------------------------------
+// [offer]
+
+// A text in the GUI format (with its terminator) from text in the given
+// encoding.
+std::string gui_text(const char* text, int encoding) {
+  std::vector<char> buffer(4 * PATH_SIZE + 4, 0);
+  do_uconvert(text, encoding, buffer.data(), U_CURRENT, static_cast<int>(buffer.size()));
+  const size_t size = static_cast<size_t>(ustrsize(buffer.data()) + ucwidth(0));
+  return std::string(buffer.data(), size);
+}
+
+std::string gui_ascii(const std::string& text) { return gui_text(text.c_str(), U_ASCII); }
+
+// Keeps the last characters of a long GUI text, after "...", so that the
+// question stays narrower than the screen.
+std::string shortened(const std::string& text, int most) {
+  const int length = ustrlen(text.c_str());
+  if (length <= most) return text;
+  std::string out = gui_ascii("...");
+  out.resize(static_cast<size_t>(ustrsize(out.c_str())));
+  return out + text.substr(static_cast<size_t>(uoffset(text.c_str(), length - (most - 3))));
+}
+
+// What the question calls a copy: its project's file name, or for a project
+// never saved the document's name.
+std::string name_of(const RECOVERY_LEFTOVER& leftover) {
+  if (!leftover.project_path.empty()) {
+    const size_t slash = leftover.project_path.find_last_of('/');
+    const std::string file = slash == std::string::npos ? leftover.project_path
+                                                        : leftover.project_path.substr(slash + 1);
+    return gui_text(file.c_str(), get_filename_encoding());
+  }
+  CA_LIST copy;
+  if (copy.load(leftover.copy_path.c_str()) != 0) return gui_ascii("an unreadable copy");
+  const std::u16string name = u"a new project, \"" + copy.get_name() + u"\"";
+  return gui_text(reinterpret_cast<const char*>(name.c_str()), U_UNICODE);
+}
+
+// The editor drawn once into gui_buffer and shown, so that the question
+// stands over it rather than over an empty window.
+void show_editor() {
+  use_buffer_gui();
+  if (DIALOG_PLAYER* player = init_dialog(main_dialog, -1)) {
+    update_dialog(player);
+    shutdown_dialog(player);
+  }
+  show_gui_buffer();
+}
+
+// 1 restore, 2 discard, anything else: leave it.
+int ask_about(const RECOVERY_LEFTOVER& leftover) {
+  char when[64] = "an unknown time";
+  std::tm local;
+  if (localtime_r(&leftover.written, &local) != nullptr)
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+  const std::string first = gui_ascii(std::string("Unsaved work of ") + when + " was kept:");
+  const std::string second = shortened(name_of(leftover), 60);
+  const std::string third = gui_ascii("Restore it?");
+  const std::string restore = gui_ascii("&Restore");
+  const std::string discard = gui_ascii("&Discard");
+  return alert3(first.c_str(), second.c_str(), third.c_str(), restore.c_str(), discard.c_str(),
+                nullptr, 'r', 'd', 0);
+}
+
+void report_unreadable(const RECOVERY_LEFTOVER& leftover) {
+  const std::string first = gui_ascii("The recovery copy could not be read:");
+  const std::string second = shortened(gui_text(leftover.copy_path.c_str(), get_filename_encoding()), 90);
+  const std::string third = gui_ascii("It stays where it is.");
+  critical_box(first.c_str(), second.c_str(), third.c_str(), lang_entry(75), KEY_ESC);
+}
+
+}  // namespace
+
+void start_exit_watch() {
+  if (watch_thread.joinable()) return;
+  watch_stop = false;
+  watch_thread = std::thread(watch);
+}
+
+void stop_exit_watch() {
+  watch_stop = true;
+  if (watch_thread.joinable()) watch_thread.join();
+}
+
+void watch_display_connection() { XSetIOErrorHandler(on_display_lost); }
+
+void start_recovery(const std::string& folder) {
+  keeper_storage = std::make_unique<RECOVERY_KEEPER>(folder.empty() ? recovery_folder() : folder);
+  keeper.store(keeper_storage.get());
+}
+
+void note_document_changed() {
+  RECOVERY_KEEPER* k = keeper.load();
+  if (k == nullptr) return;
+  if (unsaved_changes) {
+    take_snapshot(*k);
+  } else {
+    follow_unsaved_mark();
+  }
+}
+
+void follow_unsaved_mark() {
+  RECOVERY_KEEPER* k = keeper.load();
+  if (k == nullptr) return;
+  if (!unsaved_changes) {
+    if (k->holds_changes()) k->clear();
+    return;
+  }
+  if (!k->holds_changes() || Clock::now() - last_look >= kLookInterval) take_snapshot(*k);
+}
+
+void finish_recovery() {
+  RECOVERY_KEEPER* k = keeper.load();
+  if (k == nullptr) return;
+  if (unsaved_changes) {
+    take_snapshot(*k);
+    keep_copy_now(*k);
+  } else {
+    k->clear();
+  }
+}
+
+void offer_recovery() {
+  RECOVERY_KEEPER* k = keeper.load();
+  if (k == nullptr) return;
+  const std::vector<RECOVERY_LEFTOVER> leftovers = find_leftovers(k->folder());
+  if (leftovers.empty()) return;
+
+  show_editor();
+  // Keys go to the focused button only, wherever the pointer rests: Enter
+  // must restore, never discard.
+  const int mouse_focus = gui_mouse_focus;
+  gui_mouse_focus = FALSE;
+  for (const RECOVERY_LEFTOVER& leftover : leftovers) {
+    use_screen_gui();
+    modal_active = true;
+    const int answer = ask_about(leftover);
+    if (answer == 1) {
+      if (restore_project(leftover.copy_path.c_str(), leftover.project_path)) {
+        // The work is in this editor's own copy before the old one goes.
+        take_snapshot(*k);
+        if (k->flush()) remove_leftover(leftover);
+        break;
+      }
+      use_screen_gui();
+      report_unreadable(leftover);
+      show_editor();
+    } else if (answer == 2) {
+      remove_leftover(leftover);
+    } else {
+      break;
+    }
+  }
+  gui_mouse_focus = mouse_focus;
+  modal_active = false;
+  use_buffer_gui();
+}
+
+std::string recovery_copy_path() {
+  RECOVERY_KEEPER* k = keeper.load();
+  return k != nullptr ? k->copy_path() : std::string();
+}
