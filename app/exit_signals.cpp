@@ -19,7 +19,8 @@ int wake_pipe[2] = {-1, -1};
 
 const int kExitSignals[] = {SIGTERM, SIGHUP, SIGINT};
 const int kCrashSignals[] = {SIGABRT, SIGFPE, SIGILL, SIGSEGV, SIGQUIT};
-struct sigaction crash_actions[sizeof kCrashSignals / sizeof kCrashSignals[0]];
+constexpr size_t kCrashCount = sizeof kCrashSignals / sizeof kCrashSignals[0];
+struct sigaction crash_actions[kCrashCount];
 bool crash_actions_known = false;
 
 // Async-signal-safe: an atomic store and write(2), with errno kept.
@@ -55,13 +56,13 @@ void take_over_signals() {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
 
-  for (size_t i = 0; i < sizeof kCrashSignals / sizeof kCrashSignals[0]; ++i) {
-    if (crash_actions_known) {
-      sigaction(kCrashSignals[i], &crash_actions[i], nullptr);
-    } else {
-      sigaction(kCrashSignals[i], nullptr, &crash_actions[i]);
-    }
+  if (crash_actions_known) {
+    for (size_t i = 0; i < kCrashCount; ++i) sigaction(kCrashSignals[i], &crash_actions[i], nullptr);
   }
+}
+
+void remember_crash_handlers() {
+  for (size_t i = 0; i < kCrashCount; ++i) sigaction(kCrashSignals[i], nullptr, &crash_actions[i]);
   crash_actions_known = true;
 }
 

@@ -6,13 +6,16 @@
 // inside the signal, which can abort or deadlock; they are replaced.
 #pragma once
 
-// Installs the recording handlers for SIGTERM, SIGHUP and SIGINT and ignores
+// Remembers how the crash signals (SIGABRT, SIGFPE, SIGILL, SIGSEGV,
+// SIGQUIT) are handled now - by the system, or a sanitizer - so that
+// take_over_signals can put that back once the library has put in its own.
+void remember_crash_handlers();
+
+// Installs the recording handlers for SIGTERM, SIGHUP and SIGINT, ignores
 // SIGPIPE (a write to a display that went away then fails instead of killing
-// the process unseen). The first call also remembers how the crash signals
-// (SIGABRT, SIGFPE, SIGILL, SIGSEGV, SIGQUIT) were handled; later calls put
-// that back, undoing the library's handlers for them. Call it before the
-// library starts, so that the library restores these handlers when it shuts
-// down, and again right after.
+// the process unseen), and puts back the remembered crash handlers. Call it
+// before the library starts, so that the library restores these handlers
+// when it shuts down, and again right after.
 void take_over_signals();
 
 // The first exit signal received, or 0.

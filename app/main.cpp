@@ -11,6 +11,7 @@
 int main() {
   // Before the library starts, so that it restores these handlers, not the
   // system's, when it shuts down; app_init takes them back from it.
+  remember_crash_handlers();
   take_over_signals();
   start_exit_watch();
   const int code = app_init();
