@@ -168,7 +168,7 @@ std::string name_of(const RECOVERY_LEFTOVER& leftover) {
   }
   CA_LIST copy;
   if (copy.load(leftover.copy_path.c_str()) != 0) return gui_ascii("an unreadable copy");
-  const std::u16string name = u"a new project, \"" + copy.get_name() + u"\"";
+  const std::u16string name = u"a new project named \"" + copy.get_name() + u"\"";
   return gui_text(reinterpret_cast<const char*>(name.c_str()), U_UNICODE);
 }
 
@@ -223,6 +223,11 @@ void watch_display_connection() { XSetIOErrorHandler(on_display_lost); }
 void start_recovery(const std::string& folder) {
   keeper_storage = std::make_unique<RECOVERY_KEEPER>(folder.empty() ? recovery_folder() : folder);
   keeper.store(keeper_storage.get());
+}
+
+void stop_recovery() {
+  keeper.store(nullptr);
+  keeper_storage.reset();
 }
 
 void note_document_changed() {

@@ -31,6 +31,10 @@ void watch_display_connection();
 // names when empty).
 void start_recovery(const std::string& folder = std::string());
 
+// Stops keeping copies; the files stay as they are. Only while no exit
+// watch runs (tests).
+void stop_recovery();
+
 // The document changed: the copy takes the change within the schedule.
 // Called wherever the unsaved mark is set.
 void note_document_changed();
