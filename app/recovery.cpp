@@ -83,7 +83,7 @@ std::thread watch_thread;
 std::atomic<bool> watch_stop{false};
 
 // How long the main thread has to end the editor after a signal.
-constexpr std::chrono::milliseconds kGrace{1000};
+constexpr std::chrono::milliseconds kGrace{500};
 constexpr int kTickMs = 100;
 
 void end_after_signal() {
@@ -205,6 +205,19 @@ void report_unreadable(const RECOVERY_LEFTOVER& leftover) {
   critical_box(first.c_str(), second.c_str(), third.c_str(), lang_entry(75), KEY_ESC);
 }
 
+// Once a run: a copy that cannot be written is the user's to know about,
+// since a crash would then lose the work.
+bool copy_failure_shown = false;
+
+void show_copy_failure(const RECOVERY_KEEPER& k) {
+  const std::string first = gui_ascii("Unsaved work cannot be kept for recovery in");
+  const std::string second = shortened(gui_text(k.folder().c_str(), get_filename_encoding()), 90);
+  const std::string third = gui_ascii(std::strerror(k.last_error()));
+  modal_active = true;
+  critical_box(first.c_str(), second.c_str(), third.c_str(), lang_entry(75), KEY_ESC);
+  modal_active = false;
+}
+
 }  // namespace
 
 void start_exit_watch() {
@@ -221,6 +234,7 @@ void stop_exit_watch() {
 void watch_display_connection() { XSetIOErrorHandler(on_display_lost); }
 
 void start_recovery(const std::string& folder) {
+  copy_failure_shown = false;
   keeper_storage = std::make_unique<RECOVERY_KEEPER>(folder.empty() ? recovery_folder() : folder);
   keeper.store(keeper_storage.get());
 }
@@ -243,6 +257,10 @@ void note_document_changed() {
 void follow_unsaved_mark() {
   RECOVERY_KEEPER* k = keeper.load();
   if (k == nullptr) return;
+  if (!copy_failure_shown && k->last_error() != 0) {
+    copy_failure_shown = true;
+    show_copy_failure(*k);
+  }
   if (!unsaved_changes) {
     if (k->holds_changes()) k->clear();
     return;

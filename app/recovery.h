@@ -14,7 +14,7 @@ enum { EXIT_DISPLAY_LOST = 1 };
 
 // Starts the thread that writes the copy when it is due and ends the
 // process once an exit signal came and the main thread has not ended it
-// within a second (it may be waiting in a library dialog); the copy is
+// within half a second (it may be waiting in a library dialog); the copy is
 // written first. Call after take_over_signals, before the library starts.
 void start_exit_watch();
 
@@ -43,6 +43,7 @@ void note_document_changed();
 // the unsaved mark - the copy is dropped when the mark is cleared (a save, a
 // discard), and while it is set the document is compared with the copy every
 // second, so that a change that came without a note is not lost either.
+// The first time a copy cannot be written, a box says so.
 void follow_unsaved_mark();
 
 // On the way out, before shutdown: with unsaved changes (or when a signal

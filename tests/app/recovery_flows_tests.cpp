@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/file_flows.h"
@@ -76,12 +77,13 @@ std::string document_bytes() {
   return bytes;
 }
 
-// The offer's question, whichever copy it names.
-std::function<bool()> offer_showing() {
-  return [] {
+// The offer's question about the copy whose name holds the given text.
+std::function<bool()> offer_about(const std::string& name) {
+  return [name] {
     const DIALOG* d = active_dialog;
-    return d != nullptr && d != main_dialog && d[1].dp != nullptr &&
-           ascii_string(static_cast<const char*>(d[1].dp)).rfind("Unsaved work of ", 0) == 0;
+    return d != nullptr && d != main_dialog && d[1].dp != nullptr && d[2].dp != nullptr &&
+           ascii_string(static_cast<const char*>(d[1].dp)).rfind("Unsaved work of ", 0) == 0 &&
+           ascii_string(static_cast<const char*>(d[2].dp)).find(name) != std::string::npos;
   };
 }
 
@@ -123,9 +125,11 @@ class Recovery : public EditorScreen {
     return copy;
   }
 
-  void offer(std::vector<ScriptKey> answers) {
+  // Runs the offer, answering the questions about the named copies in turn.
+  void offer(std::vector<std::pair<std::string, ScriptKey>> answers) {
     std::vector<DialogStep> steps;
-    for (const ScriptKey& k : answers) steps.push_back({"recovery question", offer_showing(), {k}});
+    for (const auto& [name, k] : answers)
+      steps.push_back({"question about " + name, offer_about(name), {k}});
     DialogScript script(std::move(steps), DialogScript::NO_BOX);
     offer_recovery();
     EXPECT_EQ(script.finish(), "");
@@ -175,13 +179,33 @@ TEST_F(Recovery, DiscardingTheChangesRemovesTheCopy) {
   loop_position = {VIEW_NONE, nullptr, -1};
 }
 
+TEST_F(Recovery, ACopyThatCannotBeWrittenIsShownInABox) {
+  stop_recovery();
+  dir.write("blocked", "a file where the folder should be");
+  start_recovery(dir.file("blocked/talvoric"));
+  ASSERT_EQ(document.add_line(kPoint), 0);
+  unsaved_changes = true;
+  note_document_changed();
+  finish_recovery();  // a write now, which fails
+
+  const int top = screen->h / 2 - 3 * text_height(gui_font);
+  clear_to_color(screen, makecol(0, 0, 0));
+  {
+    DialogScript script({}, DialogScript::THEN_BOX);
+    follow_unsaved_mark();
+    EXPECT_EQ(script.finish(), "");
+  }
+  EXPECT_EQ(getpixel(screen, 5, top), makecol(255, 0, 0)) << "the box's red top row";
+  EXPECT_FALSE(modal_active);
+}
+
 TEST_F(Recovery, EnterRestoresTheNewestCopyWithItsPathAndTheUnsavedMark) {
   const std::string older_bytes = project_bytes(u"Older", 320, 240, {kGlobal});
   const std::string newer_bytes = project_bytes(u"Dawn", 200, 100, {kPoint, kGlobal});
   const std::string older = leave_copy(older_bytes, "", 1000);
   const std::string newer = leave_copy(newer_bytes, dir.file("dawn.mivo"), 2000);
 
-  offer({key_enter()});
+  offer({{"dawn.mivo", key_enter()}});
   EXPECT_EQ(document.get_name(), u"Dawn");
   EXPECT_EQ(document.get_width(), 200);
   EXPECT_EQ(document.count(), 2);
@@ -199,14 +223,14 @@ TEST_F(Recovery, TheSecondButtonDiscardsAndEscapeKeepsTheRest) {
   const std::string older = leave_copy(project_bytes(u"Older", 320, 240, {kGlobal}), "", 1000);
   const std::string newer = leave_copy(project_bytes(u"Newer", 320, 240, {kPoint}), "", 2000);
 
-  offer({{'d', KEY_D}, key_escape()});
+  offer({{"Newer", {'d', KEY_D}}, {"Older", key_escape()}});
   EXPECT_FALSE(exists(newer)) << "discarded";
   EXPECT_TRUE(exists(older)) << "Esc decides nothing";
   EXPECT_EQ(document.count(), -1) << "the new document stays";
   EXPECT_FALSE(unsaved_changes);
   EXPECT_FALSE(exists(recovery_copy_path()));
 
-  offer({{'d', KEY_D}});
+  offer({{"Older", {'d', KEY_D}}});
   EXPECT_FALSE(exists(older));
   offer({});  // nothing left: nothing is asked
 }

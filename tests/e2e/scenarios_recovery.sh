@@ -133,6 +133,28 @@ scenario_recovery_sigterm_then_restore() {
   expect_pixel 20 20 255,255,200  # the question's pale yellow
 }
 
+scenario_recovery_sigterm_in_file_selector() {
+  # The main thread waits in the library's file selector and does not look
+  # at the signal: the editor still ends, with the work kept.
+  recovery_start
+  recovery_add
+  press alt+f
+  sleep 0.5
+  press a  # Save as...
+  sleep 1.5
+  shot
+  # The selector's white list covers the left half, the editor's
+  # background there otherwise.
+  expect_pixel 200 300 255,255,255
+  expect_pixel 100 450 255,255,255
+  local sent
+  sent=$(date +%s%N)
+  kill -TERM "$editor_pid"
+  recovery_wait_end 2 "$sent"
+  [ "$editor_rc" = 143 ] || fail "exit status $editor_rc after SIGTERM, expected 143"
+  recovery_expect_copy_of_edit
+}
+
 scenario_recovery_display_lost() {
   recovery_start
   recovery_add
