@@ -9,11 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/ca_list.h"
@@ -244,6 +246,28 @@ TEST_F(RecoveryKeeper, AFolderThatCannotBeMadeIsReportedAndTriedAgainLater) {
   EXPECT_TRUE(blocked.tick());
   EXPECT_EQ(blocked.last_error(), 0);
   EXPECT_EQ(other.read("state/talvoric/4242-17.mivo"), "work");
+}
+
+TEST_F(RecoveryKeeper, NoCopyAppearsAfterAClearWhileAnotherThreadWrites) {
+  // The exit watch writes from its own thread while the editor saves: a
+  // write that started before the save must not leave a copy behind it.
+  std::atomic<bool> stop{false};
+  std::thread writer([this, &stop] {
+    while (!stop) keeper.flush();
+  });
+  for (int i = 0; i < 200; ++i) {
+    keeper.update("work " + std::to_string(i), i % 2 ? "/home/u/sky.mivo" : "");
+    if (i % 3 == 0) std::this_thread::yield();
+    keeper.clear();
+    EXPECT_FALSE(exists(keeper.copy_path())) << "round " << i;
+    EXPECT_FALSE(exists(keeper.path_file())) << "round " << i;
+  }
+  keeper.update("last", "");
+  stop = true;
+  writer.join();
+  ASSERT_TRUE(keeper.flush());
+  EXPECT_EQ(read_file(keeper.copy_path()), "last");
+  EXPECT_EQ(names_in(folder), std::vector<std::string>{"4242-17.mivo"});
 }
 
 TEST(RecoveryCopy, IsTheProjectFileTheDocumentWouldSave) {
