@@ -22,6 +22,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -44,6 +45,9 @@ const char* const kProgram = "talvoric";
 
 // ---------------------------------------------------------------------------
 // [copy]
+
+// The system's words for an errno value; safe on any thread, unlike strerror.
+std::string reason_text(int error) { return std::generic_category().message(error); }
 
 // Owned here for the rest of the process; other threads read the pointer.
 std::unique_ptr<RECOVERY_KEEPER> keeper_storage;
@@ -72,7 +76,7 @@ void keep_copy_now(RECOVERY_KEEPER& k) {
     std::fprintf(stderr, "%s: unsaved work was kept in %s\n", kProgram, k.copy_path().c_str());
   } else {
     std::fprintf(stderr, "%s: unsaved work could not be kept in %s: %s\n", kProgram,
-                 k.copy_path().c_str(), std::strerror(k.last_error()));
+                 k.copy_path().c_str(), reason_text(k.last_error()).c_str());
   }
 }
 
@@ -118,7 +122,7 @@ void watch() {
     const int error = k->last_error();
     if (error != 0 && !reported) {
       std::fprintf(stderr, "%s: cannot write the recovery copy %s: %s\n", kProgram,
-                   k->copy_path().c_str(), std::strerror(error));
+                   k->copy_path().c_str(), reason_text(error).c_str());
     }
     reported = error != 0;
   }
@@ -212,7 +216,7 @@ bool copy_failure_shown = false;
 void show_copy_failure(const RECOVERY_KEEPER& k) {
   const std::string first = gui_ascii("Unsaved work cannot be kept for recovery in");
   const std::string second = shortened(gui_text(k.folder().c_str(), get_filename_encoding()), 90);
-  const std::string third = gui_ascii(std::strerror(k.last_error()));
+  const std::string third = gui_ascii(reason_text(k.last_error()).c_str());
   modal_active = true;
   critical_box(first.c_str(), second.c_str(), third.c_str(), lang_entry(75), KEY_ESC);
   modal_active = false;
