@@ -14,6 +14,7 @@
 #include <allegro.h>
 #include <X11/Xlib.h>
 #include <poll.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -32,9 +33,11 @@
 #include "app/paths.h"
 #include "document/ca_list.h"
 #include "document/recovery.h"
+#include "editor/edit_history.h"
 #include "editor/error_box.h"
 #include "editor/gui_mode.h"
 #include "editor/gui_state.h"
+#include "editor/preview.h"
 #include "resources/dialogs.h"
 
 namespace {
@@ -53,19 +56,34 @@ std::string reason_text(int error) { return std::generic_category().message(erro
 std::unique_ptr<RECOVERY_KEEPER> keeper_storage;
 std::atomic<RECOVERY_KEEPER*> keeper{nullptr};
 
-// How often the document is compared with the copy while changes are
-// unsaved, for changes that came without a note.
+// The edit history's revision the last snapshot was taken at. The project
+// path can change without a new revision (a save under a new name that
+// failed), so the document is also looked at every second.
+unsigned long snapshot_revision = 0;
 constexpr std::chrono::milliseconds kLookInterval{1000};
 Clock::time_point last_look{};
 
 // Hands the document as it is now to the keeper (main thread only).
 void take_snapshot(RECOVERY_KEEPER& k) {
   last_look = Clock::now();
+  snapshot_revision = document_revision();
   std::string bytes;
   // A document that cannot be saved (a surrogate half in a text) cannot be
   // kept either; the last snapshot stays.
   if (document.project_text(bytes) != 0) return;
   k.update(bytes, file_system_name(project_path));
+}
+
+// Before a preview render, which may keep the main thread for seconds: the
+// change that asked for it is in the document but not yet in the edit
+// history. A document that differs from the history's last state is such a
+// change and is taken; one that does not is taken only while unsaved.
+void snapshot_before_render() {
+  RECOVERY_KEEPER* k = keeper.load();
+  if (k == nullptr) return;
+  const CA_LIST_STATE& recorded = edit_history().current();
+  if (document.capture_state(&recorded).same_as(recorded) && !document_unsaved()) return;
+  take_snapshot(*k);
 }
 
 // Writes what the keeper holds and says where it is; nothing when it holds
@@ -162,29 +180,19 @@ std::string shortened(const std::string& text, int most) {
 }
 
 // What the question calls a copy: its project's file name, or for a project
-// never saved the document's name.
+// never saved (whose path names only the folder its selector starts in) the
+// document's name.
 std::string name_of(const RECOVERY_LEFTOVER& leftover) {
-  if (!leftover.project_path.empty()) {
-    const size_t slash = leftover.project_path.find_last_of('/');
-    const std::string file = slash == std::string::npos ? leftover.project_path
-                                                        : leftover.project_path.substr(slash + 1);
+  const std::string& path = leftover.project_path;
+  const size_t slash = path.find_last_of('/');
+  const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = file.find_last_of('.');
+  if (dot != std::string::npos && dot > 0 && strcasecmp(file.c_str() + dot, ".mivo") == 0)
     return gui_text(file.c_str(), get_filename_encoding());
-  }
   CA_LIST copy;
   if (copy.load(leftover.copy_path.c_str()) != 0) return gui_ascii("an unreadable copy");
   const std::u16string name = u"a new project named \"" + copy.get_name() + u"\"";
   return gui_text(reinterpret_cast<const char*>(name.c_str()), U_UNICODE);
-}
-
-// The editor drawn once into gui_buffer and shown, so that the question
-// stands over it rather than over an empty window.
-void show_editor() {
-  use_buffer_gui();
-  if (DIALOG_PLAYER* player = init_dialog(main_dialog, -1)) {
-    update_dialog(player);
-    shutdown_dialog(player);
-  }
-  show_gui_buffer();
 }
 
 // 1 restore, 2 discard, anything else: leave it.
@@ -241,21 +249,13 @@ void start_recovery(const std::string& folder) {
   copy_failure_shown = false;
   keeper_storage = std::make_unique<RECOVERY_KEEPER>(folder.empty() ? recovery_folder() : folder);
   keeper.store(keeper_storage.get());
+  before_preview_render = snapshot_before_render;
 }
 
 void stop_recovery() {
+  before_preview_render = nullptr;
   keeper.store(nullptr);
   keeper_storage.reset();
-}
-
-void note_document_changed() {
-  RECOVERY_KEEPER* k = keeper.load();
-  if (k == nullptr) return;
-  if (unsaved_changes) {
-    take_snapshot(*k);
-  } else {
-    follow_unsaved_mark();
-  }
 }
 
 void follow_unsaved_mark() {
@@ -265,17 +265,20 @@ void follow_unsaved_mark() {
     copy_failure_shown = true;
     show_copy_failure(*k);
   }
-  if (!unsaved_changes) {
+  if (!document_unsaved()) {
     if (k->holds_changes()) k->clear();
     return;
   }
-  if (!k->holds_changes() || Clock::now() - last_look >= kLookInterval) take_snapshot(*k);
+  if (!k->holds_changes() || document_revision() != snapshot_revision ||
+      Clock::now() - last_look >= kLookInterval)
+    take_snapshot(*k);
 }
 
 void finish_recovery() {
   RECOVERY_KEEPER* k = keeper.load();
   if (k == nullptr) return;
-  if (unsaved_changes) {
+  // The loop itself ends only once unsaved changes were saved or given up.
+  if (exit_signal() != 0 && document_unsaved()) {
     take_snapshot(*k);
     keep_copy_now(*k);
   } else {
@@ -289,7 +292,7 @@ void offer_recovery() {
   const std::vector<RECOVERY_LEFTOVER> leftovers = find_leftovers(k->folder());
   if (leftovers.empty()) return;
 
-  show_editor();
+  show_main_dialog_once();
   // Keys go to the focused button only, wherever the pointer rests: Enter
   // must restore, never discard.
   const int mouse_focus = gui_mouse_focus;
@@ -307,7 +310,7 @@ void offer_recovery() {
       }
       use_screen_gui();
       report_unreadable(leftover);
-      show_editor();
+      show_main_dialog_once();
     } else if (answer == 2) {
       remove_leftover(leftover);
     } else {

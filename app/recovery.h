@@ -35,20 +35,18 @@ void start_recovery(const std::string& folder = std::string());
 // watch runs (tests).
 void stop_recovery();
 
-// The document changed: the copy takes the change within the schedule.
-// Called wherever the unsaved mark is set.
-void note_document_changed();
-
 // Once per frame of the dialog runner and once per pass of the loop: follows
-// the unsaved mark - the copy is dropped when the mark is cleared (a save, a
-// discard), and while it is set the document is compared with the copy every
-// second, so that a change that came without a note is not lost either.
-// The first time a copy cannot be written, a box says so.
+// the edit history's unsaved mark - while it is set, every new revision of
+// the document goes to the copy (within the schedule), and the copy is
+// dropped once the document counts as saved again (a save, a new document,
+// an open, undoing back to the saved state). The first time a copy cannot
+// be written, a box says so.
 void follow_unsaved_mark();
 
-// On the way out, before shutdown: with unsaved changes (or when a signal
-// ends the editor) the copy is written now and stays for the next start,
-// with a line on stderr naming it; otherwise it is removed.
+// On the way out, before shutdown: when a signal ends the editor with
+// unsaved changes, the copy is written now and stays for the next start,
+// with a line on stderr naming it. Otherwise the loop ended because the
+// changes were saved or given up, and the copy is removed.
 void finish_recovery();
 
 // At start-up, once the mode is set and the editor prepared: asks about each

@@ -13,7 +13,6 @@
 #include "resources/text_lines.h"
 
 char* lang_text[LANG_ENTRY_COUNT] = {};
-const char* const lang_path = "./default.sarnix_lang";
 const char* const lang_version = "beta2";
 
 namespace {

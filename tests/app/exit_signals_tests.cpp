@@ -21,6 +21,7 @@
 #include "app/recovery.h"
 #include "document/ca_list.h"
 #include "document/recovery.h"
+#include "editor/edit_history.h"
 #include "editor/gui_state.h"
 #include "tests/temp_dir.h"
 
@@ -106,8 +107,8 @@ TEST(ExitWatch, EndsAStuckEditorWithItsWorkKept) {
     start_exit_watch();
     start_recovery(dir.path);
     document.add_line(line);
-    unsaved_changes = true;
-    note_document_changed();
+    record_edit();
+    follow_unsaved_mark();
     for (;;) pause();
   }
 

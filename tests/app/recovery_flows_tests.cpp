@@ -5,6 +5,7 @@
 #include "app/recovery.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/exit_signals.h"
 #include "app/file_flows.h"
 #include "app/main_loop.h"
 #include "app/main_loop_internal.h"
@@ -24,6 +26,7 @@
 #include "document/ca_list.h"
 #include "document/recovery.h"
 #include "editor/controls.h"
+#include "editor/edit_history.h"
 #include "editor/gui_mode.h"
 #include "resources/data_file.h"
 #include "resources/menu_actions.h"
@@ -95,17 +98,21 @@ class Recovery : public EditorScreen {
     file_ext_clear();
     ASSERT_EQ(file_ext_build(), 0);
     clear_paths();
-    unsaved_changes = false;
+    restart_history();  // the empty document counts as saved
     pending_action = 0;
     next_view = 0;
     modal_active = false;
+    take_over_signals();
+    forget_exit_signal();
     start_recovery(folder);
   }
   void TearDown() override {
     stop_recovery();
+    forget_exit_signal();
     file_ext_free();
     clear_paths();
-    unsaved_changes = false;
+    document.clear();
+    restart_history();
     pending_action = 0;
     next_view = 0;
     modal_active = false;
@@ -123,6 +130,13 @@ class Recovery : public EditorScreen {
     const timespec times[2] = {{when, 0}, {when, 0}};
     utimensat(AT_FDCWD, copy.c_str(), times, 0);
     return copy;
+  }
+
+  // The end of an editor that a signal ends: its copy is written at once.
+  static void end_as_on_a_signal() {
+    raise(SIGTERM);
+    finish_recovery();
+    forget_exit_signal();
   }
 
   // Runs the offer, answering the questions about the named copies in turn.
@@ -145,38 +159,50 @@ TEST_F(Recovery, AnAppliedChangeReachesTheCopyAndASaveRemovesIt) {
   set_gui_text(field_text(main_dialog, MAIN_NAME), DOCUMENT_TEXT_SIZE, "Dawn");
   pending_change = MAIN_NAME;
   apply_pending_change();
-  ASSERT_TRUE(unsaved_changes);
-  finish_recovery();  // writes what the change left, at once
+  ASSERT_TRUE(document_unsaved());
+  follow_unsaved_mark();
+  end_as_on_a_signal();
   const std::string copy = recovery_copy_path();
   ASSERT_EQ(read_file(copy), document_bytes());
   EXPECT_EQ(document.get_name(), u"Dawn");
 
   set_gui_text(project_path, PATH_SIZE, dir.file("dawn.mivo"));
   EXPECT_EQ(flow_save(), D_O_K);
-  ASSERT_FALSE(unsaved_changes);
+  ASSERT_FALSE(document_unsaved());
   follow_unsaved_mark();
   EXPECT_FALSE(exists(copy)) << "saved work needs no copy";
   EXPECT_EQ(dir.read("dawn.mivo"), document_bytes());
 }
 
-TEST_F(Recovery, DiscardingTheChangesRemovesTheCopy) {
-  ASSERT_EQ(document.add_line(kPoint), 0);
-  set_gui_text(project_path, PATH_SIZE, "/home/u/sky.mivo");
-  unsaved_changes = true;
-  note_document_changed();
-  finish_recovery();
-  const std::string copy = recovery_copy_path();
-  ASSERT_TRUE(exists(copy));
-  const std::string path_file = copy.substr(0, copy.size() - 5) + ".path";
-  EXPECT_EQ(read_file(path_file), "/home/u/sky.mivo");
+TEST_F(Recovery, ChangesGivenUpForANewDocumentOrTheEndTakeTheCopyAlong) {
+  for (int action : {ACTION_NEW, ACTION_EXIT}) {
+    SCOPED_TRACE(action == ACTION_NEW ? "new document" : "exit");
+    ASSERT_EQ(document.add_line(kPoint), 0);
+    record_edit();
+    set_gui_text(project_path, PATH_SIZE, "/home/u/sky.mivo");
+    follow_unsaved_mark();
+    end_as_on_a_signal();
+    const std::string copy = recovery_copy_path();
+    ASSERT_TRUE(exists(copy));
+    const std::string path_file = copy.substr(0, copy.size() - 5) + ".path";
+    EXPECT_EQ(read_file(path_file), "/home/u/sky.mivo");
 
-  loop_position = {VIEW_SAVE_CHANGES, save_changes_dialog, -1};
-  settle_pass(SAVE_CHANGES_DISCARD);
-  ASSERT_FALSE(unsaved_changes);
-  follow_unsaved_mark();
-  EXPECT_FALSE(exists(copy));
-  EXPECT_FALSE(exists(path_file));
-  loop_position = {VIEW_NONE, nullptr, -1};
+    // The question answered with Discard.
+    pending_action = action;
+    loop_position = {VIEW_SAVE_CHANGES, save_changes_dialog, -1};
+    settle_pass(SAVE_CHANGES_DISCARD);
+    follow_unsaved_mark();
+    if (action == ACTION_EXIT) {
+      ASSERT_EQ(loop_position.dialog, nullptr) << "the loop ends";
+      finish_recovery();
+    }
+    EXPECT_FALSE(exists(copy));
+    EXPECT_FALSE(exists(path_file));
+    loop_position = {VIEW_NONE, nullptr, -1};
+    quit_requested = false;
+    document.clear();
+    restart_history();
+  }
 }
 
 TEST_F(Recovery, ACopyThatCannotBeWrittenIsShownInABox) {
@@ -184,9 +210,9 @@ TEST_F(Recovery, ACopyThatCannotBeWrittenIsShownInABox) {
   dir.write("blocked", "a file where the folder should be");
   start_recovery(dir.file("blocked/talvoric"));
   ASSERT_EQ(document.add_line(kPoint), 0);
-  unsaved_changes = true;
-  note_document_changed();
-  finish_recovery();  // a write now, which fails
+  record_edit();
+  follow_unsaved_mark();
+  end_as_on_a_signal();  // a write now, which fails
 
   const int top = screen->h / 2 - 3 * text_height(gui_font);
   clear_to_color(screen, makecol(0, 0, 0));
@@ -210,13 +236,20 @@ TEST_F(Recovery, EnterRestoresTheNewestCopyWithItsPathAndTheUnsavedMark) {
   EXPECT_EQ(document.get_width(), 200);
   EXPECT_EQ(document.count(), 2);
   EXPECT_EQ(ascii_string(project_path), dir.file("dawn.mivo"));
-  EXPECT_TRUE(unsaved_changes);
+  EXPECT_TRUE(document_unsaved());
   ASSERT_NE(canvas_bitmap, nullptr);
   EXPECT_EQ(canvas_bitmap->w, 200) << "the preview has the restored size";
 
   EXPECT_FALSE(exists(newer)) << "the restored copy lives on as this editor's own";
   EXPECT_EQ(read_file(recovery_copy_path()), newer_bytes);
   EXPECT_TRUE(exists(older)) << "one restore a start: the older copy waits for the next";
+
+  // The restore is one step: undo gives back the document it replaced.
+  ASSERT_TRUE(undo_edit());
+  EXPECT_EQ(document.count(), -1);
+  EXPECT_FALSE(document_unsaved());
+  follow_unsaved_mark();
+  EXPECT_FALSE(exists(recovery_copy_path()));
 }
 
 TEST_F(Recovery, TheSecondButtonDiscardsAndEscapeKeepsTheRest) {
@@ -227,7 +260,7 @@ TEST_F(Recovery, TheSecondButtonDiscardsAndEscapeKeepsTheRest) {
   EXPECT_FALSE(exists(newer)) << "discarded";
   EXPECT_TRUE(exists(older)) << "Esc decides nothing";
   EXPECT_EQ(document.count(), -1) << "the new document stays";
-  EXPECT_FALSE(unsaved_changes);
+  EXPECT_FALSE(document_unsaved());
   EXPECT_FALSE(exists(recovery_copy_path()));
 
   offer({{"Older", {'d', KEY_D}}});
