@@ -28,8 +28,16 @@ recovery_start() {
   [ "${WIDTH}x${HEIGHT}" = 800x600 ] || fail "window is ${WIDTH}x${HEIGHT}"
 }
 
+# Presses Add and waits until the preview shows the new point (black where
+# the empty canvas is white, 10 px into the picture), so that the change has
+# been made before the scenario goes on.
 recovery_add() {
   click 375 42
+  for _ in $(seq 20); do
+    shot
+    [ "$(pixel 438 429)" != 255,255,255 ] && return 0
+  done
+  fail "the preview does not show the added attractor"
 }
 
 # The copies in the folder, one name a line.
@@ -96,7 +104,6 @@ recovery_expect_question() {
 scenario_recovery_sigterm_then_restore() {
   recovery_start
   recovery_add
-  # At once, before the copy's own schedule would have written it.
   local sent
   sent=$(date +%s%N)
   kill -TERM "$editor_pid"
