@@ -293,10 +293,8 @@ void offer_recovery() {
   if (leftovers.empty()) return;
 
   show_main_dialog_once();
-  // Keys go to the focused button only, wherever the pointer rests: Enter
-  // must restore, never discard.
-  const int mouse_focus = gui_mouse_focus;
-  gui_mouse_focus = FALSE;
+  // The question starts with the focus on its first button, and the focus
+  // never follows the pointer: Enter restores, whatever the pointer rests on.
   for (const RECOVERY_LEFTOVER& leftover : leftovers) {
     use_screen_gui();
     modal_active = true;
@@ -317,7 +315,6 @@ void offer_recovery() {
       break;
     }
   }
-  gui_mouse_focus = mouse_focus;
   modal_active = false;
   use_buffer_gui();
 }
