@@ -17,6 +17,7 @@
 #include "app/paths.h"
 #include "document/ca_list.h"
 #include "editor/controls.h"
+#include "editor/edit_history.h"
 #include "editor/error_box.h"
 #include "editor/gui_mode.h"
 #include "editor/gui_state.h"
@@ -83,11 +84,11 @@ bool is_project_name(const char* path) { return has_extension(path, file_ext[FIL
 
 bool project_file_exists() { return file_exists(project_path, FA_ARCH | FA_HIDDEN, nullptr) != 0; }
 
-// Saves the document under the project path; clears the unsaved mark when it
-// worked.
+// Saves the document under the project path; what it saved counts as saved
+// from then on.
 bool save_project() {
   if (document.save(file_system_name(project_path).c_str()) != 0) return false;
-  unsaved_changes = false;
+  mark_document_saved();
   return true;
 }
 
@@ -113,6 +114,8 @@ void set_image_size_fields(int w, int h) {
 void show_opened_document() {
   main_dialog[MAIN_LIST].d1 = 0;
   main_dialog[MAIN_LIST].d2 = 0;
+  // Undo stops here: the document before belongs to another file.
+  restart_history();
   create_canvas_bitmap();
   reset_field_buffers();
   set_image_size_fields(document.get_width(), document.get_height());
@@ -188,11 +191,15 @@ void reset_field_buffers() {
 // [flows]
 
 int flow_new() {
-  if (unsaved_changes) {
+  if (document_unsaved()) {
     pending_action = ACTION_NEW;
     next_view = VIEW_SAVE_CHANGES;
     return D_CLOSE;
   }
+  return start_new_document();
+}
+
+int start_new_document() {
   document.clear();
   document.set_width(320);
   document.set_height(240);
@@ -200,6 +207,7 @@ int flow_new() {
   reset_field_buffers();
   set_selector_path(project_path, selector_start_folder());
   set_image_size_fields(320, 240);
+  restart_history();
   if (active_dialog == main_dialog) {
     object_message(&main_dialog[MAIN_LIST], MSG_REFRESH_PANEL, 0);
     return D_REDRAW;
@@ -208,11 +216,15 @@ int flow_new() {
 }
 
 int flow_open() {
-  if (unsaved_changes) {
+  if (document_unsaved()) {
     pending_action = ACTION_OPEN;
     next_view = VIEW_SAVE_CHANGES;
     return D_CLOSE;
   }
+  return open_project();
+}
+
+int open_project() {
   hand_screen_to_library(true);
   if (file_select_ex(lang_entry(5), project_path, file_ext[FILE_EXT_MIVO], PATH_SIZE, 0, 0))
     open_project_file(file_system_name(project_path));

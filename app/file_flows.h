@@ -16,6 +16,14 @@ void open_project_at_start(const std::string& file_name);
 // and open.
 void reset_field_buffers();
 
+// The new-document and open flows without their question about unsaved
+// changes, for when it has been answered: an empty 320 x 240 document, or
+// the file selector and the project chosen in it. The edit history starts
+// again with the new document (not when the selector is cancelled). The
+// library's dialog return values, as the flows'.
+int start_new_document();
+int open_project();
+
 // ---------------------------------------------------------------------------
 // Shared with the exports (app/exports.cpp).
 

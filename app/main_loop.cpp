@@ -12,11 +12,14 @@
 
 #include <allegro.h>
 
+#include "app/document_title.h"
+#include "app/file_flows.h"
 #include "app/main_loop_internal.h"
 #include "app/paths.h"
 #include "app/pointer_inside_window.h"
 #include "editor/controls.h"
 #include "editor/dispatcher.h"
+#include "editor/edit_history.h"
 #include "editor/gui_mode.h"
 #include "editor/gui_state.h"
 #include "editor/preview.h"
@@ -29,7 +32,6 @@
 bool quit_requested = false;
 int next_view = VIEW_NONE;
 int pending_action = ACTION_NONE;
-bool unsaved_changes = false;
 
 LOOP_POSITION loop_position = {VIEW_NONE, nullptr, -1};
 
@@ -70,10 +72,11 @@ const Chooser* chooser_opened_by(int object) {
 
 void apply_pending_change() {
   if (pending_change == 0) return;
-  unsaved_changes = true;
   const int change = pending_change;
   pending_change = 0;
+  const CA_HISTORY_VIEW before = list_view();
   dt_apply_changes(change);
+  record_edit(before);
 }
 
 int edge_scroll_flags(int pointer_x, int pointer_y, int visible_w, int visible_h, bool home,
@@ -118,6 +121,7 @@ int run_dialog(DIALOG* dialog, int focus) {
   // starts. The buffer is larger than a small screen, and a dialog opened
   // in the part that only scrolling shows would not be drawn at all.
   set_clip_rect(gui_buffer, 0, 0, gui_buffer->w - 1, gui_buffer->h - 1);
+  show_document_title();
   bool closed_by_window = false;
   while (update_dialog(player)) {
     if (!close_unavailable && close_requested) {
@@ -133,6 +137,7 @@ int run_dialog(DIALOG* dialog, int focus) {
     present_frame();
     rest(16);
     apply_pending_change();
+    show_document_title();
   }
   use_screen_gui();
   const int result = closed_by_window ? -1 : player->obj;
@@ -146,27 +151,41 @@ int run_dialog(DIALOG* dialog, int focus) {
 namespace {
 
 // The answer to the unsaved-changes question, then the action that asked
-// for it once nothing is unsaved any more.
+// for it once the changes are saved or given up.
+//
+// Giving them up (Discard, or the window's close button) only lets the
+// action go ahead; it does not make the document saved. The changes are
+// gone once a new or opened document replaces them, or the editor ends;
+// when the action does not happen after all (the file selector of an open
+// is cancelled), the document on screen still has them and still counts as
+// unsaved.
 void settle_question(int result) {
+  bool go_ahead = false;
   switch (result) {
-    case SAVE_CHANGES_SAVE: flow_save(); break;
-    case SAVE_CHANGES_SAVE_AS: flow_save_as(); break;
-    case SAVE_CHANGES_DISCARD: unsaved_changes = false; break;
+    case SAVE_CHANGES_SAVE:
+      flow_save();
+      go_ahead = !document_unsaved();
+      break;
+    case SAVE_CHANGES_SAVE_AS:
+      flow_save_as();
+      go_ahead = !document_unsaved();
+      break;
+    case SAVE_CHANGES_DISCARD: go_ahead = true; break;
     default:
       // Cancel or Escape drop the action; the window's close button insists.
       if (close_requested)
-        unsaved_changes = false;
+        go_ahead = true;
       else
         quit_requested = false;
       break;
   }
   next_view = VIEW_MAIN;
-  if (!unsaved_changes) {
+  if (go_ahead) {
     switch (pending_action) {
-      case ACTION_NEW: flow_new(); break;
-      case ACTION_OPEN: flow_open(); break;
+      case ACTION_NEW: start_new_document(); break;
+      case ACTION_OPEN: open_project(); break;
       case ACTION_EXIT: next_view = VIEW_NONE; break;
-      default: unsaved_changes = false; break;
+      default: break;
     }
   }
   pending_action = ACTION_NONE;
@@ -202,8 +221,9 @@ void settle_pass(int result) {
   }
   loop_position.view = VIEW_NONE;
 
-  // The window's close button with changes unsaved asks first.
-  if (quit_requested && unsaved_changes) {
+  // The window's close button with changes unsaved asks first - unless it
+  // was pressed while the question itself was shown, which gives them up.
+  if (quit_requested && view != VIEW_SAVE_CHANGES && document_unsaved()) {
     close_requested = false;
     pending_action = ACTION_EXIT;
     next_view = VIEW_SAVE_CHANGES;
@@ -268,7 +288,7 @@ void run_main_loop() {
 // [menu actions]
 
 int flow_quit() {
-  if (unsaved_changes) {
+  if (document_unsaved()) {
     pending_action = ACTION_EXIT;
     next_view = VIEW_SAVE_CHANGES;
   } else {

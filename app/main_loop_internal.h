@@ -28,6 +28,6 @@ int edge_scroll_flags(int pointer_x, int pointer_y, int visible_w, int visible_h
 // the screen; gui_buffer is left as it was.
 void present_frame();
 
-// Hands a posted change id, if any, to the dispatcher and marks the document
-// changed.
+// Hands a posted change id, if any, to the dispatcher and records what it
+// changed in the edit history.
 void apply_pending_change();

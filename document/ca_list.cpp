@@ -5,6 +5,7 @@
 #include <new>
 
 #include "document/ca_factory.h"
+#include "model/ca_text.h"
 #include "model/ca_tokens.h"
 
 namespace {
@@ -101,6 +102,8 @@ int CA_LIST::replace_line(int index, const std::string& line) {
 
 int CA_LIST::swap(int a, int b) {
   if (get(a) == nullptr || get(b) == nullptr) return -1;
+  // Moving an attractor must not round its values.
+  const CA_EXACT_NUMBERS exact;
   const std::string line_a = get_line(a);
   const std::string line_b = get_line(b);
   replace_line(a, line_b);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "document/ca_list_state.h"
 #include "model/ca_global.h"
 
 class CA_RASTER;
@@ -53,6 +54,17 @@ class CA_LIST {
   // The type name followed by the attractor's text, or "empty attractor
   // list!" / "no such attractor!".
   std::string get_line(int index) const;
+
+  // The whole document as an exact copy (reals in the exact form). Lines
+  // equal to one of previous's are shared with it rather than copied.
+  CA_LIST_STATE capture_state(const CA_LIST_STATE* previous = nullptr) const;
+  // Makes the document what state describes: texts, size as stored (a size
+  // below 1 from a file stays as it was), attractors. Attractors whose
+  // lines are equal at the start and at the end of the list are kept, so
+  // only the changed ones need preparing again. 0 on success; -1 when a
+  // line cannot be made into an attractor (no memory), with the document
+  // unchanged.
+  int restore_state(const CA_LIST_STATE& state);
 
   // Renders the attractors into a rectangle of target (clipped to it), with
   // coordinates relative to (x, y). Codes: 0 done, -1 no bitmap, -2 no

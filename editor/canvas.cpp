@@ -3,7 +3,8 @@
 // Sections:
 //   attractor values   - the shape values the tools and the marker read
 //   tools              - move, size, extent, angle: write the panel field,
-//                        run its setter, re-render when automatic
+//                        run its setter, record the step, re-render when
+//                        automatic
 //   drawing            - frame, axes, size labels, picture, selection marker
 //   d_canvas_proc      - messages: focus, keys, scrolling, mouse releases
 #include "editor/canvas.h"
@@ -14,6 +15,7 @@
 #include "document/ca_list.h"
 #include "document/ca_target.h"
 #include "editor/controls.h"
+#include "editor/edit_history.h"
 #include "editor/gui_state.h"
 #include "editor/panel.h"
 #include "editor/preview.h"
@@ -81,7 +83,10 @@ bool to_fraction(int px, int py, Fraction& f) {
 // from there.
 void write_field(int row, double v) { write_real_text(field_text(main_dialog, row), NUMBER_TEXT_SIZE, v); }
 
-void render_if_automatic() {
+// A tool's change is one step of the edit history; the preview follows it
+// while rendering is automatic.
+void finish_tool() {
+  record_edit();
   if (auto_render) render_preview();
 }
 
@@ -254,7 +259,7 @@ bool canvas_move_tool(int px, int py, int row) {
     store_field(MAIN_POS_Y);
     changed = true;
   }
-  if (changed) render_if_automatic();
+  if (changed) finish_tool();
   return changed;
 }
 
@@ -305,7 +310,7 @@ bool canvas_size_tool(int px, int py, int row) {
   }
   write_field(MAIN_SIZE, d);
   store_field(MAIN_SIZE);
-  render_if_automatic();
+  finish_tool();
   return true;
 }
 
@@ -327,7 +332,7 @@ bool canvas_extent_tool(int px, int py, int row) {
     write_field(MAIN_EXTENT, std::hypot(dx, dy));
     store_field(MAIN_EXTENT);
   }
-  render_if_automatic();
+  finish_tool();
   return true;
 }
 
@@ -343,7 +348,7 @@ bool canvas_angle_tool(int px, int py, int row) {
   if (phi == 0.0 && dx < 0.0) phi = CA_PI;
   write_field(MAIN_ANGLE, phi * 180.0 / CA_PI);
   store_field(MAIN_ANGLE);
-  render_if_automatic();
+  finish_tool();
   return true;
 }
 

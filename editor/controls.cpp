@@ -8,6 +8,7 @@
 #include <string>
 
 #include "document/ca_list.h"
+#include "editor/edit_history.h"
 #include "editor/gui_state.h"
 #include "editor/panel.h"
 #include "model/ca_colour.h"
@@ -576,16 +577,20 @@ int d_attractor_list_proc(int msg, DIALOG* d, int c) {
       return D_REDRAWME;
     case MSG_MOVE_UP: {
       CA_LIST* const list = static_cast<CA_LIST*>(d->dp);
+      const CA_HISTORY_VIEW before{d->d1, d->d2};
       if (list == nullptr || list->swap(d->d1, d->d1 - 1) != 0) return D_O_K;
       d->d1 -= 1;
       if (d->d1 < d->d2) d->d2 = clamp_row(d->d2 - 1, 0, n);
+      if (list == &document) record_edit(before);
       return D_REDRAWME;
     }
     case MSG_MOVE_DOWN: {
       CA_LIST* const list = static_cast<CA_LIST*>(d->dp);
+      const CA_HISTORY_VIEW before{d->d1, d->d2};
       if (list == nullptr || list->swap(d->d1, d->d1 + 1) != 0) return D_O_K;
       d->d1 += 1;
       if (d->d1 >= d->h / ATTRACTOR_ROW_HEIGHT + d->d2) d->d2 = clamp_row(d->d2 + 1, 0, n);
+      if (list == &document) record_edit(before);
       return D_REDRAWME;
     }
     case MSG_DRAW:

@@ -90,7 +90,7 @@ void error_box(const char* message, const char* button, int key_char) {
   // Fixed values rather than the previous ones: the editor's colours.
   gui_fg_color = makecol(0, 0, 0);
   gui_bg_color = makecol(255, 255, 255);
-  set_window_title_ascii(main_window_title);
+  restore_main_window_title();
   use_buffer_gui();
   std::free(text);
   std::free(caption);
@@ -204,7 +204,7 @@ void critical_box(const char* line1, const char* line2, const char* line3, const
     rest(0);
   }
 
-  set_window_title_ascii(main_window_title);
+  restore_main_window_title();
   show_mouse(nullptr);
   gui_set_screen(previous_target);
 }

@@ -9,6 +9,7 @@
 
 #include "editor/canvas.h"
 #include "editor/controls.h"
+#include "editor/edit_history.h"
 #include "editor/gui_state.h"
 #include "editor/panel.h"
 #include "editor/preview.h"
@@ -128,7 +129,7 @@ DIALOG main_dialog[MAIN_OBJECT_COUNT + 1] = {
   { d_button_right_proc,  365, 571, 175,  25,   0, 0, 0, D_EXIT,  0,   0, DOT,                   nullptr, nullptr },  // 53
   { d_message_button_proc,545, 571,  50,  25,   0, 0, 0, 0,      51,  26, nullptr,               nullptr, nullptr },  // 54
   { d_button_right_proc,  600, 571, 165,  25,   0, 0, 0, D_EXIT,  0,   0, DOT,                   nullptr, nullptr },  // 55
-  { d_yield_proc,           0,   0,   0,   0,   0, 0, 0, 0,       0,   0, nullptr,               nullptr, nullptr },  // 56
+  { d_history_keys_proc,    0,   0,   0,   0,   0, 0, 0, 0,       0,   0, nullptr,               nullptr, nullptr },  // 56
   { nullptr,                0,   0,   0,   0,   0, 0, 0, 0,       0,   0, nullptr,               nullptr, nullptr },
 };
 

@@ -69,7 +69,7 @@ enum MAIN_OBJECT {
   MAIN_CANVAS_SIZE = 53,  // opens canvas_size_dialog; OK posts 53
   MAIN_CANVAS_DOWN = 54,
   MAIN_RENDER = 55,
-  MAIN_YIELD = 56,
+  MAIN_YIELD = 56,  // yields while idle; takes the undo and redo keys
   MAIN_OBJECT_COUNT = 57
 };
 

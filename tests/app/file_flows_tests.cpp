@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "app/main_loop_internal.h"
 #include "app/paths.h"
 #include "document/ca_list.h"
 #include "document/render.h"
@@ -83,7 +84,7 @@ class FileFlows : public EditorScreen {
     file_ext_clear();
     ASSERT_EQ(file_ext_build(), 0);
     clear_paths();
-    unsaved_changes = false;
+    restart_history();
     pending_action = 0;
     next_view = 0;
     modal_active = false;
@@ -93,7 +94,7 @@ class FileFlows : public EditorScreen {
     mode_size_.reset();
     file_ext_free();
     clear_paths();
-    unsaved_changes = false;
+    restart_history();
     pending_action = 0;
     next_view = 0;
     modal_active = false;
@@ -175,7 +176,7 @@ TEST_F(FileFlows, NewLeavesAnEmpty320By240DocumentWithAFreshCanvas) {
   EXPECT_EQ(ascii_string(field_text(image_size_dialog, IMAGE_SIZE_HEIGHT)), "240");
   EXPECT_EQ(ascii_string(project_path), "");
   EXPECT_EQ(edit_coefficients[3], 0.0);
-  EXPECT_FALSE(unsaved_changes);
+  EXPECT_FALSE(document_unsaved());
   EXPECT_EQ(next_view, 0);
 
   // Inside the running main dialog it refreshes the panel and asks for a redraw.
@@ -190,16 +191,55 @@ TEST_F(FileFlows, NewAndOpenWithUnsavedChangesAskFirst) {
   } cases[] = {{flow_new, ACTION_NEW}, {flow_open, ACTION_OPEN}};
   for (const auto& c : cases) {
     ASSERT_EQ(document.add_line(kPoint), 0);
-    unsaved_changes = true;
+    mark_document_changed();
     pending_action = 0;
     next_view = 0;
     EXPECT_EQ(c.flow(), D_CLOSE);  // no dialog may appear: run without a script
     EXPECT_EQ(pending_action, c.action);
     EXPECT_EQ(next_view, VIEW_SAVE_CHANGES);
-    EXPECT_TRUE(unsaved_changes);
+    EXPECT_TRUE(document_unsaved());
     EXPECT_EQ(document.count(), 1) << "nothing is lost before the question";
     document.clear();
   }
+}
+
+// Discard before an open lets the file selector come; when the user then
+// cancels it, the document on screen still holds the changes it had, and
+// leaving must ask again. Once an open succeeds, the new document is saved
+// as it stands.
+TEST_F(FileFlows, DiscardingBeforeAnOpenCountsOnlyOnceTheOpenHappens) {
+  const std::string path = dir.write("sunset.mivo", project(40, 30, {kGlobal}));
+  ASSERT_EQ(document.add_line(kPoint), 0);
+  mark_document_changed();
+  const std::vector<std::string> shown = lines_of(document);
+  for (bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "selector cancelled" : "project chosen");
+    set_path(project_path, path);
+    pending_action = ACTION_OPEN;
+    loop_position = {VIEW_SAVE_CHANGES, save_changes_dialog, -1};
+    {
+      DialogScript script({choose_project({cancel ? key_escape() : key_enter()})},
+                          DialogScript::NO_BOX);
+      settle_pass(SAVE_CHANGES_DISCARD);
+      EXPECT_EQ(script.finish(), "");
+    }
+    EXPECT_EQ(loop_position.view, VIEW_MAIN);
+    if (cancel) {
+      EXPECT_EQ(lines_of(document), shown);
+      EXPECT_TRUE(document_unsaved());
+      next_view = 0;
+      EXPECT_EQ(flow_quit(), D_CLOSE);
+      EXPECT_EQ(pending_action, ACTION_EXIT) << "Exit asks";
+      EXPECT_EQ(next_view, VIEW_SAVE_CHANGES);
+    } else {
+      EXPECT_EQ(document.get_name(), u"Sunset");
+      EXPECT_FALSE(document_unsaved());
+      EXPECT_EQ(edit_history().undo_steps(), 0u);
+    }
+    pending_action = 0;
+    next_view = 0;
+  }
+  loop_position = {VIEW_NONE, nullptr, -1};
 }
 
 TEST_F(FileFlows, OpenLoadsTheChosenProject) {
@@ -449,10 +489,10 @@ TEST_F(OpenAtStart, ANameTooLongForTheProjectPathStillOpensAndSavingAsksForAName
 
 TEST_F(FileFlows, SaveWritesTheProjectPathWithoutAskingWhenNoFileIsThere) {
   ASSERT_EQ(document.add_line(kPoint), 0);
-  unsaved_changes = true;
+  mark_document_changed();
   set_path(project_path, dir.file("gone.mivo"));
   EXPECT_EQ(run(flow_save, {}), D_O_K);
-  EXPECT_FALSE(unsaved_changes);
+  EXPECT_FALSE(document_unsaved());
   CA_LIST saved;
   ASSERT_EQ(saved.load(dir.file("gone.mivo").c_str()), 0);
   EXPECT_EQ(lines_of(saved), lines_of(document));
@@ -463,13 +503,13 @@ TEST_F(FileFlows, SaveAsksBeforeOverwriting) {
   const std::string path = dir.write("there.mivo", "previous");
   set_path(project_path, path);
 
-  unsaved_changes = true;
+  mark_document_changed();
   EXPECT_EQ(run(flow_save, {overwrite_question(key_escape())}), D_O_K);  // the second answer
   EXPECT_EQ(dir.read("there.mivo"), "previous");
-  EXPECT_TRUE(unsaved_changes);
+  EXPECT_TRUE(document_unsaved());
 
   EXPECT_EQ(run(flow_save, {overwrite_question(key_enter())}), D_O_K);  // the first answer
-  EXPECT_FALSE(unsaved_changes);
+  EXPECT_FALSE(document_unsaved());
   EXPECT_EQ(dir.read("there.mivo").substr(0, 3), kBom);
 
   // Also when nothing changed since: the user asked for it.
@@ -485,9 +525,9 @@ TEST_F(FileFlows, SaveWithoutAProjectNameAsksForOne) {
   WorkingFolder here(dir.path);
   std::vector<ScriptKey> keys = typed("first.mivo");
   keys.push_back(key_enter());
-  unsaved_changes = true;
+  mark_document_changed();
   EXPECT_EQ(run(flow_save, {choose_project(keys)}), D_O_K);
-  EXPECT_FALSE(unsaved_changes);
+  EXPECT_FALSE(document_unsaved());
   EXPECT_EQ(dir.read("first.mivo").substr(0, 3), kBom);
   EXPECT_EQ(ascii_string(project_path), dir.file("first.mivo"));
 
@@ -497,16 +537,16 @@ TEST_F(FileFlows, SaveWithoutAProjectNameAsksForOne) {
   keys.assign(9, key_backspace());
   for (const ScriptKey& k : typed("second.mivo")) keys.push_back(k);
   keys.push_back(key_enter());
-  unsaved_changes = true;
+  mark_document_changed();
   EXPECT_EQ(run(flow_save, {choose_project(keys)}), D_O_K);
-  EXPECT_FALSE(unsaved_changes);
+  EXPECT_FALSE(document_unsaved());
   EXPECT_EQ(sorted_names(), (std::vector<std::string>{"first.mivo", "second.mivo"}));
 }
 
 TEST_F(FileFlows, SaveAsRefusesAnotherExtensionAndWritesNothing) {
   const std::vector<int> box = expected_file_box(77, 81);
   ASSERT_EQ(document.add_line(kPoint), 0);
-  unsaved_changes = true;
+  mark_document_changed();
   for (const char* name : {"picture.txt", "project.mivo.bak"}) {
     SCOPED_TRACE(name);
     clear_to_color(screen, makecol(0, 0, 255));
@@ -514,7 +554,7 @@ TEST_F(FileFlows, SaveAsRefusesAnotherExtensionAndWritesNothing) {
     next_view = 0;
     EXPECT_EQ(run(flow_save_as, {choose_project()}, DialogScript::THEN_BOX), D_O_K);
     EXPECT_TRUE(box_band() == box) << "the wrong-extension box";
-    EXPECT_TRUE(unsaved_changes);
+    EXPECT_TRUE(document_unsaved());
     EXPECT_EQ(next_view, VIEW_MAIN);
     EXPECT_TRUE(dir.names().empty());
   }
@@ -522,30 +562,30 @@ TEST_F(FileFlows, SaveAsRefusesAnotherExtensionAndWritesNothing) {
 
 TEST_F(FileFlows, SaveAsAcceptsTheExtensionInAnyCase) {
   ASSERT_EQ(document.add_line(kPoint), 0);
-  unsaved_changes = true;
+  mark_document_changed();
   set_path(project_path, dir.file("LOUD.MIVO"));
   EXPECT_EQ(run(flow_save_as, {choose_project()}), D_O_K);
-  EXPECT_FALSE(unsaved_changes);
+  EXPECT_FALSE(document_unsaved());
   EXPECT_EQ(sorted_names(), (std::vector<std::string>{"LOUD.MIVO"}));
 }
 
 TEST_F(FileFlows, SaveAsOverwriteQuestionAndCancel) {
   ASSERT_EQ(document.add_line(kPoint), 0);
   const std::string path = dir.write("there.mivo", "previous");
-  unsaved_changes = true;
+  mark_document_changed();
 
   set_path(project_path, path);
   EXPECT_EQ(run(flow_save_as, {choose_project(), overwrite_question(key_escape())}), D_O_K);
   EXPECT_EQ(dir.read("there.mivo"), "previous");
-  EXPECT_TRUE(unsaved_changes);
+  EXPECT_TRUE(document_unsaved());
 
   EXPECT_EQ(run(flow_save_as, {choose_project({key_escape()})}), D_O_K);  // cancelled: no box
   EXPECT_EQ(dir.read("there.mivo"), "previous");
-  EXPECT_TRUE(unsaved_changes);
+  EXPECT_TRUE(document_unsaved());
   EXPECT_EQ(next_view, 0);
 
   EXPECT_EQ(run(flow_save_as, {choose_project(), overwrite_question(key_enter())}), D_O_K);
-  EXPECT_FALSE(unsaved_changes);
+  EXPECT_FALSE(document_unsaved());
   CA_LIST saved;
   ASSERT_EQ(saved.load(path.c_str()), 0);
   EXPECT_EQ(saved.count(), 1);
@@ -558,19 +598,22 @@ TEST_F(FileFlows, AFailedSaveShowsTheBoxAndKeepsTheChanges) {
     SCOPED_TRACE(changed);
     // A folder that does not exist: the file cannot be created.
     set_path(project_path, dir.file("no/such/folder.mivo"));
-    unsaved_changes = changed;
+    if (changed)
+      mark_document_changed();
+    else
+      restart_history();
     next_view = 0;
     clear_to_color(screen, makecol(0, 0, 255));
     EXPECT_EQ(run(flow_save, {}, DialogScript::THEN_BOX), D_O_K);
     EXPECT_TRUE(box_band() == box);
-    EXPECT_EQ(unsaved_changes, changed);
+    EXPECT_EQ(document_unsaved(), changed);
     EXPECT_EQ(next_view, VIEW_MAIN);
 
     clear_to_color(screen, makecol(0, 0, 255));
     next_view = 0;
     EXPECT_EQ(run(flow_save_as, {choose_project()}, DialogScript::THEN_BOX), D_O_K);
     EXPECT_TRUE(box_band() == box);
-    EXPECT_EQ(unsaved_changes, changed);
+    EXPECT_EQ(document_unsaved(), changed);
     EXPECT_EQ(next_view, VIEW_MAIN);
   }
   EXPECT_TRUE(dir.names().empty());
@@ -583,10 +626,10 @@ TEST_F(FileFlows, SavedProjectOpensAsTheSameDocument) {
   ASSERT_EQ(document.add_line(kGlobal), 0);
   ASSERT_EQ(document.add_line(kPoint), 0);
   const std::vector<std::string> before = lines_of(document);
-  unsaved_changes = true;
+  mark_document_changed();
   set_path(project_path, dir.file("dawn.mivo"));
   ASSERT_EQ(run(flow_save, {}), D_O_K);
-  ASSERT_FALSE(unsaved_changes);
+  ASSERT_FALSE(document_unsaved());
 
   EXPECT_EQ(flow_new(), D_O_K);
   EXPECT_EQ(document.count(), -1);

@@ -93,14 +93,17 @@ window_id() {
   timeout 5 xdotool search --class allegro 2>/dev/null | head -n 1
 }
 
-# Waits until the editor's window carries the given title.
+# Waits until the editor's window carries the given title, or the given
+# title followed by " - " and more: while the editor runs, its title is the
+# program's own followed by the document's name and state, so waiting for
+# "$main_title" waits for the main dialog whatever its document.
 wait_title() {
   local want=$1 id name
   for _ in $(seq 300); do
     id=$(window_id)
     if [ -n "$id" ]; then
       name=$(timeout 5 xdotool getwindowname "$id" 2>/dev/null)
-      if [ "$name" = "$want" ]; then
+      if [ "$name" = "$want" ] || [[ "$name" == "$want - "* ]]; then
         # The editor puts its pointer at (0, 0) a moment after it sets its
         # title; a click sent before that would land elsewhere.
         [ "$want" = "$main_title" ] && sleep 1.5

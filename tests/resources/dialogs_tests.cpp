@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "editor/edit_history.h"
 #include "resources/data_file.h"
 #include "tests/editor_fixture.h"
 
@@ -24,7 +25,7 @@ Geometry geometry(int index) {
 }
 
 TEST_F(Dialogs, MainDialogEndsAfterItsFiftySevenObjects) {
-  EXPECT_EQ(main_dialog[MAIN_YIELD].proc, d_yield_proc);
+  EXPECT_EQ(main_dialog[MAIN_YIELD].proc, d_history_keys_proc);
   EXPECT_EQ(main_dialog[MAIN_OBJECT_COUNT].proc, nullptr);
   // The spacer keeps the indices after it but is never shown.
   EXPECT_TRUE(main_dialog[MAIN_LIST_SPACER].flags & D_HIDDEN);
