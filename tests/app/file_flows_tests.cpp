@@ -414,7 +414,7 @@ TEST_F(OpenAtStart, OpensTheProjectUnderItsAbsoluteNameOverTheMainDialog) {
   ASSERT_NE(canvas_bitmap, nullptr);
   EXPECT_EQ(canvas_bitmap->w, 40);
   EXPECT_EQ(canvas_bitmap->h, 30);
-  EXPECT_FALSE(unsaved_changes);
+  EXPECT_FALSE(document_unsaved());
 
   // The screen shows the main dialog as drawn into the GUI buffer: its
   // background, not the blue from before.
