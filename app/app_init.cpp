@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/key_repeat.h"
 #include "editor/gui_state.h"
 #include "editor/error_box.h"
 #include "editor/gui_mode.h"
@@ -145,6 +146,8 @@ int app_init() {
   remember_layout_32();
 
   if (install_keyboard() != 0) return -2;
+  // A held canvas tool key then acts once, when it really comes up.
+  use_detectable_key_repeat();
   keep_point_decimals();
   three_finger_flag = FALSE;  // Ctrl+Alt+End must not end the editor
   init_stage = 2;

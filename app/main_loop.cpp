@@ -33,7 +33,7 @@ bool quit_requested = false;
 int next_view = VIEW_NONE;
 int pending_action = ACTION_NONE;
 
-LOOP_POSITION loop_position = {VIEW_NONE, nullptr, -1};
+LOOP_POSITION loop_position = {VIEW_NONE, nullptr, -1, -1};
 
 namespace {
 
@@ -110,9 +110,44 @@ void present_frame() {
   release_screen();
 }
 
+namespace {
+
+// True when object index of the dialog is there to take the focus.
+bool can_take_focus(const DIALOG* dialog, int index) {
+  if (index < 0) return false;
+  for (int i = 0; dialog[i].proc != nullptr; ++i)
+    if (i == index) return (dialog[i].flags & (D_HIDDEN | D_DISABLED)) == 0;
+  return false;
+}
+
+// Starts a dialog with the focus on the object asked for, or on none. Left
+// to itself the library gives a dialog started without a focus to the
+// object that happens to lie under the pointer. The focus is settled after
+// the objects' start, which shows and hides the rows of the field panel: a
+// hidden field must not keep the keys.
+DIALOG_PLAYER* start_dialog(DIALOG* dialog, int focus) {
+  DIALOG_PLAYER* const player = init_dialog(dialog, -1);
+  if (player == nullptr) return nullptr;
+  if (player->focus_obj >= 0) {
+    dialog[player->focus_obj].flags &= ~D_GOTFOCUS;
+    player->focus_obj = -1;
+  }
+  if (can_take_focus(dialog, focus) &&
+      (object_message(&dialog[focus], MSG_WANTFOCUS, 0) & D_WANTFOCUS) != 0) {
+    dialog[focus].flags |= D_GOTFOCUS;
+    player->focus_obj = focus;
+  }
+  return player;
+}
+
+}  // namespace
+
+int closing_focus = -1;
+
 int run_dialog(DIALOG* dialog, int focus) {
   use_buffer_gui();
-  DIALOG_PLAYER* player = init_dialog(dialog, focus);
+  DIALOG_PLAYER* player = start_dialog(dialog, focus);
+  closing_focus = -1;
   if (player == nullptr) {
     use_screen_gui();
     return -1;
@@ -141,6 +176,7 @@ int run_dialog(DIALOG* dialog, int focus) {
   }
   use_screen_gui();
   const int result = closed_by_window ? -1 : player->obj;
+  closing_focus = player->focus_obj;
   shutdown_dialog(player);
   return result;
 }
@@ -200,6 +236,9 @@ void open_view(int view, DIALOG* dialog) {
 
 void settle_pass(int result) {
   DIALOG* const closed = loop_position.dialog;
+  // The main dialog opens again with the focus where the user left it, so
+  // that keys keep going to the object he chose.
+  if (closed == main_dialog) loop_position.main_focus = closing_focus;
   loop_position.focus = -1;
   apply_pending_change();
   if (result == MAIN_RENDER && closed == main_dialog) {
@@ -252,6 +291,7 @@ void settle_pass(int result) {
     quit_requested = false;
   } else if (!quit_requested) {
     open_view(VIEW_MAIN, main_dialog);
+    if (loop_position.focus < 0) loop_position.focus = loop_position.main_focus;
   }
   next_view = VIEW_NONE;
 }
@@ -270,7 +310,7 @@ void prepare_editor() {
   // Nothing is unsaved yet, so this empties the document, makes it
   // 320 x 240 and creates the preview canvas.
   flow_new();
-  loop_position = {VIEW_MAIN, main_dialog, -1};
+  loop_position = {VIEW_MAIN, main_dialog, -1, -1};
 }
 
 void run_main_loop() {

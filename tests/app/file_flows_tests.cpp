@@ -216,7 +216,7 @@ TEST_F(FileFlows, DiscardingBeforeAnOpenCountsOnlyOnceTheOpenHappens) {
     SCOPED_TRACE(cancel ? "selector cancelled" : "project chosen");
     set_path(project_path, path);
     pending_action = ACTION_OPEN;
-    loop_position = {VIEW_SAVE_CHANGES, save_changes_dialog, -1};
+    loop_position = {VIEW_SAVE_CHANGES, save_changes_dialog, -1, -1};
     {
       DialogScript script({choose_project({cancel ? key_escape() : key_enter()})},
                           DialogScript::NO_BOX);
@@ -239,7 +239,7 @@ TEST_F(FileFlows, DiscardingBeforeAnOpenCountsOnlyOnceTheOpenHappens) {
     pending_action = 0;
     next_view = 0;
   }
-  loop_position = {VIEW_NONE, nullptr, -1};
+  loop_position = {VIEW_NONE, nullptr, -1, -1};
 }
 
 TEST_F(FileFlows, OpenLoadsTheChosenProject) {
