@@ -247,3 +247,26 @@ scenario_files_export_code() {
   timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
   expect_exit 0
 }
+
+scenario_files_open_huge_canvas() {
+  # A project whose size lines say 2000000000 x 2000000000 opens without a
+  # box; the canvas control shows no picture (white where the empty canvas
+  # would have its frame and diagonals), the editor stays small, and
+  # nothing is unsaved afterwards.
+  printf '\xef\xbb\xbfhuge\r\ncanvas\r\n2000000000\r\n2000000000\r\n%s\r\n' \
+    'POINT,ATTRACT, 255,255,255, 1.0,1.0, 0.5,0.5, 0.1' >"$work/run/huge.mivo"
+  files_start
+  files_menu o
+  files_choose huge.mivo
+  shot
+  [ "$(pixel 5 276)" != 255,0,0 ] || fail "a box appeared"
+  for p in "747 400" "600 548" "588 429" "438 429" "588 329"; do
+    expect_pixel $p 255,255,255
+  done
+  kill -0 "$editor_pid" 2>/dev/null || fail "the editor ended"
+  local peak
+  peak=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$editor_pid/status")
+  [ -n "$peak" ] && [ "$peak" -lt 1048576 ] || fail "the editor took ${peak:-?} kB at its peak"
+  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  expect_exit 0
+}
