@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/exit_signals.h"
 #include "app/key_repeat.h"
+#include "app/recovery.h"
 #include "editor/gui_state.h"
 #include "editor/error_box.h"
 #include "editor/gui_mode.h"
@@ -143,6 +145,11 @@ int app_init() {
 
   if (allegro_init() != 0) return -1;
   init_stage = 1;
+  // The library has put in signal handlers that shut it down from inside
+  // the signal, and the display it opened ends the process through exit()
+  // when it goes away; both can hang or abort instead of ending.
+  take_over_signals();
+  watch_display_connection();
   remember_layout_32();
 
   if (install_keyboard() != 0) return -2;

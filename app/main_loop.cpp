@@ -15,8 +15,10 @@
 #include "app/document_title.h"
 #include "app/file_flows.h"
 #include "app/main_loop_internal.h"
+#include "app/exit_signals.h"
 #include "app/paths.h"
 #include "app/pointer_inside_window.h"
+#include "app/recovery.h"
 #include "editor/controls.h"
 #include "editor/dispatcher.h"
 #include "editor/edit_history.h"
@@ -157,11 +159,17 @@ int run_dialog(DIALOG* dialog, int focus) {
   // in the part that only scrolling shows would not be drawn at all.
   set_clip_rect(gui_buffer, 0, 0, gui_buffer->w - 1, gui_buffer->h - 1);
   show_document_title();
-  bool closed_by_window = false;
+  bool ended_from_outside = false;
   while (update_dialog(player)) {
+    // A signal ends the editor without a question: the work goes to the
+    // recovery copy on the way out.
+    if (exit_signal() != 0) {
+      ended_from_outside = true;
+      break;
+    }
     if (!close_unavailable && close_requested) {
       quit_requested = true;
-      closed_by_window = true;
+      ended_from_outside = true;
       break;
     }
     if (mouse_needs_poll()) poll_mouse();
@@ -173,9 +181,10 @@ int run_dialog(DIALOG* dialog, int focus) {
     rest(16);
     apply_pending_change();
     show_document_title();
+    follow_unsaved_mark();
   }
   use_screen_gui();
-  const int result = closed_by_window ? -1 : player->obj;
+  const int result = ended_from_outside ? -1 : player->obj;
   closing_focus = player->focus_obj;
   shutdown_dialog(player);
   return result;
@@ -314,13 +323,19 @@ void prepare_editor() {
 }
 
 void run_main_loop() {
-  while (!quit_requested) {
+  while (!quit_requested && exit_signal() == 0) {
     int result = -1;
     if (loop_position.dialog != nullptr)
       result = run_dialog(loop_position.dialog, loop_position.focus);
     else
       quit_requested = true;
+    // Nothing more is asked or opened once a signal came.
+    if (exit_signal() != 0) {
+      apply_pending_change();
+      break;
+    }
     settle_pass(result);
+    follow_unsaved_mark();
   }
 }
 

@@ -114,6 +114,7 @@ class Focus : public EditorScreen {
     EditorScreen::SetUp();
     if (IsSkipped()) return;
     auto_render = false;
+    restart_history();
     close_requested = false;
     close_unavailable = false;
     quit_requested = false;
@@ -125,16 +126,16 @@ class Focus : public EditorScreen {
   void TearDown() override {
     mouse_x = mouse_y = 0;
     mouse_b = 0;
+    restart_history();
     active_dialog = nullptr;
     closing_focus = -1;
     EditorScreen::TearDown();
   }
 
-  // The default POINT, selected, in a document that counts as saved.
+  // The default POINT, selected.
   static CA_POINT* add_point() {
     EXPECT_EQ(document.add_line("POINT,ATTRACT, 255,255,255, 1.0,1.0, 0.5,0.5, 0.1"), 0);
     main_dialog[MAIN_LIST].d1 = document.count() - 1;
-    restart_history();
     return static_cast<CA_POINT*>(document.get(document.count() - 1));
   }
 
@@ -183,7 +184,7 @@ TEST_F(Focus, AFieldDoesNotCommitWhenThePointerSlidesOff) {
   CA_POINT* const point = add_point();
   std::string text_after_sliding;
   int armed_after_sliding = -1, posted_after_sliding = -1;
-  double strength_after_sliding = -1.0;
+  bool unsaved_after_sliding = true;
   const int result = run_main(-1, [&](Hand& h) {
     h.click(MAIN_STRENGTH, true);
     for (int i = 0; i < 12; ++i) h.press(KEY_BACKSPACE, 8);
@@ -193,7 +194,7 @@ TEST_F(Focus, AFieldDoesNotCommitWhenThePointerSlidesOff) {
     text_after_sliding = text_of(MAIN_STRENGTH);
     armed_after_sliding = armed_change;
     posted_after_sliding = pending_change;
-    strength_after_sliding = point->get_strength();
+    unsaved_after_sliding = document_unsaved();
     // A click on another field is a real loss of the focus.
     h.click(MAIN_EXPONENT);
   });
@@ -201,7 +202,7 @@ TEST_F(Focus, AFieldDoesNotCommitWhenThePointerSlidesOff) {
   EXPECT_EQ(text_after_sliding, "-");
   EXPECT_EQ(armed_after_sliding, MAIN_STRENGTH);
   EXPECT_EQ(posted_after_sliding, 0);
-  EXPECT_EQ(strength_after_sliding, 1.0);
+  EXPECT_FALSE(unsaved_after_sliding);
   // "-" reads as 0.
   EXPECT_DOUBLE_EQ(point->get_strength(), 0.0);
   EXPECT_EQ(text_of(MAIN_STRENGTH), "0.00000000");
@@ -225,6 +226,7 @@ TEST_F(Focus, NoObjectGetsTheFocusFromThePointerWhenTheDialogStarts) {
     // Shown until the panel is filled for the POINT, as after a polynomial.
     main_dialog[MAIN_X_UNIT].flags &= ~D_HIDDEN;
     main_dialog[MAIN_X_UNIT_LABEL].flags &= ~D_HIDDEN;
+    restart_history();
     rest_pointer_on(main_dialog, MAIN_ADD);
     const int result = run_main(c.focus, [](Hand& h) {
       h.type("5");

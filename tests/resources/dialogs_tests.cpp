@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "editor/edit_history.h"
@@ -175,7 +176,7 @@ TEST_F(Dialogs, TheQuestionsButtonsTakeTheirUnderlinedLetters) {
 // pictures and the shipped words: no text stands on a picture, and every
 // object lies inside the frame.
 TEST_F(Dialogs, TheAboutDialogPutsNoTextOnItsPictures) {
-  ASSERT_EQ(load_data_file(TALVORIC_DATA_FILE), 0);
+  ASSERT_EQ(load_data_file(TALVORIC_DATA_FILE), DATA_LOAD_OK);
   store_data_file_pictures();
   lang_distribute();
   const int th = text_height(font);
