@@ -305,9 +305,9 @@ TEST_F(FileFlows, OpenAHugeProjectKeepsTheSizeAndLeavesThePreviewEmpty) {
     EXPECT_EQ(render_preview(), 0);
 
     // Saved again, the file still says the same size.
-    unsaved_changes = true;
+    mark_document_changed();
     ASSERT_EQ(run(flow_save, {overwrite_question(key_enter())}), D_O_K);
-    EXPECT_FALSE(unsaved_changes);
+    EXPECT_FALSE(document_unsaved());
     CA_LIST saved;
     ASSERT_EQ(saved.load(path.c_str()), 0);
     EXPECT_EQ(saved.get_width(), c.w);
