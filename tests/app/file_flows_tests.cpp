@@ -373,6 +373,7 @@ class OpenAtStart : public FileFlows {
 TEST_F(OpenAtStart, OpensTheProjectUnderItsAbsoluteNameOverTheMainDialog) {
   dir.write("sunset.mivo", project(40, 30, {kGlobal, kPoint}));
   clear_to_color(screen, makecol(0, 0, 255));
+  mark_document_changed();  // whatever was there is replaced, history and all
   {
     WorkingFolder here(dir.path);
     open("sunset.mivo");
@@ -387,7 +388,8 @@ TEST_F(OpenAtStart, OpensTheProjectUnderItsAbsoluteNameOverTheMainDialog) {
   ASSERT_NE(canvas_bitmap, nullptr);
   EXPECT_EQ(canvas_bitmap->w, 40);
   EXPECT_EQ(canvas_bitmap->h, 30);
-  EXPECT_FALSE(unsaved_changes);
+  EXPECT_FALSE(document_unsaved());
+  EXPECT_EQ(edit_history().undo_steps(), 0u);
 
   // The screen shows the main dialog as drawn into the GUI buffer: its
   // background, not the blue from before.
