@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/exit_signals.h"
+#include "app/key_repeat.h"
+#include "app/recovery.h"
 #include "editor/gui_state.h"
 #include "editor/error_box.h"
 #include "editor/gui_mode.h"
@@ -142,9 +145,16 @@ int app_init() {
 
   if (allegro_init() != 0) return -1;
   init_stage = 1;
+  // The library has put in signal handlers that shut it down from inside
+  // the signal, and the display it opened ends the process through exit()
+  // when it goes away; both can hang or abort instead of ending.
+  take_over_signals();
+  watch_display_connection();
   remember_layout_32();
 
   if (install_keyboard() != 0) return -2;
+  // A held canvas tool key then acts once, when it really comes up.
+  use_detectable_key_repeat();
   keep_point_decimals();
   three_finger_flag = FALSE;  // Ctrl+Alt+End must not end the editor
   init_stage = 2;

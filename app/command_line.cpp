@@ -24,8 +24,12 @@ const char* const editor_help =
     "looked for in the current folder, then beside the program, then in\n"
     "../share/talvoric/ from the program's folder.\n"
     "\n"
-    "Exit codes: 0 done, 2 wrong arguments; a failed start-up ends with 255\n"
-    "to 247 (-1 to -9) after its message.\n";
+    "Unsaved work is kept in $XDG_STATE_HOME/talvoric/ (~/.local/state/talvoric/)\n"
+    "and offered back at the next start after a crash, a signal or a lost display.\n"
+    "\n"
+    "Exit codes: 0 done, 1 the X display was lost, 2 wrong arguments, 128 + the\n"
+    "signal for SIGTERM, SIGHUP or SIGINT; a failed start-up ends with 255 to 247\n"
+    "(-1 to -9) after its message.\n";
 
 const char* const editor_version = "talvoric (Talvoric) beta2, 18/07/2007\n";
 

@@ -57,6 +57,19 @@ bool confirm_overwrite(const char* path) {
 
 void show_gui_buffer() { blit(gui_buffer, screen, scroll_x, scroll_y, 0, 0, mode_w, mode_h); }
 
+void show_main_dialog_once() {
+  use_buffer_gui();
+  DIALOG_PLAYER* player = init_dialog(main_dialog, -1);
+  if (player != nullptr) {
+    clear_to_color(gui_buffer, gui_bg_color);
+    dialog_message(main_dialog, MSG_DRAW, 0, nullptr);
+    shutdown_dialog(player);
+  }
+  acquire_screen();
+  show_gui_buffer();
+  release_screen();
+}
+
 namespace {
 
 // Ends the running dialog's objects and shows the editor on the screen, where
@@ -165,26 +178,29 @@ void open_project_file(const std::string& file_name) {
   }
 }
 
-// The main dialog as it first appears, drawn into gui_buffer and shown, so
-// that the boxes of an open at start-up stand over the editor.
-void show_main_dialog_once() {
-  use_buffer_gui();
-  DIALOG_PLAYER* player = init_dialog(main_dialog, -1);
-  if (player != nullptr) {
-    clear_to_color(gui_buffer, gui_bg_color);
-    dialog_message(main_dialog, MSG_DRAW, 0, nullptr);
-    shutdown_dialog(player);
-  }
-  acquire_screen();
-  show_gui_buffer();
-  release_screen();
-}
 
 }  // namespace
 
 void reset_field_buffers() {
   clear_dialog_buffers();
   for (double& c : edit_coefficients) c = 0.0;
+}
+
+bool restore_project(const char* file, const std::string& project_file) {
+  CA_LIST copy;
+  if (copy.load(file) != 0) return false;
+  const CA_HISTORY_VIEW before = list_view();
+  if (document.restore_state(copy.capture_state()) != 0) return false;
+  set_selector_path(project_path, project_file);
+  if (ugetc(project_path) == 0) set_selector_path(project_path, selector_start_folder());
+  main_dialog[MAIN_LIST].d1 = 0;
+  main_dialog[MAIN_LIST].d2 = 0;
+  create_canvas_bitmap();
+  reset_field_buffers();
+  set_image_size_fields(document.get_width(), document.get_height());
+  render_preview();
+  record_edit(before);
+  return true;
 }
 
 // ---------------------------------------------------------------------------

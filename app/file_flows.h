@@ -24,6 +24,14 @@ void reset_field_buffers();
 int start_new_document();
 int open_project();
 
+// Brings back a recovery copy: the document becomes the one in the project
+// file at file (an 8-bit file name), shown as after an open, under the
+// project path project_file (as the file system names it; empty for a
+// project never saved). It is one step of the edit history, so the document
+// counts as unsaved and undo goes back to the document it replaced. False,
+// with the document as it was, when file cannot be read.
+bool restore_project(const char* file, const std::string& project_file);
+
 // ---------------------------------------------------------------------------
 // Shared with the exports (app/exports.cpp).
 
@@ -44,3 +52,7 @@ bool confirm_overwrite(const char* path);
 // Copies the visible part of gui_buffer to the screen, so that a library
 // dialog shown on the screen appears over the editor as it was.
 void show_gui_buffer();
+
+// The main dialog as it first appears, drawn into gui_buffer and shown, so
+// that the boxes and questions of the start-up stand over the editor.
+void show_main_dialog_once();

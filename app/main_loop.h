@@ -29,7 +29,8 @@ extern int pending_action;   // PENDING_ACTION
 // history (editor/edit_history.h).
 
 // Runs one dialog on gui_buffer until it closes; the index of the object
-// that closed it, or -1 (Escape, or the close button ended it).
+// that closed it, or -1 (Escape, the close button or an exit signal ended
+// it).
 int run_dialog(DIALOG* dialog, int focus);
 
 // The preparation before the loop: path buffers, colours, the dialogs'

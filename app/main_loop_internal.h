@@ -10,8 +10,12 @@ struct LOOP_POSITION {
   int view;        // VIEW of the dialog that runs (0 while none)
   DIALOG* dialog;  // null once the loop is to end
   int focus;       // object given the focus when the dialog starts (-1: none)
+  int main_focus;  // the object that had the focus when main_dialog last closed
 };
 extern LOOP_POSITION loop_position;
+
+// The object that had the focus when the dialog run last closed (-1: none).
+extern int closing_focus;
 
 // Everything a pass does after its dialog closed with result: the posted
 // change, the render button, the answer to the question, and the choice of

@@ -10,7 +10,9 @@
 
 namespace {
 
-const std::u16string kDefaultText = u"...";
+// A plain array, constant before any constructor runs: the editor's document
+// is a global of another file and may be constructed before a string here.
+const char16_t kDefaultText[] = u"...";
 
 // The type id a line's first token names, or -1.
 int type_of_token(const char* token) {

@@ -6,6 +6,7 @@
 // operation checks them and answers with its result code.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,10 @@ class CA_LIST {
   int save(const char* path);
   int load(const char* path);
   int get_skipped_lines() const { return skipped_lines; }
+  // The bytes save would write, without touching a file or the document
+  // (empty texts are written as "." all the same). 0, or -1 when the
+  // document cannot be written (a text holding a surrogate half).
+  int project_text(std::string& text) const;
 
   // Writes the document as generator source code: an object of the
   // generator library named after name (made an identifier, see
@@ -102,6 +107,9 @@ class CA_LIST {
   int export_code(const char* name, const char* path) const;
 
  private:
+  // The project file's bytes onto file; false when a line cannot be written.
+  bool write_project(std::FILE* file) const;
+
   std::u16string name;
   std::u16string description;
   int width = 320;

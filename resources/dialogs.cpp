@@ -381,6 +381,17 @@ void adjust_dialogs(int buffer_w, int buffer_h) {
 // ---------------------------------------------------------------------------
 // [language and data file]
 
+int underlined_letter(const char* text) {
+  if (text == nullptr) return 0;
+  for (const char* p = text;;) {
+    const int c = ugetxc(&p);
+    if (c == 0) return 0;
+    if (c != '&') continue;
+    const int next = ugetxc(&p);
+    if (next != '&') return next;  // "&&" is a plain "&"
+  }
+}
+
 char* lang_entry(int n) {
   if (n < 0 || n >= LANG_ENTRY_COUNT || lang_text[n] == nullptr) return dot_text;
   return lang_text[n];
@@ -398,6 +409,9 @@ void lang_distribute() {
 
   const int save_changes_entries[] = {82, 83, 3, 4, 26, 25};
   for (int i = 0; i < 6; ++i) save_changes_dialog[1 + i].dp = lang_entry(save_changes_entries[i]);
+  // The buttons of the question answer to the letters their words underline.
+  for (int i = SAVE_CHANGES_SAVE; i <= SAVE_CHANGES_CANCEL; ++i)
+    save_changes_dialog[i].key = underlined_letter(static_cast<const char*>(save_changes_dialog[i].dp));
 
   struct OkCancel {
     DIALOG* dialog;

@@ -174,5 +174,9 @@ void store_data_file_pictures();
 // dialog at the about texts of the data file.
 void lang_distribute();
 
+// The letter after the "&" that underlines it in a GUI text (the library
+// draws "&x" as an underlined x and "&&" as "&"), or 0 when none is marked.
+int underlined_letter(const char* text);
+
 // Language entry n, or the placeholder "." when it is missing.
 char* lang_entry(int n);

@@ -55,7 +55,8 @@ wait_title() {
     id=$(xdotool search --class allegro 2>/dev/null | head -n 1 || true)
     if [ -n "$id" ]; then
       name=$(xdotool getwindowname "$id" 2>/dev/null || true)
-      [ "$name" = "$1" ] && return 0
+      # The main window's title goes on with the project's name.
+      { [ "$name" = "$1" ] || [[ "$name" == "$1 - "* ]]; } && return 0
     fi
     sleep 0.1
   done
@@ -70,8 +71,11 @@ id=$(xdotool search --class allegro | head -n 1)
 xdotool windowfocus --sync "$id"
 xdotool keydown Return sleep 0.05 keyup Return
 wait_title 'Talvoric (v.beta2 (18/07/2007))'
-# Away from the list and the fields, then a moment for the frames to settle.
-xdotool mousemove 780 590
+# The editor puts its pointer at (0, 0) a moment after the title changes;
+# then the pointer goes to the bottom-right corner, away from the list and
+# the fields, and the frames settle.
+sleep 1.5
+xdotool mousemove 795 595
 sleep 2
 eval "$(xdotool getwindowgeometry --shell "$id")"
 import -window root "$work/shot.png"

@@ -216,7 +216,7 @@ TEST_F(FileFlows, DiscardingBeforeAnOpenCountsOnlyOnceTheOpenHappens) {
     SCOPED_TRACE(cancel ? "selector cancelled" : "project chosen");
     set_path(project_path, path);
     pending_action = ACTION_OPEN;
-    loop_position = {VIEW_SAVE_CHANGES, save_changes_dialog, -1};
+    loop_position = {VIEW_SAVE_CHANGES, save_changes_dialog, -1, -1};
     {
       DialogScript script({choose_project({cancel ? key_escape() : key_enter()})},
                           DialogScript::NO_BOX);
@@ -239,7 +239,7 @@ TEST_F(FileFlows, DiscardingBeforeAnOpenCountsOnlyOnceTheOpenHappens) {
     pending_action = 0;
     next_view = 0;
   }
-  loop_position = {VIEW_NONE, nullptr, -1};
+  loop_position = {VIEW_NONE, nullptr, -1, -1};
 }
 
 TEST_F(FileFlows, OpenLoadsTheChosenProject) {
@@ -341,6 +341,33 @@ TEST_F(FileFlows, OpenTellsHowManyAttractorLinesWereLeftOut) {
   set_path(project_path, dir.write("clean.mivo", project(20, 10, {kGlobal})));
   EXPECT_EQ(run(flow_open, {choose_project()}), D_REDRAW);
   EXPECT_EQ(document.count(), 1);
+}
+
+TEST_F(FileFlows, SelectorsStartInTheFolderGivenAndNewKeepsTheProjectSelectorThere) {
+  char* const selectors[] = {project_path, bmp_path, pcx_path, tga_path, language_path, code_path};
+  start_selectors_in("/home/ann/");
+  for (char* p : selectors) EXPECT_EQ(ascii_string(p), "/home/ann/");
+  EXPECT_EQ(ascii_string(spare_path), "");
+
+  start_selectors_in("");
+  for (char* p : selectors) EXPECT_EQ(ascii_string(p), "");
+
+  // A name that would not come back the same from the GUI format (not
+  // UTF-8, or longer than the buffer) leaves the buffer empty rather than
+  // naming somewhere else.
+  set_selector_path(project_path, "/home/\xff\xfe/");
+  EXPECT_EQ(ascii_string(project_path), "");
+  set_selector_path(project_path, "/" + std::string(600, 'x') + "/");
+  EXPECT_EQ(ascii_string(project_path), "");
+  set_selector_path(project_path, "/home/ann/" + std::string(400, 'y') + ".mivo");
+  EXPECT_EQ(ascii_string(project_path), "/home/ann/" + std::string(400, 'y') + ".mivo");
+
+  // The test runs in a folder it may write to: a new document's project
+  // path is empty, so the selector starts there.
+  set_path(project_path, dir.file("old.mivo"));
+  EXPECT_EQ(flow_new(), D_O_K);
+  EXPECT_EQ(ascii_string(project_path), selector_start_folder());
+  EXPECT_EQ(ascii_string(project_path), "");
 }
 
 // ---------------------------------------------------------------------------

@@ -65,7 +65,8 @@ class MainLoop : public EditorScreen {
     scroll_x = scroll_y = 0;
     scroll_flags = 0;
     auto_render = true;
-    loop_position = {VIEW_MAIN, main_dialog, -1};
+    loop_position = {VIEW_MAIN, main_dialog, -1, -1};
+    closing_focus = -1;
   }
   static void expect_main_view() {
     EXPECT_EQ(loop_position.view, VIEW_MAIN);
@@ -173,7 +174,7 @@ TEST_F(MainLoop, EveryModalViewReturnsToTheMainDialog) {
   for (const auto& v : views)
     for (int result : {-1, 1, 2}) {
       reset_loop();
-      loop_position = {v.first, v.second, -1};
+      loop_position = {v.first, v.second, -1, -1};
       modal_active = true;
       settle_pass(result);
       expect_main_view();
@@ -250,7 +251,7 @@ TEST_F(MainLoop, TheAnswersToTheQuestion) {
     reset_loop();
     mark_document_changed();
     pending_action = q.pending;
-    loop_position = {VIEW_SAVE_CHANGES, save_changes_dialog, -1};
+    loop_position = {VIEW_SAVE_CHANGES, save_changes_dialog, -1, -1};
     if (q.close_button) {
       // What the runner leaves when the close button ends a dialog.
       close_requested = true;
@@ -275,7 +276,7 @@ TEST_F(MainLoop, DiscardingBeforeANewDocumentMakesTheNewDocument) {
   document.set_width(77);
   mark_document_changed();
   pending_action = ACTION_NEW;
-  loop_position = {VIEW_SAVE_CHANGES, save_changes_dialog, -1};
+  loop_position = {VIEW_SAVE_CHANGES, save_changes_dialog, -1, -1};
   settle_pass(SAVE_CHANGES_DISCARD);
   expect_main_view();
   EXPECT_FALSE(document_unsaved());

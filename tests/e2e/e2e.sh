@@ -19,6 +19,9 @@ main_title='Talvoric (v.beta2 (18/07/2007))'
 selector_title='Please select GFX Mode:'
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/talvoric-e2e-XXXXXX")
+# Recovery copies of this scenario's editors stay in its own folder: none
+# reaches the user's, and none left by another scenario is offered here.
+export XDG_STATE_HOME="$work/state"
 xvfb_pid=
 editor_pid=
 editor_rc=
