@@ -20,8 +20,9 @@ int render_preview();
 
 // Makes canvas_bitmap again at the document's size, showing the empty
 // canvas, and puts the canvas control's view back to its start (-60, -40).
-// -1 when that size cannot be made (absurd or out of memory): the canvas is
-// then absent and every preview render does nothing.
+// -1 when that size cannot be made (more pixels than 4096 x 4096, a side
+// below 1, or out of memory): the canvas is then absent and every preview
+// render does nothing.
 int create_canvas_bitmap();
 
 // Progress banner callbacks of the renderer, shown across the middle of the

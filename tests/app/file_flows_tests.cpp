@@ -274,6 +274,47 @@ TEST_F(FileFlows, OpenLoadsTheChosenProject) {
   destroy_bitmap(expected);
 }
 
+// A size line may say anything up to 2^31 - 1: the document keeps it (and
+// saves it back), while the preview has no canvas and stays empty, without
+// a box, instead of taking gigabytes.
+TEST_F(FileFlows, OpenAHugeProjectKeepsTheSizeAndLeavesThePreviewEmpty) {
+  const struct {
+    int w, h;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {2000000000, 2000000000, {}},
+      {2000000000, 2000000000, {kGlobal, kPoint}},
+      {2147483647, 2147483647, {kPoint}},
+      {2147483647, 1, {kPoint}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    document.set_width(50);
+    document.set_height(40);
+    ASSERT_EQ(create_canvas_bitmap(), 0);
+    const std::string path = dir.write("huge.mivo", project(c.w, c.h, c.lines));
+    set_path(project_path, path);
+    EXPECT_EQ(run(flow_open, {choose_project()}), D_REDRAW);
+    EXPECT_EQ(document.get_width(), c.w);
+    EXPECT_EQ(document.get_height(), c.h);
+    EXPECT_EQ(document.count(), c.lines.empty() ? -1 : static_cast<int>(c.lines.size()));
+    EXPECT_EQ(canvas_bitmap, nullptr);
+    EXPECT_FALSE(canvas_target.valid());
+    EXPECT_EQ(ascii_string(field_text(image_size_dialog, IMAGE_SIZE_WIDTH)), std::to_string(c.w));
+    EXPECT_EQ(ascii_string(field_text(image_size_dialog, IMAGE_SIZE_HEIGHT)), std::to_string(c.h));
+    EXPECT_EQ(render_preview(), 0);
+
+    // Saved again, the file still says the same size.
+    unsaved_changes = true;
+    ASSERT_EQ(run(flow_save, {overwrite_question(key_enter())}), D_O_K);
+    EXPECT_FALSE(unsaved_changes);
+    CA_LIST saved;
+    ASSERT_EQ(saved.load(path.c_str()), 0);
+    EXPECT_EQ(saved.get_width(), c.w);
+    EXPECT_EQ(saved.get_height(), c.h);
+  }
+}
+
 TEST_F(FileFlows, OpenCancelledChangesNothing) {
   ASSERT_EQ(document.add_line(kPoint), 0);
   set_path(project_path, dir.file("some.mivo"));

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "document/picture_file.h"
 #include "document/render.h"
 #include "tests/allegro_test_env.h"
+#include "tests/document/file_size_limit.h"
 #include "tests/same_picture.h"
 #include "tests/temp_dir.h"
 
@@ -53,6 +57,25 @@ class RenderCommand : public ::testing::Test {
     const int status = std::system(command.c_str());
     RunResult r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.read("stderr.txt")};
     std::remove(dir.file("stderr.txt").c_str());
+    return r;
+  }
+
+  // Runs the command without a shell, so that arguments may hold any byte.
+  RunResult run_direct(const std::vector<std::string>& args) {
+    const std::string errors = dir.file("stderr.txt");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (freopen(errors.c_str(), "w", stderr) == nullptr) _exit(126);
+      std::vector<char*> argv{const_cast<char*>(TALVORIC_RENDER_PATH)};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(TALVORIC_RENDER_PATH, argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    RunResult r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.read("stderr.txt")};
+    std::remove(errors.c_str());
     return r;
   }
 
@@ -270,7 +293,8 @@ TEST_F(RenderCommand, AFifoAsProjectIsRefusedAtOnce) {
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);  // 124 would be the time limit
-  EXPECT_NE(dir.read("stderr.txt").find("p.mivo"), std::string::npos);
+  EXPECT_NE(dir.read("stderr.txt").find("p.mivo: not a regular file"), std::string::npos)
+      << dir.read("stderr.txt");
   EXPECT_FALSE(std::filesystem::exists(dir.file("out.bmp")));
 }
 
@@ -481,6 +505,136 @@ TEST_F(RenderCommand, InterruptedBatchKeepsTheFinishedPictures) {
   BITMAP* expected = render_in_process(quick, 8, 8);
   expect_same_picture(dir.file("out/quick.bmp"), expected);
   destroy_bitmap(expected);
+}
+
+// The picture may never replace the project it comes from: the same name,
+// a symbolic or a hard link to it, or a batch whose project has the picture's
+// name. The project stays as it was; other projects are still written.
+TEST_F(RenderCommand, AnOutputThatIsTheProjectIsRefused) {
+  const std::string bytes = project(6, 4, kTwoAttractors);
+  std::filesystem::create_directory(dir.file("d"));
+  const std::string in = dir.write("d/x.png", bytes);
+  const std::string bmp_in = dir.write("y.bmp", bytes);
+  std::filesystem::create_symlink(dir.file("y.bmp"), dir.file("link.bmp"));
+  ASSERT_EQ(link(bmp_in.c_str(), dir.file("hard.tga").c_str()), 0);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string named;
+  } cases[] = {
+      {"the same name", {bmp_in, bmp_in}, "y.bmp"},
+      {"the same file by another path", {bmp_in, dir.path + "/./y.bmp"}, "y.bmp"},
+      {"a symbolic link to it", {bmp_in, dir.file("link.bmp")}, "link.bmp"},
+      {"a hard link to it", {bmp_in, dir.file("hard.tga")}, "hard.tga"},
+      {"a link given as the project", {dir.file("link.bmp"), bmp_in}, "y.bmp"},
+      {"its picture in a batch", {"--out-dir", dir.file("d"), in}, "d/x.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult r = run(c.args);
+    EXPECT_EQ(r.exit_code, 1) << r.errors;
+    EXPECT_NE(r.errors.find(c.named + ": is the project file"), std::string::npos) << r.errors;
+    EXPECT_EQ(dir.read("y.bmp"), bytes);
+    EXPECT_EQ(dir.read("d/x.png"), bytes);
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.bmp")));
+
+  // In a batch the other projects are still written.
+  const std::string other = dir.write("other.mivo", bytes);
+  const RunResult r = run({"--out-dir", dir.file("d"), in, other});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.errors.find("1 of 2 pictures written"), std::string::npos) << r.errors;
+  EXPECT_EQ(dir.read("d/x.png"), bytes);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("d/other.png")));
+}
+
+// A write that fails part-way names the system's reason, and the PNG
+// library says nothing of its own on stderr.
+TEST_F(RenderCommand, AFailedWriteSaysWhy) {
+  const std::string in = dir.write("big.mivo", project(400, 300, kPreparedAttractors));
+  dir.write("old.png", "previous picture");
+  for (const char* name : {"old.png", "new.png", "new.bmp", "new.pcx", "new.tga"}) {
+    SCOPED_TRACE(name);
+    RunResult r;
+    {
+      FileSizeLimit limit(3000);  // the child inherits it, as a nearly full disk
+      r = run({in, dir.file(name)});
+    }
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.errors.find(std::string(name) + ": cannot write the picture: " +
+                            std::strerror(EFBIG) + "\n"),
+              std::string::npos)
+        << r.errors;
+    EXPECT_EQ(r.errors.find("libpng"), std::string::npos) << r.errors;
+    EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
+  }
+  EXPECT_EQ(dir.read("old.png"), "previous picture");
+  EXPECT_EQ(sorted_names(), (std::vector<std::string>{"big.mivo", "old.png"}));
+}
+
+TEST_F(RenderCommand, ASameNamedProjectIsWrittenWhenTheFirstFailed) {
+  std::filesystem::create_directory(dir.file("out"));
+  std::filesystem::create_directory(dir.file("broken"));
+  const std::string bad = dir.write("broken/A.mivo", "only one line\n");
+  const std::string good = dir.write("A.mivo", project(5, 3, kTwoAttractors));
+  const RunResult r = run({"--format", "bmp", "--out-dir", dir.file("out"), bad, good});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.errors.find("already written"), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("1 of 2 pictures written; failed: " + bad), std::string::npos)
+      << r.errors;
+  BITMAP* expected = render_in_process(good, 5, 3);
+  expect_same_picture(dir.file("out/A.bmp"), expected);
+  destroy_bitmap(expected);
+}
+
+TEST_F(RenderCommand, NamesWithControlCharactersAreShownEscaped) {
+  std::filesystem::create_directory(dir.file("out"));
+  const std::string good = dir.write("fine.mivo", project(3, 3, kTwoAttractors));
+  const std::string strange = "\x1b[31mred\rline\nbreak\x7f\xc2\x9b\xff.mivo";
+  const RunResult r = run_direct({"--out-dir", dir.file("out"), dir.file(strange), good});
+  EXPECT_EQ(r.exit_code, 1);
+  const std::string shown = "\\x1B[31mred\\x0Dline\\x0Abreak\\x7F\\xC2\\x9B\\xFF.mivo";
+  EXPECT_NE(r.errors.find(shown + ": "), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("failed: " + dir.path + "/" + shown + "\n"), std::string::npos)
+      << r.errors;
+  for (char c : r.errors) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    EXPECT_TRUE(u == '\n' || (u >= 0x20 && u < 0x7F)) << "byte " << int(u) << " in " << r.errors;
+  }
+  EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 2) << r.errors;
+
+  // Letters of other scripts are not control characters: they stay.
+  const RunResult r2 = run_direct({dir.file("gr\xc3\xbcn-\xe2\x82\xac.mivo"), dir.file("x.bmp")});
+  EXPECT_NE(r2.errors.find("gr\xc3\xbcn-\xe2\x82\xac.mivo: "), std::string::npos) << r2.errors;
+}
+
+TEST_F(RenderCommand, HangUpAndTerminateLeaveNoFileEither) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 40; ++i)
+    lines.push_back("POINTE,ATTRACT,9,9,9,0.1,0.5,0.5,0.5,0.9,0.9," + std::to_string(i));
+  const std::string in = dir.write("slow.mivo", project(4096, 4096, lines));
+  const std::string out = dir.file("slow.png");
+  for (int signal_number : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    dir.write("slow.png", "previous picture");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
+      execl(TALVORIC_RENDER_PATH, TALVORIC_RENDER_PATH, in.c_str(), out.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Once its temporary file is there, the picture is being made.
+    for (int i = 0; i < 400 && dir.names().size() < 3; ++i) usleep(25 * 1000);
+    kill(pid, signal_number);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(dir.read("slow.png"), "previous picture");
+    EXPECT_EQ(sorted_names(), (std::vector<std::string>{"slow.mivo", "slow.png"}));
+  }
 }
 
 }  // namespace
