@@ -305,6 +305,7 @@ TEST_F(FileFlows, OpenAHugeProjectKeepsTheSizeAndLeavesThePreviewEmpty) {
     EXPECT_EQ(render_preview(), 0);
 
     // Saved again, the file still says the same size.
+    mark_document_changed();
     ASSERT_EQ(run(flow_save, {overwrite_question(key_enter())}), D_O_K);
     EXPECT_FALSE(document_unsaved());
     CA_LIST saved;
@@ -440,6 +441,7 @@ class OpenAtStart : public FileFlows {
 TEST_F(OpenAtStart, OpensTheProjectUnderItsAbsoluteNameOverTheMainDialog) {
   dir.write("sunset.mivo", project(40, 30, {kGlobal, kPoint}));
   clear_to_color(screen, makecol(0, 0, 255));
+  mark_document_changed();  // whatever was there is replaced, history and all
   {
     WorkingFolder here(dir.path);
     open("sunset.mivo");
@@ -455,6 +457,7 @@ TEST_F(OpenAtStart, OpensTheProjectUnderItsAbsoluteNameOverTheMainDialog) {
   EXPECT_EQ(canvas_bitmap->w, 40);
   EXPECT_EQ(canvas_bitmap->h, 30);
   EXPECT_FALSE(document_unsaved());
+  EXPECT_EQ(edit_history().undo_steps(), 0u);
 
   // The screen shows the main dialog as drawn into the GUI buffer: its
   // background, not the blue from before.

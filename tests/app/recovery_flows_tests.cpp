@@ -189,7 +189,7 @@ TEST_F(Recovery, ChangesGivenUpForANewDocumentOrTheEndTakeTheCopyAlong) {
 
     // The question answered with Discard.
     pending_action = action;
-    loop_position = {VIEW_SAVE_CHANGES, save_changes_dialog, -1};
+    loop_position = {VIEW_SAVE_CHANGES, save_changes_dialog, -1, -1};
     settle_pass(SAVE_CHANGES_DISCARD);
     follow_unsaved_mark();
     if (action == ACTION_EXIT) {
@@ -198,7 +198,7 @@ TEST_F(Recovery, ChangesGivenUpForANewDocumentOrTheEndTakeTheCopyAlong) {
     }
     EXPECT_FALSE(exists(copy));
     EXPECT_FALSE(exists(path_file));
-    loop_position = {VIEW_NONE, nullptr, -1};
+    loop_position = {VIEW_NONE, nullptr, -1, -1};
     quit_requested = false;
     document.clear();
     restart_history();
