@@ -10,7 +10,8 @@ struct LOOP_POSITION {
   int view;        // VIEW of the dialog that runs (0 while none)
   DIALOG* dialog;  // null once the loop is to end
   int focus;       // object given the focus when the dialog starts (-1: none)
-  int main_focus;  // the object that had the focus when main_dialog last closed
+  // The object that had the focus when main_dialog last closed (-1: none).
+  int main_focus = -1;
 };
 extern LOOP_POSITION loop_position;
 

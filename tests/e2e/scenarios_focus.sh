@@ -35,13 +35,6 @@ focus_add() {
   fail "the preview does not show the added attractor"
 }
 
-# Moves the pointer without clicking. (No --sync: it waits for a motion
-# that never comes when the pointer is there already.)
-focus_point() {
-  timeout 10 xdotool mousemove $(($1 + X)) $(($2 + Y)) || fail "cannot move to ($1,$2)"
-  sleep 0.5
-}
-
 # The close button asks about the unsaved changes; pressed again while the
 # question is shown it discards them and the editor ends with 0.
 focus_close_discarding() {
@@ -80,7 +73,7 @@ scenario_focus_enter_over_delete() {
   click 330 213 # the end of the strength field's text
   for _ in $(seq 12); do press BackSpace; done
   timeout 10 xdotool type 0.4 || fail "cannot type"
-  focus_point 524 38  # resting on Delete, not clicking it
+  point_at 524 38 # resting on Delete, not clicking it
   press Return
   sleep 1
   shot
@@ -88,7 +81,7 @@ scenario_focus_enter_over_delete() {
   expect_pixel 588 429 102,102,102
   # Delete still works when clicked; the document is then as new again, so
   # the close button ends the editor without a question.
-  click 530 40  # (not the very pixel the pointer rests on: click waits for a motion)
+  click 524 38
   shot
   expect_pixel 720 100 255,255,255
   timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
@@ -107,7 +100,7 @@ scenario_focus_non_latin_over_preview() {
   click 114 127 # OK
   sleep 1.5     # the main dialog starts again with the new type
   click 588 429 # the picture's centre: the canvas takes the focus
-  focus_point 636 459
+  point_at 636 459
   shot
   focus_keep_area 0 200 340 260 panel_before
   focus_keep_area 369 270 398 298 preview_before
@@ -137,7 +130,7 @@ scenario_focus_held_tool_key() {
   focus_start
   focus_add  # size 0.1
   click 588 429 # the canvas takes the focus; the point stays at the centre
-  focus_point 636 429
+  point_at 636 429
   local id
   id=$(window_id)
   timeout 10 xdotool windowfocus --sync "$id" || fail "cannot focus the window"
@@ -146,7 +139,7 @@ scenario_focus_held_tool_key() {
   timeout 10 xdotool mousemove $((684 + X)) $((429 + Y)) || fail "cannot move"
   sleep 1.5
   timeout 10 xdotool keyup r || fail "cannot release r"
-  focus_point 760 560
+  point_at 760 560
   sleep 1
   shot
   [ "$(focus_red 618 429)" -gt 40 ] || fail "30 px out is $(pixel 618 429): size not set"
