@@ -3,9 +3,8 @@
 // that cannot be used leaves the current language fully in effect.
 #include <allegro.h>
 
-#include <cstring>
-
 #include "app/app_init.h"
+#include "app/file_flows.h"
 #include "app/paths.h"
 #include "editor/gui_mode.h"
 #include "editor/gui_state.h"
@@ -24,10 +23,9 @@ bool choose_and_load() {
 
   char* table[LANG_ENTRY_COUNT];
   lang_clear(table);
-  char path[PATH_SIZE];
-  std::memset(path, 0, sizeof path);
-  do_uconvert(language_path, U_CURRENT, path, U_ASCII, sizeof path);
-  const int code = lang_load(path, table);
+  // In the file system's own encoding, as project paths: a file picked from
+  // the selector's list must load whatever letters its name holds.
+  const int code = lang_load(file_system_name(language_path).c_str(), table);
   if (code != 0) {
     // lang_load left the local table empty; lang_text was never touched.
     language_error_box(code);
