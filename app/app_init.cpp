@@ -186,7 +186,8 @@ int app_init() {
   if (set_close_button_callback(on_close_button) != 0) close_unavailable = true;
 
   lang_clear(lang_text);
-  const int lang_result = lang_load(lang_path, lang_text);
+  lang_clear_more(lang_more_text);
+  const int lang_result = lang_load(lang_path, lang_text, lang_more_text);
   if (lang_result != 0) {
     language_error_box(lang_result);
     return -7;
@@ -199,6 +200,7 @@ int app_init() {
   if (file_ext_build() != 0) {
     error_box("Error! Not enough memory!", "T&oo bad!", 'o');
     lang_free(lang_text);
+    lang_free_more(lang_more_text);
     return -7;
   }
   init_stage = 6;
@@ -236,6 +238,7 @@ void app_shutdown() {
   if (init_stage >= 7) unload_data_file();
   if (init_stage >= 6) {
     lang_free(lang_text);
+    lang_free_more(lang_more_text);
     file_ext_free();
   }
   if (init_stage >= 5) {

@@ -22,18 +22,22 @@ bool choose_and_load() {
     return false;
 
   char* table[LANG_ENTRY_COUNT];
+  char* more[LANG_MORE_COUNT];
   lang_clear(table);
+  lang_clear_more(more);
   // In the file system's own encoding, as project paths: a file picked from
   // the selector's list must load whatever letters its name holds.
-  const int code = lang_load(file_system_name(language_path).c_str(), table);
+  const int code = lang_load(file_system_name(language_path).c_str(), table, more);
   if (code != 0) {
-    // lang_load left the local table empty; lang_text was never touched.
+    // lang_load left the local tables empty; lang_text was never touched.
     language_error_box(code);
     return false;
   }
 
   lang_free(lang_text);
+  lang_free_more(lang_more_text);
   for (int i = 0; i < LANG_ENTRY_COUNT; ++i) lang_text[i] = table[i];
+  for (int i = 0; i < LANG_MORE_COUNT; ++i) lang_more_text[i] = more[i];
   lang_distribute();
   lang_set_library_texts();
   return true;
