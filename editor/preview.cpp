@@ -123,7 +123,10 @@ bool pixel_progress(int remaining) {
   return true;
 }
 
+void (*before_preview_render)() = nullptr;
+
 int render_preview() {
+  if (before_preview_render != nullptr) before_preview_render();
   modal_active = true;
   use_screen_gui();
   const int result = document.render_all(canvas_target, 0.0, pixel_progress, kProgressIntervalMs,

@@ -7,6 +7,12 @@
 // Wraps canvas_bitmap; the target of every preview render.
 extern CA_TARGET canvas_target;
 
+// Called at the start of every preview render, before anything is drawn. A
+// render can take seconds, and the change that asked for it is already in
+// the document: whoever keeps a copy of the document takes it here (the
+// recovery copy). Null: nothing is called.
+extern void (*before_preview_render)();
+
 // Re-renders canvas_bitmap from the document, with the progress banner;
 // an empty, cancelled or failed render leaves the empty-canvas picture.
 // The close button is ignored meanwhile. Always 0.

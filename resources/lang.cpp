@@ -14,7 +14,6 @@
 
 char* lang_text[LANG_ENTRY_COUNT] = {};
 char* lang_more_text[LANG_MORE_COUNT] = {};
-const char* const lang_path = "./default.sarnix_lang";
 const char* const lang_version = "beta2";
 
 namespace {

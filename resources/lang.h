@@ -7,8 +7,6 @@ enum { LANG_ENTRY_COUNT = 86 };
 // The live table, all null until start-up loads it. Dialogs and menus borrow
 // its strings; whoever replaces or frees it must re-wire them.
 extern char* lang_text[LANG_ENTRY_COUNT];
-// "./default.sarnix_lang", the file start-up loads.
-extern const char* const lang_path;
 // "beta2", the only version accepted.
 extern const char* const lang_version;
 

@@ -24,6 +24,9 @@ main_title='Talvoric (v.beta2 (18/07/2007))'
 selector_title='Please select GFX Mode:'
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/talvoric-e2e-XXXXXX")
+# Recovery copies of this scenario's editors stay in its own folder: none
+# reaches the user's, and none left by another scenario is offered here.
+export XDG_STATE_HOME="$work/state"
 xvfb_pid=
 editor_pid=
 editor_rc=
@@ -208,14 +211,17 @@ window_id() {
   fi
 }
 
-# Waits until the editor's window carries the given title.
+# Waits until the editor's window carries the given title, or the given
+# title followed by " - " and more: while the editor runs, its title is the
+# program's own followed by the document's name and state, so waiting for
+# "$main_title" waits for the main dialog whatever its document.
 wait_title() {
   local want=$1 id name
   for _ in $(seq 300); do
     id=$(window_id)
     if [ -n "$id" ]; then
       name=$(timeout 5 xdotool getwindowname "$id" 2>/dev/null)
-      if [ "$name" = "$want" ]; then
+      if [ "$name" = "$want" ] || [[ "$name" == "$want - "* ]]; then
         known_window=$id
         # The editor sets its title a moment before the main dialog starts
         # and puts its pointer at (0, 0); a click sent before that would
