@@ -16,10 +16,11 @@ expect_lit() {
   fail "pixel ($1,$2) is $(pixel "$1" "$2"), expected lit"
 }
 
-# Moves the pointer to window coordinates without clicking. The focus
-# follows the pointer, so while the canvas must keep it (its marker shows
-# only then) the pointer rests inside the canvas control but off the
-# picture, at (760, 560).
+# Moves the pointer to window coordinates without clicking. The canvas
+# keeps the focus its click gave it (its marker shows only then) wherever
+# the pointer goes; between the steps the pointer rests inside the canvas
+# control but off the picture, at (760, 560), where it hides nothing that
+# is looked at.
 canvas_point() {
   point_at "$1" "$2"
 }

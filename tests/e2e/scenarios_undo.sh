@@ -61,6 +61,9 @@ scenario_undo_delete_comes_back() {
   files_start
   files_add_attractor
   click $((428 + 80)) $((309 + 60))
+  # The click gave the preview the focus, and its selection marker would
+  # show in the picture: Tab takes the focus on to the next object.
+  press Tab
   files_menu a
   files_choose back.mivo
   files_wait_file "$work/run/back.mivo"
