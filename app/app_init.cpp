@@ -216,12 +216,13 @@ int app_init() {
   // from the installed share folder, whichever has them first.
   const std::vector<std::string> folders = data_search_folders();
   lang_clear(lang_text);
+  lang_clear_more(lang_more_text);
   const std::string language = find_in_folders(folders, default_language_name);
   if (language.empty()) {
     not_found_box("Error! Languagefile not found!", "T&oo bad.", default_language_name, folders);
     return -7;
   }
-  const int lang_result = lang_load(language.c_str(), lang_text);
+  const int lang_result = lang_load(language.c_str(), lang_text, lang_more_text);
   if (lang_result != 0) {
     language_error_box(lang_result);
     return -7;
@@ -234,6 +235,7 @@ int app_init() {
   if (file_ext_build() != 0) {
     error_box("Error! Not enough memory!", "T&oo bad!", 'o');
     lang_free(lang_text);
+    lang_free_more(lang_more_text);
     return -7;
   }
   init_stage = 6;
@@ -280,6 +282,7 @@ void app_shutdown() {
   if (init_stage >= 7) unload_data_file();
   if (init_stage >= 6) {
     lang_free(lang_text);
+    lang_free_more(lang_more_text);
     file_ext_free();
   }
   if (init_stage >= 5) {

@@ -25,6 +25,7 @@
 #include "editor/preview.h"
 #include "resources/data_file.h"
 #include "resources/dialogs.h"
+#include "resources/lang.h"
 #include "resources/menu_actions.h"
 
 // ---------------------------------------------------------------------------
@@ -139,24 +140,55 @@ void show_opened_document() {
   modal_active = true;
 }
 
-// The language file has no words for this, so they are fixed; the last line
-// is the usual one of the file boxes.
-void report_skipped_lines(int count) {
-  char ascii[2][128];
-  if (count == 1) {
-    std::snprintf(ascii[0], sizeof ascii[0], "1 attractor line was left out.");
-    std::snprintf(ascii[1], sizeof ascii[1], "Saving the project now would remove it from the file.");
-  } else {
-    std::snprintf(ascii[0], sizeof ascii[0], "%d attractor lines were left out.", count);
-    std::snprintf(ascii[1], sizeof ascii[1],
-                  "Saving the project now would remove them from the file.");
+// A line of the box: the loaded language's entry when its file has one
+// (with the first "%d" standing for count), else the English words (the
+// same rule). Written into out, size bytes, in the GUI text format; the
+// entry is never used as a format, so a stray "%" in it prints as it is.
+const char* box_line(int more_entry, const char* english, int count, char* out, int size) {
+  char english_gui[512];
+  const char* text = lang_more_text[more_entry];
+  if (text == nullptr) text = uconvert_ascii(english, english_gui);
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%d", count);
+  std::memset(out, 0, static_cast<size_t>(size));
+  int used = 0;
+  bool counted = false;
+  auto append = [&](int c) {
+    if (used + ucwidth(c) + uwidth_max(U_CURRENT) > size) return;
+    used += usetc(out + used, c);
+  };
+  for (const char* p = text; ugetc(p) != 0;) {
+    const int c = ugetxc(&p);
+    if (!counted && c == '%' && ugetc(p) == 'd') {
+      ugetxc(&p);
+      for (const char* d = digits; *d != '\0'; ++d) append(*d);
+      counted = true;
+    } else {
+      append(c);
+    }
   }
+  return out;
+}
+
+// The box after an open that left out count attractor lines, in the words
+// of the loaded language where its file has them; the last line is the
+// usual one of the file boxes.
+void report_skipped_lines(int count) {
+  const bool one = count == 1;
   char first[512];
   char second[512];
   char third[512];
-  critical_box(uconvert_ascii("Not every attractor line of this project could be read.", first),
-               uconvert_ascii(ascii[0], second), uconvert_ascii(ascii[1], third), lang_entry(75),
-               KEY_ESC);
+  critical_box(
+      box_line(LANG_MORE_SKIPPED_TITLE, "Not every attractor line of this project could be read.",
+               count, first, sizeof first),
+      box_line(one ? LANG_MORE_SKIPPED_ONE : LANG_MORE_SKIPPED_MANY,
+               one ? "1 attractor line was left out." : "%d attractor lines were left out.", count,
+               second, sizeof second),
+      box_line(one ? LANG_MORE_SAVING_ONE : LANG_MORE_SAVING_MANY,
+               one ? "Saving the project now would remove it from the file."
+                   : "Saving the project now would remove them from the file.",
+               count, third, sizeof third),
+      lang_entry(75), KEY_ESC);
 }
 
 // Loads the project file file_name (a file-system name) as the open flow

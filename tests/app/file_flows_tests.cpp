@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "editor/panel.h"
 #include "resources/data_file.h"
 #include "resources/dialogs.h"
+#include "resources/lang.h"
 #include "resources/menu_actions.h"
 #include "tests/app/dialog_script.h"
 #include "tests/editor_fixture.h"
@@ -528,6 +530,62 @@ TEST_F(OpenAtStart, ANameTooLongForTheProjectPathStillOpensAndSavingAsksForAName
   EXPECT_EQ(document.count(), 1);
   EXPECT_EQ(document.get_width(), 20);
   EXPECT_EQ(ascii_string(project_path), "") << "the current folder: saving asks for a name";
+}
+
+// UTF-8 text in the GUI text format.
+std::string gui_of_utf8(const std::string& utf8) {
+  std::string out((utf8.size() + 1) * uwidth_max(U_CURRENT), '\0');
+  do_uconvert(utf8.c_str(), U_UTF8, &out[0], U_CURRENT, static_cast<int>(out.size()));
+  return out;
+}
+
+// The box speaks the loaded language when its file has the further entries;
+// the count goes where its entry says "%d", and any other "%" is text.
+TEST_F(FileFlows, TheLeftOutLinesBoxSpeaksTheLoadedLanguage) {
+  const std::string german = std::string(TALVORIC_DEFAULT_LANG).substr(
+                                 0, std::string(TALVORIC_DEFAULT_LANG).find_last_of('/') + 1) +
+                             "deutsch.sarnix_lang";
+  char* table[LANG_ENTRY_COUNT];
+  lang_clear(table);
+  ASSERT_EQ(lang_load(german.c_str(), table, lang_more_text), 0);
+  lang_free(table);
+  const struct {
+    std::vector<std::string> lines;
+    std::string count_line, saving_line;
+  } cases[] = {
+      {{kGlobal, "POINT,ATTRACT,1,1", "garbage", kPoint}, "2 Attraktorzeilen wurden ausgelassen.",
+       "Beim Speichern des Projekts w\xC3\xBCrden sie jetzt aus der Datei entfernt."},
+      {{"garbage", kPoint}, "1 Attraktorzeile wurde ausgelassen.",
+       "Beim Speichern des Projekts w\xC3\xBCrde sie jetzt aus der Datei entfernt."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count_line);
+    const std::vector<int> box = expected_box(
+        gui_of_utf8("Nicht jede Attraktorzeile dieses Projekts konnte gelesen werden.").c_str(),
+        gui_of_utf8(c.count_line).c_str(), gui_of_utf8(c.saving_line).c_str(), lang_entry(75));
+    clear_to_color(screen, makecol(0, 0, 255));
+    set_path(project_path, dir.write("partly.mivo", project(20, 10, c.lines)));
+    EXPECT_EQ(run(flow_open, {choose_project()}, DialogScript::THEN_BOX), D_REDRAW);
+    EXPECT_TRUE(box_band() == box);
+  }
+
+  // A "%" that is not the count's stays as it is, and only the first "%d"
+  // becomes the count.
+  delete[] lang_more_text[LANG_MORE_SKIPPED_MANY];
+  const std::string odd = gui_of_utf8("%s: %d lines, not %d%%");
+  lang_more_text[LANG_MORE_SKIPPED_MANY] = new char[odd.size()];
+  std::memcpy(lang_more_text[LANG_MORE_SKIPPED_MANY], odd.data(), odd.size());
+  const std::vector<int> box = expected_box(
+      gui_of_utf8("Nicht jede Attraktorzeile dieses Projekts konnte gelesen werden.").c_str(),
+      gui_of_utf8("%s: 3 lines, not %d%%").c_str(),
+      gui_of_utf8("Beim Speichern des Projekts w\xC3\xBCrden sie jetzt aus der Datei entfernt.")
+          .c_str(),
+      lang_entry(75));
+  clear_to_color(screen, makecol(0, 0, 255));
+  set_path(project_path, dir.write("partly.mivo", project(20, 10, {"a", "b", "c"})));
+  EXPECT_EQ(run(flow_open, {choose_project()}, DialogScript::THEN_BOX), D_REDRAW);
+  EXPECT_TRUE(box_band() == box);
+  lang_free_more(lang_more_text);
 }
 
 TEST_F(FileFlows, SaveWritesTheProjectPathWithoutAskingWhenNoFileIsThere) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -585,6 +586,27 @@ TEST_F(LanguageReload, TheGermanFileTakesEffectEverywhereAtOnce) {
   EXPECT_EQ(ascii_string(get_config_text("Cancel")), "Abbrechen");
   EXPECT_FALSE(modal_active);
   EXPECT_EQ(gui_get_screen(), gui_buffer);
+}
+
+// A file picked from the selector's own list loads whatever letters its
+// folder and name hold: the path goes to the file system in the library's
+// file-name encoding, as for project files.
+TEST_F(LanguageReload, AFileAtANonAsciiPathLoads) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("spr\xC3\xA4" "che"));
+  const std::string utf8_path = dir.file("spr\xC3\xA4" "che/deutsch-\xE2\x82\xAC.sarnix_lang");
+  std::filesystem::copy_file(shipped_language("deutsch.sarnix_lang"), utf8_path);
+  do_uconvert(utf8_path.c_str(), U_UTF8, language_path, U_CURRENT, PATH_SIZE);
+  int result;
+  bool box = true;
+  {
+    Answering answers;
+    result = on_load_language();
+    box = answers.saw_error_box();
+  }
+  EXPECT_FALSE(box);
+  EXPECT_EQ(result, D_REDRAW);
+  EXPECT_EQ(ascii_string(main_menu[0].text), "&Datei");
 }
 
 // A dialog whose first object loads a language on its first idle message,

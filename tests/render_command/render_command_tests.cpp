@@ -443,6 +443,59 @@ TEST_F(RenderCommand, OneProgressLinePerFileOnATerminal) {
   EXPECT_NE(ours[3].find("2 of 3 pictures written; failed:"), std::string::npos) << ours[3];
 }
 
+// What a terminal shows of the progress: every percentage the command drew,
+// in order, from the typescript script(1) kept.
+std::vector<int> drawn_percentages(const std::string& typescript) {
+  std::vector<int> found;
+  for (size_t at = typescript.find('%'); at != std::string::npos;
+       at = typescript.find('%', at + 1)) {
+    size_t digits = at;
+    while (digits > 0 && typescript[digits - 1] >= '0' && typescript[digits - 1] <= '9') --digits;
+    if (digits == at) continue;
+    found.push_back(std::stoi(typescript.substr(digits, at - digits)));
+  }
+  return found;
+}
+
+// On a terminal the progress line only climbs, stays within 0..100 and ends
+// at 100, in both forms (the single render shows it once it has taken half
+// a second, so a quick machine may show none there).
+TEST_F(RenderCommand, TheProgressLineOnlyClimbsToAHundred) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+  std::vector<std::string> lines;
+  for (int i = 0; i < 6; ++i)
+    lines.push_back("POINTE,ATTRACT,9,9,9,0.1,0.5,0.5,0.5,0.9,0.9," + std::to_string(i * 30));
+  const std::string in = dir.write("p.mivo", project(1024, 1024, lines));
+  std::filesystem::create_directory(dir.file("out"));
+  const std::string forms[] = {
+      "'" TALVORIC_RENDER_PATH "' --out-dir '" + dir.file("out") + "' '" + in + "'",
+      "'" TALVORIC_RENDER_PATH "' '" + in + "' '" + dir.file("single.bmp") + "'",
+  };
+  for (const std::string& inner : forms) {
+    SCOPED_TRACE(inner);
+    const std::string command = "script -qec \"" + inner + "\" '" + dir.file("typescript") +
+                                "' >/dev/null 2>&1 </dev/null";
+    std::system(command.c_str());
+    const std::vector<int> shown = drawn_percentages(dir.read("typescript"));
+    const bool batch = inner.find("--out-dir") != std::string::npos;
+    if (batch) {
+      ASSERT_GE(shown.size(), 2u) << dir.read("typescript");
+    }
+    if (shown.empty()) continue;
+    for (size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_GE(shown[i], 0);
+      EXPECT_LE(shown[i], 100);
+      if (i > 0) {
+        EXPECT_GE(shown[i], shown[i - 1]) << "at update " << i;
+      }
+    }
+    EXPECT_EQ(shown.back(), 100);
+    if (batch) {
+      EXPECT_EQ(shown.front(), 0);
+    }
+  }
+}
+
 TEST_F(RenderCommand, InterruptLeavesNoFile) {
   // Heavy enough to be still rendering when the signal comes, even in an
   // optimised build.
