@@ -318,6 +318,21 @@ bool stream_rows(PICTURE_STREAM& stream, BITMAP* bmp, int first, int count,
   return stream.write_rows(packed.data(), count, w);
 }
 
+// Positions counted from 0, as the numbers counted from 1 that a person
+// reads, runs joined: "2, 5-9".
+std::string numbers_of(const std::vector<int>& positions) {
+  std::string out;
+  for (size_t i = 0; i < positions.size();) {
+    size_t j = i;
+    while (j + 1 < positions.size() && positions[j + 1] == positions[j] + 1) ++j;
+    if (!out.empty()) out += ", ";
+    out += std::to_string(positions[i] + 1);
+    if (j > i) out += "-" + std::to_string(positions[j] + 1);
+    i = j + 1;
+  }
+  return out;
+}
+
 struct Job {
   std::string project;
   std::string output;
@@ -447,6 +462,14 @@ int render_one(const Job& job, bool size_given, int size_w, int size_h, bool bat
   if (!out.commit()) return fail(job.output, write_failure(errno));
   progress.draw_pixels(0);
   progress.finish();
+  // The picture is what the editor shows; the attractors it lacks are named.
+  const std::vector<int> missing = document.left_out();
+  if (!missing.empty()) {
+    std::fprintf(stderr, "%s: %s: %s %s of %d cannot be drawn at %dx%d and %s left out\n",
+                 kProgram, job.project.c_str(), missing.size() == 1 ? "attractor" : "attractors",
+                 numbers_of(missing).c_str(), document.count(), w, h,
+                 missing.size() == 1 ? "is" : "are");
+  }
   return EXIT_DONE;
 }
 

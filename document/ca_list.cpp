@@ -118,6 +118,14 @@ CA_GLOBAL* CA_LIST::get(int index) const {
   return attractors[static_cast<size_t>(index)];
 }
 
+std::vector<int> CA_LIST::left_out() const {
+  std::vector<int> indices;
+  for (size_t i = 0; i < attractors.size(); ++i) {
+    if (attractors[i]->left_out()) indices.push_back(static_cast<int>(i));
+  }
+  return indices;
+}
+
 std::string CA_LIST::get_line(int index) const {
   if (attractors.empty()) return "empty attractor list!";
   CA_GLOBAL* attractor = get(index);

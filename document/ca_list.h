@@ -6,11 +6,14 @@
 // operation checks them and answers with its result code.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "document/ca_list_state.h"
+#include "model/ca_budget.h"
 #include "model/ca_global.h"
 
 class CA_RASTER;
@@ -52,6 +55,10 @@ class CA_LIST {
   // Null for an empty list or a bad index. Valid until that attractor is
   // removed or replaced.
   CA_GLOBAL* get(int index) const;
+  // The positions of the attractors that the last render's preparation
+  // could not give what they need to draw (CA_GLOBAL::left_out); the
+  // picture holds the others only.
+  std::vector<int> left_out() const;
   // The type name followed by the attractor's text, or "empty attractor
   // list!" / "no such attractor!".
   std::string get_line(int index) const;
@@ -85,6 +92,15 @@ class CA_LIST {
   // pixels.
   void set_render_threads(int n) { render_threads = n > 0 ? n : 0; }
   int get_render_threads() const { return render_threads; }
+  // What the preparation of a render may spend on all the attractors' tables
+  // together (see CA_BUDGET): work in distances, memory in bytes. Lines
+  // whose tables do not fit are left out of the picture (left_out()). The
+  // default keeps any document's preparation to about two seconds on two
+  // cores.
+  void set_table_budget(int64_t work, size_t bytes) {
+    table_work = work;
+    table_bytes = bytes;
+  }
 
   // Project files: path is an 8-bit file name. 0 on success, -1 on failure.
   // A save replaces the file only once the new one is complete. A load
@@ -117,4 +133,6 @@ class CA_LIST {
   std::vector<CA_GLOBAL*> attractors;
   int skipped_lines = 0;  // attractor lines the last load left out
   int render_threads = 0;
+  int64_t table_work = CA_BUDGET::document_work;
+  size_t table_bytes = CA_BUDGET::document_bytes;
 };

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "document/ca_raster.h"
+#include "model/ca_budget.h"
 #include "model/ca_colour.h"
 
 namespace {
@@ -343,9 +344,12 @@ int CA_LIST::render(CA_RASTER& target, int x, int y, int w, int h, double backgr
 
   const int size_w = clamp_to_int(std::llabs(static_cast<long long>(w)));
   const int size_h = clamp_to_int(std::llabs(static_cast<long long>(h)));
+  // The tables of all attractors together are held to one budget, so that
+  // many lines cost no more than a few.
+  CA_BUDGET budget(table_work, table_bytes);
   for (size_t i = 0; i < attractors.size(); ++i) {
-    if (!attractors[i]->prepare(size_w, size_h, prepare_progress, prepare_interval_ms,
-                                static_cast<int>(i))) {
+    if (!attractors[i]->prepare_within(budget, size_w, size_h, prepare_progress,
+                                       prepare_interval_ms, static_cast<int>(i))) {
       return 6;
     }
   }

@@ -159,6 +159,7 @@ bool GRADIENT_GEN::render_rgb(unsigned char* rgb) const {
     RGB_RASTER raster(rgb, w_, h_);
     std::lock_guard<std::mutex> turn(impl_->render_lock);
     result = impl_->list.render(raster, 0, 0, w_, h_, 0.0, nullptr, 0.0, nullptr, 0.0);
+    if (result == 0 && !impl_->list.left_out().empty()) result = 6;
   }
   if (result == 0) return true;
   talvoric_gen::empty_canvas_rgb(rgb, w_, h_);
@@ -183,6 +184,9 @@ bool stream_bands(CA_LIST& list, PICTURE_STREAM& stream, int w, int h) {
     // asked for the whole picture placed top rows up, so every attractor is
     // prepared for the whole size and sees each pixel at its place in it.
     if (list.render(*raster, 0, -top, w, h, 0.0, nullptr, 0.0, nullptr, 0.0) != 0) return false;
+    // An attractor that could not be prepared would be missing from the
+    // picture: that is no picture of the gradient.
+    if (!list.left_out().empty()) return false;
     if (!stream.write_rows(raster->pixels().data(), std::min(band, h - top), w)) return false;
   }
   return stream.finish();

@@ -28,6 +28,7 @@ struct ellipse_cells {
   std::vector<int64_t> offset;           // per kept row, and the total at the end
   std::vector<double> values;
   size_t bytes = 0;     // counted against the bound on all tables together
+  int64_t work = 0;     // the estimated distances of filling the kept cells
 
   ~ellipse_cells();
   double kept(int col, int row) const;
@@ -292,6 +293,13 @@ double estimated_work(const ellipse_cells& t) {
   return static_cast<double>(taken) / static_cast<double>(spread) * static_cast<double>(total);
 }
 
+// The memory t keeps once its cells are filled, in bytes.
+size_t table_bytes(const ellipse_cells& t) {
+  return static_cast<size_t>(t.offset.back()) * sizeof(double) +
+         t.first_col.size() * (2 * sizeof(int32_t) + sizeof(int64_t)) +
+         4 * static_cast<size_t>(t.count) * sizeof(double);
+}
+
 void fill_row(ellipse_cells& t, size_t row) {
   double* out = t.values.data() + t.offset[row];
   const int32_t first = t.first_col[row];
@@ -322,11 +330,39 @@ void CA_ELLIPSEP::drop_table() {
   table_w = 0;
   table_h = 0;
   table_failed = true;
+  over_budget = false;
+}
+
+void CA_ELLIPSEP::refuse_for_budget(int64_t work, size_t bytes) {
+  drop_table();
+  over_budget = true;
+  wanted_work = work;
+  wanted_bytes = bytes;
+}
+
+bool CA_ELLIPSEP::take_from_budget(const ellipse_cells& cells) {
+  if (budget == nullptr) return true;
+  try {
+    return budget->take(&cells, cells.work, cells.bytes);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 bool CA_ELLIPSEP::prepare(int width, int height, progress_callback progress, double interval_ms,
                           int index) {
-  if (!needs_update(width, height)) return true;
+  if (!needs_update(width, height)) {
+    // Nothing changed. Within a budget the table is counted all the same,
+    // and made anew when it no longer fits (perhaps smaller) or when a table
+    // refused for want of room would fit now; a table refused for its own
+    // limits stays refused.
+    if (budget == nullptr) return true;
+    if (table != nullptr) {
+      if (take_from_budget(*table)) return true;
+    } else if (!over_budget || !budget->fits(wanted_work, wanted_bytes)) {
+      return true;
+    }
+  }
   place_ellipse(width, height);
   radius = width * size;
   bound = radius + (std::fabs(semi_b) >= std::fabs(semi_a) ? semi_b : semi_a);
@@ -345,13 +381,14 @@ bool CA_ELLIPSEP::prepare(int width, int height, progress_callback progress, dou
   const double wanted_reach = std::min(bound, std::max(farthest, diagonal));
 
   if (semi_a == prev_a && semi_b == prev_b && radius == prev_radius && !table_failed &&
-      table != nullptr && table->reach >= needed_reach) {
+      table != nullptr && table->reach >= needed_reach && take_from_budget(*table)) {
     return true;
   }
   prev_a = semi_a;
   prev_b = semi_b;
   prev_radius = radius;
   table.reset();
+  over_budget = false;
 
   // About one pixel of outline per sample; count samples cover a quarter.
   const double step = 2.0 / (semi_a + semi_b);
@@ -410,7 +447,9 @@ bool CA_ELLIPSEP::prepare(int width, int height, progress_callback progress, dou
         }
       }
     }
-    if (held != nullptr) {
+    // One that does not fit in what is left of the budget may still leave
+    // room for cells of a smaller reach, worked out below.
+    if (held != nullptr && take_from_budget(*held)) {
       if (progress != nullptr && interval_passed() && !progress(0, type, index)) {
         return stopped();
       }
@@ -454,26 +493,37 @@ bool CA_ELLIPSEP::prepare(int width, int height, progress_callback progress, dou
 
   // Which cells to keep, and whether working them out is within bounds:
   // for the whole diagonal if possible, else for this place on the canvas.
-  auto fits = [&](double reach) {
+  // A table within its own limits may still find the document's budget
+  // spent by the ellipses before it.
+  enum PLAN { FITS, OVER_BUDGET, TOO_BIG };
+  auto plan = [&](double reach) {
     t->reach = reach;
-    return lay_out(*t) && estimated_work(*t) <= static_cast<double>(max_work);
+    if (!lay_out(*t)) return TOO_BIG;
+    const double work = estimated_work(*t);
+    if (!(work <= static_cast<double>(max_work))) return TOO_BIG;
+    t->work = static_cast<int64_t>(work);
+    if (budget != nullptr && !budget->fits(t->work, table_bytes(*t))) return OVER_BUDGET;
+    return FITS;
   };
-  bool within = false;
+  PLAN planned = TOO_BIG;
   try {
-    within = fits(wanted_reach) || (needed_reach < wanted_reach && fits(needed_reach));
+    planned = plan(wanted_reach);
+    if (planned != FITS && needed_reach < wanted_reach) planned = plan(needed_reach);
   } catch (const std::bad_alloc&) {
-    within = false;
+    planned = TOO_BIG;
   }
-  if (!within) return unobtainable();
+  if (planned == OVER_BUDGET) {
+    refuse_for_budget(t->work, table_bytes(*t));
+    return true;
+  }
+  if (planned != FITS) return unobtainable();
   if (plan_only) {
     dirty = true;
     prev_a = prev_b = prev_radius = 0.0;
     return true;
   }
   const int64_t kept = t->offset.back();
-  const size_t bytes = static_cast<size_t>(kept) * sizeof(double) +
-                       t->first_col.size() * (2 * sizeof(int32_t) + sizeof(int64_t)) +
-                       4 * static_cast<size_t>(count) * sizeof(double);
+  const size_t bytes = table_bytes(*t);
   if (all_tables_bytes.fetch_add(bytes) + bytes > max_all_tables_bytes) {
     all_tables_bytes -= bytes;
     return unobtainable();
@@ -534,6 +584,8 @@ bool CA_ELLIPSEP::prepare(int width, int height, progress_callback progress, dou
   }
   for (std::thread& helper : helpers) helper.join();
   if (was_stopped) return stopped();
+  // It fitted when planned, and nothing was taken since.
+  if (!take_from_budget(*t)) return unobtainable();
 
   table = t;
   std::lock_guard<std::mutex> lock(shared_tables_mutex);

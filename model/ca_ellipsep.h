@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "model/ca_budget.h"
 #include "model/ca_ellipse.h"
 
 // The cells of one quadrant table, with the outline samples they were
@@ -26,13 +27,6 @@
 // is either farther than the band's half-width from the outline or beyond
 // every pixel of the canvases the table was built for.
 struct ellipse_cells;
-
-// The largest table walk, as a power of two of distances (see max_work). The
-// fuzz build lowers it: its instrumented code walks a hundred times slower,
-// and a walk that is bounded but long would pass for a hang there.
-#ifndef TALVORIC_ELLIPSE_WORK_SHIFT
-#define TALVORIC_ELLIPSE_WORK_SHIFT 29
-#endif
 
 class CA_ELLIPSEP : public CA_ELLIPSE {
  public:
@@ -45,6 +39,7 @@ class CA_ELLIPSEP : public CA_ELLIPSE {
                int index) override;
   // Ends in " (!)" while the table is unusable, " ." otherwise.
   std::string describe() override;
+  bool left_out() const override { return table_failed; }
   double distance(int x, int y) override;
   // Pixels clearly away from the band are ruled out without the exact
   // distance. Reads the attractor only, so several threads may call it at
@@ -58,7 +53,9 @@ class CA_ELLIPSEP : public CA_ELLIPSE {
   // the largest allowed work takes about two seconds. The table's size
   // counts the cells as if every one were kept, and bounds the progress
   // count; the cells kept are bounded by memory, as are all tables alive at
-  // once, so that many ellipses together cannot exhaust it.
+  // once, so that many ellipses together cannot exhaust it. Prepared within a
+  // document's budget (prepare_within), the tables of all its ellipses
+  // together are held to that budget as well.
   static constexpr int64_t max_table_cells = int64_t{1} << 30;
   static constexpr int32_t max_samples = 65536;
   static constexpr int64_t max_work = int64_t{1} << TALVORIC_ELLIPSE_WORK_SHIFT;
@@ -71,6 +68,12 @@ class CA_ELLIPSEP : public CA_ELLIPSE {
  protected:
   // Releases the table and marks it unusable: the attractor draws nothing.
   void drop_table();
+  // drop_table, for a table of this work and size that the budget has no
+  // room for.
+  void refuse_for_budget(int64_t work, size_t bytes);
+  // Counts cells against the budget of the preparation running; true
+  // without one.
+  bool take_from_budget(const ellipse_cells& cells);
   // The distance of cell (col, row), kept or worked out now.
   double cell(int col, int row) const;
   // The cell a pixel reads, in iu and iv; false when it reads none and is
@@ -90,6 +93,12 @@ class CA_ELLIPSEP : public CA_ELLIPSE {
   double prev_b = 0.0;       // semi_b the table was built for
   double prev_radius = 0.0;  // radius the table was built for
   bool table_failed = false;
+  // The table was refused only because the document's budget had no room
+  // left; what it needs is kept, so that a later preparation with room makes
+  // it although the shape has not changed.
+  bool over_budget = false;
+  int64_t wanted_work = 0;
+  size_t wanted_bytes = 0;
   std::shared_ptr<const ellipse_cells> table;  // shared with ellipses of the same shape
   int32_t table_w = 0;
   int32_t table_h = 0;

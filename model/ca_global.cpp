@@ -93,6 +93,14 @@ void CA_GLOBAL::set_rgb(int red, int green, int blue) {
 
 bool CA_GLOBAL::prepare(int, int, progress_callback, double, int) { return true; }
 
+bool CA_GLOBAL::prepare_within(CA_BUDGET& shared, int width, int height,
+                               progress_callback progress, double interval_ms, int index) {
+  budget = &shared;
+  const bool prepared = prepare(width, height, progress, interval_ms, index);
+  budget = nullptr;
+  return prepared;
+}
+
 void CA_GLOBAL::contribute(int, int, CA_ACCUM& acc) { add_weighted(acc, strength); }
 
 std::string CA_GLOBAL::to_text() {

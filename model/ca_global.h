@@ -17,6 +17,8 @@
 // false asks the preparation to stop.
 typedef bool (*progress_callback)(int remaining, int type_id, int index);
 
+class CA_BUDGET;
+
 enum {
   CA_TYPE_GLOBAL = 0,
   CA_TYPE_POINT = 1,
@@ -60,6 +62,16 @@ class CA_GLOBAL {
   virtual std::string to_text();
   // A short label for the attractor list.
   virtual std::string describe();
+
+  // prepare, with the tables it uses counted against budget, which the
+  // preparations of the other attractors of the same document share (see
+  // CA_BUDGET). A table beyond what is left is not made.
+  bool prepare_within(CA_BUDGET& shared, int width, int height, progress_callback progress,
+                      double interval_ms, int index);
+  // True when the last preparation could not make what the attractor needs
+  // to draw (a table beyond its limits, the memory or the document's
+  // budget): the attractor then draws nothing.
+  virtual bool left_out() const { return false; }
 
   // Fills the attractor from the part of a line after the type token.
   // 0 on success, -1 on failure; fields read before a failure keep their values.
@@ -114,6 +126,8 @@ class CA_GLOBAL {
   double strength = 1.0;
   char* parse_buffer = nullptr;  // owned; replaced by the next parse
   char* token = nullptr;         // the token read last, inside parse_buffer
+  // The budget of the preparation running in prepare_within; null otherwise.
+  CA_BUDGET* budget = nullptr;
 
  private:
   CA_TOKENISER tokens_;

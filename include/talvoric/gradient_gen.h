@@ -50,9 +50,10 @@ class GRADIENT_GEN {
   // False when it cannot be:
   //   - rgb is null, or get_w() or get_h() is below 1: nothing is written;
   //   - there are no attractors, or an attractor cannot be prepared for this
-  //     size (not enough memory for its tables): the buffer then holds the
-  //     picture the editor shows for an empty canvas - white, a black frame
-  //     and both diagonals.
+  //     size (its tables do not fit in memory, or would take too long to
+  //     work out, alone or together with the others'): the buffer then holds
+  //     the picture the editor shows for an empty canvas - white, a black
+  //     frame and both diagonals.
   bool render_rgb(unsigned char* rgb) const;
 
   // Write the picture to path (an 8-bit file name) as an 8-bit RGB PNG or a

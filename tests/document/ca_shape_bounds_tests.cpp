@@ -1,6 +1,7 @@
 // Lines whose preparation could run away: an ellipse ring's table and the
 // polynomial's curve search are bounded by the work they do, whatever the
-// line, and many copies of one shape cost no more than one.
+// line, the tables of a whole document by one budget, and many copies of
+// one shape cost no more than one.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "document/ca_list.h"
+#include "document/ca_memory_raster.h"
+#include "model/ca_budget.h"
 #include "model/ca_ellipsep.h"
 
 namespace {
@@ -103,6 +106,142 @@ TEST(ShapeBounds, CopiesOfOneEllipseShareItsTable) {
   }
   EXPECT_EQ(CA_ELLIPSEP::all_tables_size() - before, single);
   EXPECT_EQ(label_end(many, 19999), ") .");
+}
+
+// Rings that differ only in their band: each wants a table of its own. The
+// centre lies off the canvas, so the outline crosses it and every table
+// holds cells the canvas reads.
+std::vector<std::string> rings(int count, int first_band) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i) {
+    lines.push_back("ELLIPSE, ATTRACT, 255, 255, 255, 1, 1, -1.5, 0.5, 4, 4, 0, 0." +
+                    std::to_string(first_band + i));
+  }
+  return lines;
+}
+
+// The work and memory one line's table takes alone, as a budget counts them.
+void cost_alone(const std::string& line, int w, int h, int64_t& work, size_t& bytes) {
+  CA_LIST list;
+  ASSERT_EQ(list.add_line(line), 0) << line;
+  CA_BUDGET budget;
+  ASSERT_TRUE(list.get(0)->prepare_within(budget, w, h, nullptr, 250.0, 0));
+  ASSERT_FALSE(list.get(0)->left_out()) << line;
+  work = CA_BUDGET::document_work - budget.work_left();
+  bytes = CA_BUDGET::document_bytes - budget.bytes_left();
+}
+
+// Pixels and the lines left out, as a render of the document shows them.
+struct Rendered {
+  std::vector<int> pixels;
+  std::vector<int> left_out;
+};
+
+Rendered render(CA_LIST& list, int w, int h) {
+  CA_MEMORY_RASTER raster(w, h);
+  EXPECT_EQ(list.render_all(raster, 0.0, nullptr, 250.0, nullptr, 250.0), 0);
+  return Rendered{raster.pixels(), list.left_out()};
+}
+
+void set_lines(CA_LIST& list, const std::vector<std::string>& lines, int64_t work, size_t bytes) {
+  list.clear();
+  list.set_table_budget(work, bytes);
+  for (const std::string& line : lines) ASSERT_EQ(list.add_line(line), 0) << line;
+}
+
+// The tables of a document's lines share one budget: lines are prepared in
+// order until it is spent, and the ones after are left out and draw
+// nothing, marked "(!)", whether the work or the memory runs out first.
+TEST(ShapeBounds, OneBudgetForAllTheDocumentsTables) {
+  const int w = 32, h = 24;
+  const std::vector<std::string> lines = rings(12, 30);
+  int64_t work = 0;
+  size_t bytes = 0;
+  cost_alone(lines.back(), w, h, work, bytes);  // the widest band costs most
+  ASSERT_GT(work, 0);
+  ASSERT_GT(bytes, 0u);
+  struct Case {
+    const char* what;
+    int64_t work;
+    size_t bytes;
+  };
+  const Case cases[] = {
+      {"work for three", 3 * work + work / 2, CA_BUDGET::document_bytes},
+      {"memory for three", CA_BUDGET::document_work, 3 * bytes + bytes / 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t tables_before = CA_ELLIPSEP::all_tables_size();
+    CA_LIST list;
+    set_lines(list, lines, c.work, c.bytes);
+    const Rendered got = render(list, w, h);
+    // At least three fit; most do not.
+    ASSERT_FALSE(got.left_out.empty());
+    EXPECT_GE(got.left_out.front(), 3);
+    EXPECT_LE(lines.size() - got.left_out.size(), 6u);
+    EXPECT_LE(CA_ELLIPSEP::all_tables_size() - tables_before, c.bytes);
+    for (int i : got.left_out) {
+      EXPECT_EQ(label_end(list, i), "(!)") << i;
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          CA_ACCUM acc;
+          list.get(i)->contribute(x, y, acc);
+          ASSERT_EQ(acc.to_colour(), 0) << i << " at " << x << "," << y;
+        }
+      }
+    }
+    // The next render of the same document leaves out the same lines.
+    EXPECT_EQ(render(list, w, h).left_out, got.left_out);
+  }
+}
+
+// Copies of one line share its table and count once, however many there are.
+TEST(ShapeBounds, SharedTablesCountOnce) {
+  const std::string line = rings(1, 40).front();
+  int64_t work = 0;
+  size_t bytes = 0;
+  cost_alone(line, 32, 24, work, bytes);
+  CA_LIST list;
+  set_lines(list, std::vector<std::string>(50, line), work + work / 2, bytes + bytes / 2);
+  EXPECT_TRUE(render(list, 32, 24).left_out.empty());
+}
+
+// However a document came to be - lines removed, bands widened, the canvas
+// resized - its render shows what a fresh document of the same lines shows.
+TEST(ShapeBounds, EditedDocumentDrawsAsAFreshOne) {
+  const int w = 32, h = 24;
+  std::vector<std::string> lines = rings(8, 40);
+  int64_t work = 0;
+  size_t bytes = 0;
+  cost_alone(lines.back(), w, h, work, bytes);
+  const int64_t budget_work = 3 * work + work / 2;
+  const size_t budget_bytes = CA_BUDGET::document_bytes;
+
+  CA_LIST edited;
+  set_lines(edited, lines, budget_work, budget_bytes);
+  render(edited, w, h);
+  auto same_as_fresh = [&](int at_w, int at_h, const char* step) {
+    SCOPED_TRACE(step);
+    CA_LIST fresh;
+    std::vector<std::string> now;
+    for (int i = 0; i < edited.count(); ++i) now.push_back(edited.get_line(i));
+    set_lines(fresh, now, budget_work, budget_bytes);
+    const Rendered expected = render(fresh, at_w, at_h);
+    const Rendered got = render(edited, at_w, at_h);
+    EXPECT_EQ(got.left_out, expected.left_out);
+    EXPECT_TRUE(got.pixels == expected.pixels);
+  };
+  same_as_fresh(w, h, "as loaded");
+  // Lines that found no room get their tables once earlier lines go.
+  ASSERT_EQ(edited.remove(0), 0);
+  ASSERT_EQ(edited.remove(0), 0);
+  same_as_fresh(w, h, "two removed");
+  // A wider band takes more, and a later line that had a table may lose it.
+  static_cast<CA_ELLIPSEP*>(edited.get(0))->set_size(0.6);
+  same_as_fresh(w, h, "first band widened");
+  static_cast<CA_ELLIPSEP*>(edited.get(0))->set_size(0.2);
+  same_as_fresh(w, h, "first band narrowed");
+  same_as_fresh(w + 4, h + 3, "canvas resized");
 }
 
 }  // namespace

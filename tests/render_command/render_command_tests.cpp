@@ -35,6 +35,25 @@ std::string project(int w, int h, const std::vector<std::string>& lines) {
   return text;
 }
 
+// Waits (up to ten seconds) until the process has its own handler for sig,
+// as /proc tells: a signal sent before that, on a busy machine, would end it
+// by the default action and test nothing of ours.
+bool wait_for_handler(pid_t pid, int sig) {
+  const unsigned long long bit = 1ULL << (sig - 1);
+  for (int i = 0; i < 1000; ++i) {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (f == nullptr) return false;
+    char line[256];
+    unsigned long long caught = 0;
+    while (std::fgets(line, sizeof line, f) != nullptr)
+      if (std::sscanf(line, "SigCgt: %llx", &caught) == 1) break;
+    std::fclose(f);
+    if (caught & bit) return true;
+    usleep(10 * 1000);
+  }
+  return false;
+}
+
 const std::vector<std::string> kTwoAttractors = {
     "GLOBAL,ATTRACT,20,40,60,1.0",
     "POINT,ATTRACT,255,128,0,1.0,1.5,0.3,0.6,0.6",
@@ -283,6 +302,49 @@ TEST_F(RenderCommand, FailuresSayWhichFileAndWriteNothing) {
   EXPECT_EQ(dir.read("old.bmp"), "previous picture");
 }
 
+// A line that cannot be drawn at the picture's size is left out as the
+// editor leaves it out, and named; the others are drawn and written.
+TEST_F(RenderCommand, LinesThatCannotBeDrawnAreNamed) {
+  // Its table would need more outline samples than a table may have at
+  // 640x480, but not at 64x48.
+  const std::string huge = "ELLIPSE, ATTRACT, 255, 255, 255, 1, 1, 0.5, 0.5, 200, 200, 0, 30";
+  const struct {
+    int w, h;
+    std::vector<std::string> lines;
+    const char* named;  // empty: no message
+  } cases[] = {
+      {640, 480, {kTwoAttractors[0], huge, kTwoAttractors[1]}, "attractor 2 of 3 "},
+      {640, 480, {huge, kTwoAttractors[1], huge, huge}, "attractors 1, 3-4 of 4 "},
+      {64, 48, {kTwoAttractors[0], huge, kTwoAttractors[1]}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " " << c.named);
+    const std::string in = dir.write("p.mivo", project(c.w, c.h, c.lines));
+    BITMAP* expected = render_in_process(in, c.w, c.h);
+    ASSERT_NE(expected, nullptr);
+    const RunResult r = run({in, dir.file("out.bmp")});
+    EXPECT_EQ(r.exit_code, 0) << r.errors;
+    expect_same_picture(dir.file("out.bmp"), expected);
+    destroy_bitmap(expected);
+    if (*c.named == '\0') {
+      EXPECT_EQ(r.errors, "");
+      continue;
+    }
+    EXPECT_NE(r.errors.find("p.mivo: "), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find(c.named), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("640x480"), std::string::npos) << r.errors;
+    EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
+  }
+  // The picture is that of the project without the line.
+  const std::string with = dir.write("p.mivo", project(640, 480, cases[0].lines));
+  ASSERT_EQ(run({with, dir.file("out.bmp")}).exit_code, 0);
+  const std::string without = dir.write("q.mivo", project(640, 480, kTwoAttractors));
+  BITMAP* expected = render_in_process(without, 640, 480);
+  ASSERT_NE(expected, nullptr);
+  expect_same_picture(dir.file("out.bmp"), expected);
+  destroy_bitmap(expected);
+}
+
 // A FIFO named as the project must be refused at once, not wait forever for
 // a writer; the command runs under a time limit so a hang fails the test.
 TEST_F(RenderCommand, AFifoAsProjectIsRefusedAtOnce) {
@@ -514,6 +576,7 @@ TEST_F(RenderCommand, InterruptLeavesNoFile) {
           static_cast<char*>(nullptr));
     _exit(127);
   }
+  ASSERT_TRUE(wait_for_handler(pid, SIGINT));
   usleep(700 * 1000);
   kill(pid, SIGINT);
   int status = 0;
@@ -545,6 +608,7 @@ TEST_F(RenderCommand, InterruptedBatchKeepsTheFinishedPictures) {
   // Once the first picture is there the second is being rendered.
   for (int i = 0; i < 400 && !std::filesystem::exists(dir.file("out/quick.bmp")); ++i)
     usleep(25 * 1000);
+  ASSERT_TRUE(wait_for_handler(pid, SIGINT));
   usleep(200 * 1000);
   kill(pid, SIGINT);
   int status = 0;
@@ -680,6 +744,7 @@ TEST_F(RenderCommand, HangUpAndTerminateLeaveNoFileEither) {
     }
     // Once its temporary file is there, the picture is being made.
     for (int i = 0; i < 400 && dir.names().size() < 3; ++i) usleep(25 * 1000);
+    ASSERT_TRUE(wait_for_handler(pid, signal_number));
     kill(pid, signal_number);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);

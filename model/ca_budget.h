@@ -1,0 +1,61 @@
+// CA_BUDGET: what the preparations of one document may spend on their
+// tables together - the work of filling them, counted in distances worked
+// out, and the memory they keep.
+//
+// Each table kind has its own limits, but a document may hold any number of
+// lines, and lines that differ in one digit each want a table of their own:
+// without a bound for them all, forty such lines take forty times as long
+// and as much memory as one. The document's render hands one budget to the
+// preparations of all its attractors in list order; a table that would
+// overdraw it is not made, and its attractor draws nothing, just as when its
+// table does not fit in memory. The tables in use are counted whether they
+// are made now or were made by an earlier render, so a document prepares to
+// the same pictures whatever edits led to it. A table shared by several
+// attractors is counted once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_set>
+
+// The most work one preparation may set out to do, as a power of two of
+// distances; on two cores this much takes about two seconds. The fuzz build
+// lowers it: its instrumented code runs a hundred times slower, and work
+// that is bounded but long would pass for a hang there.
+#ifndef TALVORIC_ELLIPSE_WORK_SHIFT
+#define TALVORIC_ELLIPSE_WORK_SHIFT 29
+#endif
+
+class CA_BUDGET {
+ public:
+  // A whole document: as much work as the largest single table may take,
+  // and memory enough for the largest single table with room to spare.
+  static constexpr int64_t document_work = int64_t{1} << TALVORIC_ELLIPSE_WORK_SHIFT;
+  static constexpr size_t document_bytes = size_t{256} << 20;
+
+  explicit CA_BUDGET(int64_t work = document_work, size_t bytes = document_bytes)
+      : work_left_(work), bytes_left_(bytes) {}
+
+  // True when a table of this work and size fits in what is left.
+  bool fits(int64_t work, size_t bytes) const {
+    return work >= 0 && work <= work_left_ && bytes <= bytes_left_;
+  }
+  // Counts the table at the address given, once however often it is taken;
+  // false when it does not fit, and nothing is counted then.
+  bool take(const void* table, int64_t work, size_t bytes) {
+    if (counted_.count(table) != 0) return true;
+    if (!fits(work, bytes)) return false;
+    counted_.insert(table);
+    work_left_ -= work;
+    bytes_left_ -= bytes;
+    return true;
+  }
+
+  int64_t work_left() const { return work_left_; }
+  size_t bytes_left() const { return bytes_left_; }
+
+ private:
+  int64_t work_left_;
+  size_t bytes_left_;
+  std::unordered_set<const void*> counted_;
+};
