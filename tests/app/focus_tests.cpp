@@ -73,12 +73,16 @@ class Hand {
     sleep_ms(100);  // several frames with the pointer there
   }
 
-  // Presses and releases the left button over an object, slowly enough for
-  // the library to see both, and waits out its double-click detection.
+  // Presses and releases the left button over an object and waits out the
+  // library's double-click detection. Every object clicked here takes the
+  // focus: the button stays down until it has (a busy machine may let a
+  // short press pass between two frames).
   void click(int object, bool right_edge = false) {
     move_to(object, right_edge);
     mouse_b = 1;
-    sleep_ms(80);
+    DIALOG* const target = &dialog_[object];
+    wait_for([target] { return (target->flags & D_GOTFOCUS) != 0; }, 3000);
+    sleep_ms(40);
     mouse_b = 0;
     sleep_ms(400);
   }
