@@ -6,13 +6,20 @@
 
 #include <allegro.h>
 #include <clocale>
+#include <cstdio>
+#include <string>
+#include <vector>
 
+#include "app/exit_signals.h"
+#include "app/key_repeat.h"
+#include "app/recovery.h"
 #include "editor/gui_state.h"
 #include "editor/error_box.h"
 #include "editor/gui_mode.h"
 #include "editor/window_title.h"
 #include "editor/preview.h"
 #include "resources/data_file.h"
+#include "resources/data_search.h"
 #include "resources/dialogs.h"
 #include "resources/lang.h"
 #include "resources/lang_library.h"
@@ -83,6 +90,19 @@ void set_up_palette() {
   install_mouse();
 }
 
+// A shipped file that is in none of the places searched: the box names the
+// places, and so does a line on stderr for whoever started the editor from
+// a terminal.
+void not_found_box(const char* message, const char* button, const char* name,
+                   const std::vector<std::string>& folders) {
+  std::fprintf(stderr, "talvoric: %s Looked for %s in:\n", message, name);
+  for (const std::string& f : folders) std::fprintf(stderr, "  %s\n", f.c_str());
+  std::vector<std::string> details;
+  details.push_back(std::string("Looked for ") + name + " in:");
+  details.insert(details.end(), folders.begin(), folders.end());
+  error_box_lines(message, details, button, 'o');
+}
+
 }  // namespace
 
 void language_error_box(int code) {
@@ -125,9 +145,16 @@ int app_init() {
 
   if (allegro_init() != 0) return -1;
   init_stage = 1;
+  // The library has put in signal handlers that shut it down from inside
+  // the signal, and the display it opened ends the process through exit()
+  // when it goes away; both can hang or abort instead of ending.
+  take_over_signals();
+  watch_display_connection();
   remember_layout_32();
 
   if (install_keyboard() != 0) return -2;
+  // A held canvas tool key then acts once, when it really comes up.
+  use_detectable_key_repeat();
   keep_point_decimals();
   three_finger_flag = FALSE;  // Ctrl+Alt+End must not end the editor
   init_stage = 2;
@@ -185,8 +212,17 @@ int app_init() {
   LOCK_FUNCTION(on_close_button);
   if (set_close_button_callback(on_close_button) != 0) close_unavailable = true;
 
+  // The shipped files: from the current folder, beside the executable or
+  // from the installed share folder, whichever has them first.
+  const std::vector<std::string> folders = data_search_folders();
   lang_clear(lang_text);
-  const int lang_result = lang_load(lang_path, lang_text);
+  lang_clear_more(lang_more_text);
+  const std::string language = find_in_folders(folders, default_language_name);
+  if (language.empty()) {
+    not_found_box("Error! Languagefile not found!", "T&oo bad.", default_language_name, folders);
+    return -7;
+  }
+  const int lang_result = lang_load(language.c_str(), lang_text, lang_more_text);
   if (lang_result != 0) {
     language_error_box(lang_result);
     return -7;
@@ -199,16 +235,26 @@ int app_init() {
   if (file_ext_build() != 0) {
     error_box("Error! Not enough memory!", "T&oo bad!", 'o');
     lang_free(lang_text);
+    lang_free_more(lang_more_text);
     return -7;
   }
   init_stage = 6;
 
   if (mode_depth == 8) set_up_palette();
 
-  switch (load_data_file()) {
+  const std::string data = find_in_folders(folders, data_file_name);
+  if (data.empty()) {
+    not_found_box("Error! Datafile not found.", "T&oo bad.", data_file_name, folders);
+    return -8;
+  }
+  switch (load_data_file(data.c_str())) {
     case DATA_LOAD_OK: break;
-    case DATA_LOAD_DAMAGED: error_box("Error! Datafile is damaged.", "T&oo bad.", 'o'); return -8;
-    case DATA_LOAD_MISSING: error_box("Error! Datafile not found.", "T&oo bad.", 'o'); return -8;
+    case DATA_LOAD_DAMAGED:
+      error_box_lines("Error! Datafile is damaged.", {data}, "T&oo bad.", 'o');
+      return -8;
+    case DATA_LOAD_MISSING:
+      error_box_lines("Error! Datafile not found.", {data}, "T&oo bad.", 'o');
+      return -8;
     default: return -8;  // not even the name could be converted: no box
   }
   store_data_file_pictures();
@@ -236,6 +282,7 @@ void app_shutdown() {
   if (init_stage >= 7) unload_data_file();
   if (init_stage >= 6) {
     lang_free(lang_text);
+    lang_free_more(lang_more_text);
     file_ext_free();
   }
   if (init_stage >= 5) {

@@ -56,8 +56,9 @@ int run_export_dialog(DIALOG* dialog, int focus) {
   return do_dialog(dialog, focus);
 }
 
-// Ends main_dialog's objects and shows the editor under the library's file
-// selector.
+// Ends main_dialog's objects, which closes the menu whose item started the
+// flow, and shows the editor under the export's own dialog, the library's
+// file selector and its boxes.
 void show_editor_under_selector() {
   acquire_screen();
   use_buffer_gui();
@@ -79,7 +80,7 @@ int export_picture(const char* extension, char* path, PICTURE_FORMAT format) {
 }  // namespace
 
 int export_image_prepare(const char* extension, char* path) {
-  use_screen_gui();
+  show_editor_under_selector();
   modal_active = true;
   int result = -2;
   if (run_export_dialog(image_size_dialog, IMAGE_SIZE_WIDTH) == IMAGE_SIZE_OK) {
@@ -122,7 +123,7 @@ int export_pcx() { return export_picture(file_ext[FILE_EXT_PCX], pcx_path, PICTU
 int export_tga() { return export_picture(file_ext[FILE_EXT_TGA], tga_path, PICTURE_TGA); }
 
 int flow_export_code() {
-  use_screen_gui();
+  show_editor_under_selector();
   modal_active = true;
   if (run_export_dialog(code_name_dialog, CODE_NAME_FIELD) == CODE_NAME_OK) {
     char name[DOCUMENT_TEXT_SIZE];

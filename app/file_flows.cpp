@@ -10,11 +10,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "app/main_loop.h"
 #include "app/paths.h"
 #include "document/ca_list.h"
 #include "editor/controls.h"
+#include "editor/edit_history.h"
 #include "editor/error_box.h"
 #include "editor/gui_mode.h"
 #include "editor/gui_state.h"
@@ -22,6 +25,7 @@
 #include "editor/preview.h"
 #include "resources/data_file.h"
 #include "resources/dialogs.h"
+#include "resources/lang.h"
 #include "resources/menu_actions.h"
 
 // ---------------------------------------------------------------------------
@@ -54,6 +58,19 @@ bool confirm_overwrite(const char* path) {
 
 void show_gui_buffer() { blit(gui_buffer, screen, scroll_x, scroll_y, 0, 0, mode_w, mode_h); }
 
+void show_main_dialog_once() {
+  use_buffer_gui();
+  DIALOG_PLAYER* player = init_dialog(main_dialog, -1);
+  if (player != nullptr) {
+    clear_to_color(gui_buffer, gui_bg_color);
+    dialog_message(main_dialog, MSG_DRAW, 0, nullptr);
+    shutdown_dialog(player);
+  }
+  acquire_screen();
+  show_gui_buffer();
+  release_screen();
+}
+
 namespace {
 
 // Ends the running dialog's objects and shows the editor on the screen, where
@@ -81,11 +98,11 @@ bool is_project_name(const char* path) { return has_extension(path, file_ext[FIL
 
 bool project_file_exists() { return file_exists(project_path, FA_ARCH | FA_HIDDEN, nullptr) != 0; }
 
-// Saves the document under the project path; clears the unsaved mark when it
-// worked.
+// Saves the document under the project path; what it saved counts as saved
+// from then on.
 bool save_project() {
   if (document.save(file_system_name(project_path).c_str()) != 0) return false;
-  unsaved_changes = false;
+  mark_document_saved();
   return true;
 }
 
@@ -111,6 +128,8 @@ void set_image_size_fields(int w, int h) {
 void show_opened_document() {
   main_dialog[MAIN_LIST].d1 = 0;
   main_dialog[MAIN_LIST].d2 = 0;
+  // Undo stops here: the document before belongs to another file.
+  restart_history();
   create_canvas_bitmap();
   reset_field_buffers();
   set_image_size_fields(document.get_width(), document.get_height());
@@ -121,25 +140,76 @@ void show_opened_document() {
   modal_active = true;
 }
 
-// The language file has no words for this, so they are fixed; the last line
-// is the usual one of the file boxes.
-void report_skipped_lines(int count) {
-  char ascii[2][128];
-  if (count == 1) {
-    std::snprintf(ascii[0], sizeof ascii[0], "1 attractor line was left out.");
-    std::snprintf(ascii[1], sizeof ascii[1], "Saving the project now would remove it from the file.");
-  } else {
-    std::snprintf(ascii[0], sizeof ascii[0], "%d attractor lines were left out.", count);
-    std::snprintf(ascii[1], sizeof ascii[1],
-                  "Saving the project now would remove them from the file.");
+// A line of the box: the loaded language's entry when its file has one
+// (with the first "%d" standing for count), else the English words (the
+// same rule). Written into out, size bytes, in the GUI text format; the
+// entry is never used as a format, so a stray "%" in it prints as it is.
+const char* box_line(int more_entry, const char* english, int count, char* out, int size) {
+  char english_gui[512];
+  const char* text = lang_more_text[more_entry];
+  if (text == nullptr) text = uconvert_ascii(english, english_gui);
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%d", count);
+  std::memset(out, 0, static_cast<size_t>(size));
+  int used = 0;
+  bool counted = false;
+  auto append = [&](int c) {
+    if (used + ucwidth(c) + uwidth_max(U_CURRENT) > size) return;
+    used += usetc(out + used, c);
+  };
+  for (const char* p = text; ugetc(p) != 0;) {
+    const int c = ugetxc(&p);
+    if (!counted && c == '%' && ugetc(p) == 'd') {
+      ugetxc(&p);
+      for (const char* d = digits; *d != '\0'; ++d) append(*d);
+      counted = true;
+    } else {
+      append(c);
+    }
   }
+  return out;
+}
+
+// The box after an open that left out count attractor lines, in the words
+// of the loaded language where its file has them; the last line is the
+// usual one of the file boxes.
+void report_skipped_lines(int count) {
+  const bool one = count == 1;
   char first[512];
   char second[512];
   char third[512];
-  critical_box(uconvert_ascii("Not every attractor line of this project could be read.", first),
-               uconvert_ascii(ascii[0], second), uconvert_ascii(ascii[1], third), lang_entry(75),
-               KEY_ESC);
+  critical_box(
+      box_line(LANG_MORE_SKIPPED_TITLE, "Not every attractor line of this project could be read.",
+               count, first, sizeof first),
+      box_line(one ? LANG_MORE_SKIPPED_ONE : LANG_MORE_SKIPPED_MANY,
+               one ? "1 attractor line was left out." : "%d attractor lines were left out.", count,
+               second, sizeof second),
+      box_line(one ? LANG_MORE_SAVING_ONE : LANG_MORE_SAVING_MANY,
+               one ? "Saving the project now would remove it from the file."
+                   : "Saving the project now would remove them from the file.",
+               count, third, sizeof third),
+      lang_entry(75), KEY_ESC);
 }
+
+// Loads the project file file_name (a file-system name) as the open flow
+// does once a file is chosen, with the same boxes: the document it held, or
+// the empty document and the box when it cannot be read. The library's
+// dialogs draw on the screen meanwhile.
+void open_project_file(const std::string& file_name) {
+  if (document.load(file_name.c_str()) != 0) {
+    // Whatever the file held before it failed is dropped, and the editor
+    // shows the empty document rather than the picture of the last one.
+    document.clear();
+    show_opened_document();
+    critical_box(lang_entry(74), lang_entry(76), lang_entry(79), lang_entry(75), KEY_ESC);
+  } else {
+    show_opened_document();
+    // Lines that did not parse are not in the document, so the next save
+    // would drop them from the file: the user has to know.
+    if (document.get_skipped_lines() > 0) report_skipped_lines(document.get_skipped_lines());
+  }
+}
+
 
 }  // namespace
 
@@ -148,22 +218,44 @@ void reset_field_buffers() {
   for (double& c : edit_coefficients) c = 0.0;
 }
 
+bool restore_project(const char* file, const std::string& project_file) {
+  CA_LIST copy;
+  if (copy.load(file) != 0) return false;
+  const CA_HISTORY_VIEW before = list_view();
+  if (document.restore_state(copy.capture_state()) != 0) return false;
+  set_selector_path(project_path, project_file);
+  if (ugetc(project_path) == 0) set_selector_path(project_path, selector_start_folder());
+  main_dialog[MAIN_LIST].d1 = 0;
+  main_dialog[MAIN_LIST].d2 = 0;
+  create_canvas_bitmap();
+  reset_field_buffers();
+  set_image_size_fields(document.get_width(), document.get_height());
+  render_preview();
+  record_edit(before);
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // [flows]
 
 int flow_new() {
-  if (unsaved_changes) {
+  if (document_unsaved()) {
     pending_action = ACTION_NEW;
     next_view = VIEW_SAVE_CHANGES;
     return D_CLOSE;
   }
+  return start_new_document();
+}
+
+int start_new_document() {
   document.clear();
   document.set_width(320);
   document.set_height(240);
   create_canvas_bitmap();
   reset_field_buffers();
-  std::memset(project_path, 0, sizeof project_path);
+  set_selector_path(project_path, selector_start_folder());
   set_image_size_fields(320, 240);
+  restart_history();
   if (active_dialog == main_dialog) {
     object_message(&main_dialog[MAIN_LIST], MSG_REFRESH_PANEL, 0);
     return D_REDRAW;
@@ -172,26 +264,18 @@ int flow_new() {
 }
 
 int flow_open() {
-  if (unsaved_changes) {
+  if (document_unsaved()) {
     pending_action = ACTION_OPEN;
     next_view = VIEW_SAVE_CHANGES;
     return D_CLOSE;
   }
+  return open_project();
+}
+
+int open_project() {
   hand_screen_to_library(true);
-  if (file_select_ex(lang_entry(5), project_path, file_ext[FILE_EXT_MIVO], PATH_SIZE, 0, 0)) {
-    if (document.load(file_system_name(project_path).c_str()) != 0) {
-      // Whatever the file held before it failed is dropped, and the editor
-      // shows the empty document rather than the picture of the last one.
-      document.clear();
-      show_opened_document();
-      critical_box(lang_entry(74), lang_entry(76), lang_entry(79), lang_entry(75), KEY_ESC);
-    } else {
-      show_opened_document();
-      // Lines that did not parse are not in the document, so the next save
-      // would drop them from the file: the user has to know.
-      if (document.get_skipped_lines() > 0) report_skipped_lines(document.get_skipped_lines());
-    }
-  }
+  if (file_select_ex(lang_entry(5), project_path, file_ext[FILE_EXT_MIVO], PATH_SIZE, 0, 0))
+    open_project_file(file_system_name(project_path));
   take_screen_back();
   if (active_dialog == main_dialog) broadcast_dialog_message(MSG_START, 0);
   return D_REDRAW;
@@ -235,4 +319,28 @@ int flow_save_as() {
     show_save_failure(79);
   }
   return D_O_K;
+}
+
+void open_project_at_start(const std::string& file_name) {
+  // The project path names the file wherever the selector and later saves
+  // run from; the file itself is read under the name given, so a name that
+  // the path buffer cannot hold is still opened (and saving asks for one).
+  // The folder is named as the system resolves it (".." after a link to a
+  // folder leads where the link points), the file by the name it was given.
+  std::error_code error;
+  const std::filesystem::path given = std::filesystem::absolute(file_name, error);
+  std::string full = file_name;
+  if (!error) {
+    const std::filesystem::path folder =
+        std::filesystem::weakly_canonical(given.parent_path(), error);
+    if (!error) full = (folder / given.filename()).string();
+  }
+  set_selector_path(project_path, full);
+  if (ugetc(project_path) == 0) set_selector_path(project_path, selector_start_folder());
+
+  show_main_dialog_once();
+  use_screen_gui();
+  modal_active = true;
+  open_project_file(file_name);
+  take_screen_back();
 }

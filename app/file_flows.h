@@ -5,9 +5,32 @@
 
 #include <string>
 
+// Opens the project file named on the command line (a file-system name),
+// after start-up and before the main loop, as the open flow does once a file
+// is chosen: the same boxes when it cannot be read or lines were left out,
+// and its absolute name becomes the project path. The main dialog is shown
+// under the boxes.
+void open_project_at_start(const std::string& file_name);
+
 // Empties every dialog text buffer and the edited coefficients, after new
 // and open.
 void reset_field_buffers();
+
+// The new-document and open flows without their question about unsaved
+// changes, for when it has been answered: an empty 320 x 240 document, or
+// the file selector and the project chosen in it. The edit history starts
+// again with the new document (not when the selector is cancelled). The
+// library's dialog return values, as the flows'.
+int start_new_document();
+int open_project();
+
+// Brings back a recovery copy: the document becomes the one in the project
+// file at file (an 8-bit file name), shown as after an open, under the
+// project path project_file (as the file system names it; empty for a
+// project never saved). It is one step of the edit history, so the document
+// counts as unsaved and undo goes back to the document it replaced. False,
+// with the document as it was, when file cannot be read.
+bool restore_project(const char* file, const std::string& project_file);
 
 // ---------------------------------------------------------------------------
 // Shared with the exports (app/exports.cpp).
@@ -29,3 +52,7 @@ bool confirm_overwrite(const char* path);
 // Copies the visible part of gui_buffer to the screen, so that a library
 // dialog shown on the screen appears over the editor as it was.
 void show_gui_buffer();
+
+// The main dialog as it first appears, drawn into gui_buffer and shown, so
+// that the boxes and questions of the start-up stand over the editor.
+void show_main_dialog_once();

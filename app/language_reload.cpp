@@ -3,9 +3,8 @@
 // that cannot be used leaves the current language fully in effect.
 #include <allegro.h>
 
-#include <cstring>
-
 #include "app/app_init.h"
+#include "app/file_flows.h"
 #include "app/paths.h"
 #include "editor/gui_mode.h"
 #include "editor/gui_state.h"
@@ -23,19 +22,22 @@ bool choose_and_load() {
     return false;
 
   char* table[LANG_ENTRY_COUNT];
+  char* more[LANG_MORE_COUNT];
   lang_clear(table);
-  char path[PATH_SIZE];
-  std::memset(path, 0, sizeof path);
-  do_uconvert(language_path, U_CURRENT, path, U_ASCII, sizeof path);
-  const int code = lang_load(path, table);
+  lang_clear_more(more);
+  // In the file system's own encoding, as project paths: a file picked from
+  // the selector's list must load whatever letters its name holds.
+  const int code = lang_load(file_system_name(language_path).c_str(), table, more);
   if (code != 0) {
-    // lang_load left the local table empty; lang_text was never touched.
+    // lang_load left the local tables empty; lang_text was never touched.
     language_error_box(code);
     return false;
   }
 
   lang_free(lang_text);
+  lang_free_more(lang_more_text);
   for (int i = 0; i < LANG_ENTRY_COUNT; ++i) lang_text[i] = table[i];
+  for (int i = 0; i < LANG_MORE_COUNT; ++i) lang_more_text[i] = more[i];
   lang_distribute();
   lang_set_library_texts();
   return true;

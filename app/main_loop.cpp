@@ -12,11 +12,16 @@
 
 #include <allegro.h>
 
+#include "app/document_title.h"
+#include "app/file_flows.h"
 #include "app/main_loop_internal.h"
+#include "app/exit_signals.h"
 #include "app/paths.h"
 #include "app/pointer_inside_window.h"
+#include "app/recovery.h"
 #include "editor/controls.h"
 #include "editor/dispatcher.h"
+#include "editor/edit_history.h"
 #include "editor/gui_mode.h"
 #include "editor/gui_state.h"
 #include "editor/preview.h"
@@ -29,9 +34,8 @@
 bool quit_requested = false;
 int next_view = VIEW_NONE;
 int pending_action = ACTION_NONE;
-bool unsaved_changes = false;
 
-LOOP_POSITION loop_position = {VIEW_NONE, nullptr, -1};
+LOOP_POSITION loop_position = {VIEW_NONE, nullptr, -1, -1};
 
 namespace {
 
@@ -70,10 +74,11 @@ const Chooser* chooser_opened_by(int object) {
 
 void apply_pending_change() {
   if (pending_change == 0) return;
-  unsaved_changes = true;
   const int change = pending_change;
   pending_change = 0;
+  const CA_HISTORY_VIEW before = list_view();
   dt_apply_changes(change);
+  record_edit(before);
 }
 
 int edge_scroll_flags(int pointer_x, int pointer_y, int visible_w, int visible_h, bool home,
@@ -107,9 +112,44 @@ void present_frame() {
   release_screen();
 }
 
+namespace {
+
+// True when object index of the dialog is there to take the focus.
+bool can_take_focus(const DIALOG* dialog, int index) {
+  if (index < 0) return false;
+  for (int i = 0; dialog[i].proc != nullptr; ++i)
+    if (i == index) return (dialog[i].flags & (D_HIDDEN | D_DISABLED)) == 0;
+  return false;
+}
+
+// Starts a dialog with the focus on the object asked for, or on none. Left
+// to itself the library gives a dialog started without a focus to the
+// object that happens to lie under the pointer. The focus is settled after
+// the objects' start, which shows and hides the rows of the field panel: a
+// hidden field must not keep the keys.
+DIALOG_PLAYER* start_dialog(DIALOG* dialog, int focus) {
+  DIALOG_PLAYER* const player = init_dialog(dialog, -1);
+  if (player == nullptr) return nullptr;
+  if (player->focus_obj >= 0) {
+    dialog[player->focus_obj].flags &= ~D_GOTFOCUS;
+    player->focus_obj = -1;
+  }
+  if (can_take_focus(dialog, focus) &&
+      (object_message(&dialog[focus], MSG_WANTFOCUS, 0) & D_WANTFOCUS) != 0) {
+    dialog[focus].flags |= D_GOTFOCUS;
+    player->focus_obj = focus;
+  }
+  return player;
+}
+
+}  // namespace
+
+int closing_focus = -1;
+
 int run_dialog(DIALOG* dialog, int focus) {
   use_buffer_gui();
-  DIALOG_PLAYER* player = init_dialog(dialog, focus);
+  DIALOG_PLAYER* player = start_dialog(dialog, focus);
+  closing_focus = -1;
   if (player == nullptr) {
     use_screen_gui();
     return -1;
@@ -118,11 +158,18 @@ int run_dialog(DIALOG* dialog, int focus) {
   // starts. The buffer is larger than a small screen, and a dialog opened
   // in the part that only scrolling shows would not be drawn at all.
   set_clip_rect(gui_buffer, 0, 0, gui_buffer->w - 1, gui_buffer->h - 1);
-  bool closed_by_window = false;
+  show_document_title();
+  bool ended_from_outside = false;
   while (update_dialog(player)) {
+    // A signal ends the editor without a question: the work goes to the
+    // recovery copy on the way out.
+    if (exit_signal() != 0) {
+      ended_from_outside = true;
+      break;
+    }
     if (!close_unavailable && close_requested) {
       quit_requested = true;
-      closed_by_window = true;
+      ended_from_outside = true;
       break;
     }
     if (mouse_needs_poll()) poll_mouse();
@@ -133,9 +180,12 @@ int run_dialog(DIALOG* dialog, int focus) {
     present_frame();
     rest(16);
     apply_pending_change();
+    show_document_title();
+    follow_unsaved_mark();
   }
   use_screen_gui();
-  const int result = closed_by_window ? -1 : player->obj;
+  const int result = ended_from_outside ? -1 : player->obj;
+  closing_focus = player->focus_obj;
   shutdown_dialog(player);
   return result;
 }
@@ -146,27 +196,41 @@ int run_dialog(DIALOG* dialog, int focus) {
 namespace {
 
 // The answer to the unsaved-changes question, then the action that asked
-// for it once nothing is unsaved any more.
+// for it once the changes are saved or given up.
+//
+// Giving them up (Discard, or the window's close button) only lets the
+// action go ahead; it does not make the document saved. The changes are
+// gone once a new or opened document replaces them, or the editor ends;
+// when the action does not happen after all (the file selector of an open
+// is cancelled), the document on screen still has them and still counts as
+// unsaved.
 void settle_question(int result) {
+  bool go_ahead = false;
   switch (result) {
-    case SAVE_CHANGES_SAVE: flow_save(); break;
-    case SAVE_CHANGES_SAVE_AS: flow_save_as(); break;
-    case SAVE_CHANGES_DISCARD: unsaved_changes = false; break;
+    case SAVE_CHANGES_SAVE:
+      flow_save();
+      go_ahead = !document_unsaved();
+      break;
+    case SAVE_CHANGES_SAVE_AS:
+      flow_save_as();
+      go_ahead = !document_unsaved();
+      break;
+    case SAVE_CHANGES_DISCARD: go_ahead = true; break;
     default:
       // Cancel or Escape drop the action; the window's close button insists.
       if (close_requested)
-        unsaved_changes = false;
+        go_ahead = true;
       else
         quit_requested = false;
       break;
   }
   next_view = VIEW_MAIN;
-  if (!unsaved_changes) {
+  if (go_ahead) {
     switch (pending_action) {
-      case ACTION_NEW: flow_new(); break;
-      case ACTION_OPEN: flow_open(); break;
+      case ACTION_NEW: start_new_document(); break;
+      case ACTION_OPEN: open_project(); break;
       case ACTION_EXIT: next_view = VIEW_NONE; break;
-      default: unsaved_changes = false; break;
+      default: break;
     }
   }
   pending_action = ACTION_NONE;
@@ -181,6 +245,9 @@ void open_view(int view, DIALOG* dialog) {
 
 void settle_pass(int result) {
   DIALOG* const closed = loop_position.dialog;
+  // The main dialog opens again with the focus where the user left it, so
+  // that keys keep going to the object he chose.
+  if (closed == main_dialog) loop_position.main_focus = closing_focus;
   loop_position.focus = -1;
   apply_pending_change();
   if (result == MAIN_RENDER && closed == main_dialog) {
@@ -202,8 +269,9 @@ void settle_pass(int result) {
   }
   loop_position.view = VIEW_NONE;
 
-  // The window's close button with changes unsaved asks first.
-  if (quit_requested && unsaved_changes) {
+  // The window's close button with changes unsaved asks first - unless it
+  // was pressed while the question itself was shown, which gives them up.
+  if (quit_requested && view != VIEW_SAVE_CHANGES && document_unsaved()) {
     close_requested = false;
     pending_action = ACTION_EXIT;
     next_view = VIEW_SAVE_CHANGES;
@@ -232,6 +300,7 @@ void settle_pass(int result) {
     quit_requested = false;
   } else if (!quit_requested) {
     open_view(VIEW_MAIN, main_dialog);
+    if (loop_position.focus < 0) loop_position.focus = loop_position.main_focus;
   }
   next_view = VIEW_NONE;
 }
@@ -241,6 +310,7 @@ void settle_pass(int result) {
 
 void prepare_editor() {
   clear_paths();
+  start_selectors_in(selector_start_folder());
   gui_fg_color = makecol(0, 0, 0);
   gui_mg_color = makecol(128, 128, 128);
   gui_bg_color = makecol(255, 255, 255);
@@ -249,17 +319,23 @@ void prepare_editor() {
   // Nothing is unsaved yet, so this empties the document, makes it
   // 320 x 240 and creates the preview canvas.
   flow_new();
-  loop_position = {VIEW_MAIN, main_dialog, -1};
+  loop_position = {VIEW_MAIN, main_dialog, -1, -1};
 }
 
 void run_main_loop() {
-  while (!quit_requested) {
+  while (!quit_requested && exit_signal() == 0) {
     int result = -1;
     if (loop_position.dialog != nullptr)
       result = run_dialog(loop_position.dialog, loop_position.focus);
     else
       quit_requested = true;
+    // Nothing more is asked or opened once a signal came.
+    if (exit_signal() != 0) {
+      apply_pending_change();
+      break;
+    }
     settle_pass(result);
+    follow_unsaved_mark();
   }
 }
 
@@ -267,7 +343,7 @@ void run_main_loop() {
 // [menu actions]
 
 int flow_quit() {
-  if (unsaved_changes) {
+  if (document_unsaved()) {
     pending_action = ACTION_EXIT;
     next_view = VIEW_SAVE_CHANGES;
   } else {

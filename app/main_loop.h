@@ -25,10 +25,12 @@ enum PENDING_ACTION { ACTION_NONE = 0, ACTION_NEW = 1, ACTION_OPEN = 2, ACTION_E
 extern bool quit_requested;  // the loop ends when set at the top of a pass
 extern int next_view;        // VIEW for the next pass; 0 after every pass
 extern int pending_action;   // PENDING_ACTION
-extern bool unsaved_changes;  // set by every applied change id
+// Whether the document has unsaved changes: document_unsaved() of the edit
+// history (editor/edit_history.h).
 
 // Runs one dialog on gui_buffer until it closes; the index of the object
-// that closed it, or -1 (Escape, or the close button ended it).
+// that closed it, or -1 (Escape, the close button or an exit signal ended
+// it).
 int run_dialog(DIALOG* dialog, int focus);
 
 // The preparation before the loop: path buffers, colours, the dialogs'

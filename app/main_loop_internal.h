@@ -10,8 +10,13 @@ struct LOOP_POSITION {
   int view;        // VIEW of the dialog that runs (0 while none)
   DIALOG* dialog;  // null once the loop is to end
   int focus;       // object given the focus when the dialog starts (-1: none)
+  // The object that had the focus when main_dialog last closed (-1: none).
+  int main_focus = -1;
 };
 extern LOOP_POSITION loop_position;
+
+// The object that had the focus when the dialog run last closed (-1: none).
+extern int closing_focus;
 
 // Everything a pass does after its dialog closed with result: the posted
 // change, the render button, the answer to the question, and the choice of
@@ -28,6 +33,6 @@ int edge_scroll_flags(int pointer_x, int pointer_y, int visible_w, int visible_h
 // the screen; gui_buffer is left as it was.
 void present_frame();
 
-// Hands a posted change id, if any, to the dispatcher and marks the document
-// changed.
+// Hands a posted change id, if any, to the dispatcher and records what it
+// changed in the edit history.
 void apply_pending_change();

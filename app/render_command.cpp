@@ -58,6 +58,8 @@ void install_interrupt_handlers() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // A closed terminal ends the run the same way, leaving nothing half-made.
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 const char* const kUsage =
@@ -84,6 +86,56 @@ const char* const kHelp =
 const char* const kVersion = "talvoric-render (Talvoric) beta2, 18/07/2007\n";
 
 int fail(const std::string& file, const std::string& reason, int code = EXIT_FAILED);
+
+// A file name as it may go to a terminal: control characters (also the C1
+// ones, U+0080..U+009F) and bytes that are no UTF-8 are written as \xNN, so
+// a name cannot move the cursor, change colours or hide itself.
+std::string printable(const std::string& name) {
+  std::string out;
+  auto escape = [&out](unsigned char c) {
+    char text[5];
+    std::snprintf(text, sizeof text, "\\x%02X", c);
+    out += text;
+  };
+  for (size_t i = 0; i < name.size();) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c == 0x7F) {
+      escape(c);
+      ++i;
+      continue;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    // A whole, shortest UTF-8 sequence of a character other than a C1
+    // control passes unchanged; anything else byte by byte as escapes.
+    const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    bool whole = length > 0 && c < 0xF5 && i + length <= name.size();
+    for (size_t k = 1; whole && k < length; ++k)
+      whole = (static_cast<unsigned char>(name[i + k]) & 0xC0) == 0x80;
+    if (whole && length == 3) {
+      const unsigned char second = static_cast<unsigned char>(name[i + 1]);
+      whole = !(c == 0xE0 && second < 0xA0) && !(c == 0xED && second >= 0xA0);
+    }
+    if (whole && length == 4) {
+      const unsigned char second = static_cast<unsigned char>(name[i + 1]);
+      whole = !(c == 0xF0 && second < 0x90) && !(c == 0xF4 && second >= 0x90);
+    }
+    if (whole && length == 2 && c == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0) {
+      whole = false;  // U+0080..U+009F
+    }
+    if (!whole) {
+      escape(c);
+      ++i;
+      continue;
+    }
+    out.append(name, i, length);
+    i += length;
+  }
+  return out;
+}
 
 int usage_error(const std::string& reason) {
   std::fprintf(stderr, "%s: %s\n%s", kProgram, reason.c_str(), kUsage);
@@ -144,7 +196,7 @@ struct ProgressBar {
     char bar[width + 1];
     for (int i = 0; i < width; ++i) bar[i] = i < filled ? '#' : '.';
     bar[width] = '\0';
-    std::fprintf(stderr, "\r%s: %s [%s] %3d%%   ", kProgram, label.c_str(), bar,
+    std::fprintf(stderr, "\r%s: %s [%s] %3d%%   ", kProgram, printable(label).c_str(), bar,
                  static_cast<int>(done * 100.0));
     std::fflush(stderr);
   }
@@ -152,7 +204,7 @@ struct ProgressBar {
     if (!due()) return;
     shown = true;
     std::fprintf(stderr, "\r%s: %s preparing attractor %d, %d steps left          ", kProgram,
-                 label.c_str(), index, remaining);
+                 printable(label).c_str(), index, remaining);
     std::fflush(stderr);
   }
   void finish() {
@@ -165,8 +217,20 @@ ProgressBar progress;
 
 int fail(const std::string& file, const std::string& reason, int code) {
   progress.finish();
-  std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.c_str(), reason.c_str());
+  std::fprintf(stderr, "%s: %s: %s\n", kProgram, printable(file).c_str(), reason.c_str());
   return code;
+}
+
+// "cannot write the picture", with the first reason known: the system's
+// error, else the PNG library's words.
+std::string write_failure(int err, const std::string& library_message = std::string()) {
+  std::string reason = "cannot write the picture";
+  if (err != 0) {
+    reason += std::string(": ") + std::strerror(err);
+  } else if (!library_message.empty()) {
+    reason += ": " + library_message;
+  }
+  return reason;
 }
 
 // The picture being written, so that the progress callback can stop a
@@ -306,8 +370,15 @@ int render_into(CA_LIST& document, PICTURE_STREAM& stream, int w, int h, bool& o
 // the file. Returns an exit code.
 int render_one(const Job& job, bool size_given, int size_w, int size_h, bool batch) {
   struct stat st;
-  if (stat(job.output.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    return fail(job.output, "is a folder");
+  const bool output_exists = stat(job.output.c_str(), &st) == 0;
+  if (output_exists && S_ISDIR(st.st_mode)) return fail(job.output, "is a folder");
+  // The picture must never replace the project it is made from, whatever
+  // names or links lead to the same file.
+  struct stat project_st;
+  if (output_exists && stat(job.project.c_str(), &project_st) == 0 &&
+      project_st.st_dev == st.st_dev && project_st.st_ino == st.st_ino) {
+    return fail(job.output, "is the project file " + printable(job.project) +
+                                " itself; it is left as it is");
   }
 
   CA_LIST document;
@@ -315,7 +386,14 @@ int render_one(const Job& job, bool size_given, int size_w, int size_h, bool bat
     // Asked the way the loader opens it: a FIFO or a folder is refused at
     // once instead of blocking here.
     std::FILE* probe = open_text_file(job.project.c_str());
-    if (probe == nullptr) return fail(job.project, std::strerror(errno));
+    if (probe == nullptr) {
+      const int err = errno;
+      if (stat(job.project.c_str(), &project_st) == 0 && !S_ISREG(project_st.st_mode) &&
+          !S_ISDIR(project_st.st_mode)) {
+        return fail(job.project, "not a regular file");
+      }
+      return fail(job.project, std::strerror(err));
+    }
     std::fclose(probe);
     return fail(job.project, "not a readable project file");
   }
@@ -324,11 +402,7 @@ int render_one(const Job& job, bool size_given, int size_w, int size_h, bool bat
 
   REPLACEMENT_FILE out;
   errno = 0;
-  if (!out.open(job.output.c_str())) {
-    const int err = errno;
-    return fail(job.output, std::string("cannot write the picture") +
-                                (err != 0 ? std::string(": ") + std::strerror(err) : ""));
-  }
+  if (!out.open(job.output.c_str())) return fail(job.output, write_failure(errno));
   PICTURE_TEXT text{utf8_of(document.get_name()), utf8_of(document.get_description())};
   unsigned char palette[48];
   pcx_header_palette(palette);
@@ -371,23 +445,20 @@ int render_one(const Job& job, bool size_given, int size_w, int size_h, bool bat
     return fail(job.output, "cannot allocate a " + std::to_string(w) + "x" + std::to_string(h) +
                                 " picture");
   }
-  errno = 0;
-  ok = result == 0 && stream.finish();
+  if (result != 0 || !stream.finish()) {
+    return fail(job.output, write_failure(stream.error_number(), stream.library_message()));
+  }
   // The last moment to drop the picture: after the rename it is written.
   if (interrupted) return fail(job.output, "interrupted; nothing written", EXIT_INTERRUPTED);
-  ok = ok && out.commit();
-  if (!ok) {
-    const int err = errno;
-    return fail(job.output, std::string("cannot write the picture") +
-                                (err != 0 ? std::string(": ") + std::strerror(err) : ""));
-  }
+  errno = 0;
+  if (!out.commit()) return fail(job.output, write_failure(errno));
   progress.draw_pixels(0);
   progress.finish();
   // The picture is what the editor shows; the attractors it lacks are named.
   const std::vector<int> missing = document.left_out();
   if (!missing.empty()) {
     std::fprintf(stderr, "%s: %s: %s %s of %d cannot be drawn at %dx%d and %s left out\n",
-                 kProgram, job.project.c_str(), missing.size() == 1 ? "attractor" : "attractors",
+                 kProgram, printable(job.project).c_str(), missing.size() == 1 ? "attractor" : "attractors",
                  numbers_of(missing).c_str(), document.count(), w, h,
                  missing.size() == 1 ? "is" : "are");
   }
@@ -483,16 +554,19 @@ int main(int argc, char** argv) {
   if (!batch) return render_one(jobs.front(), size_given, w, h, false);
 
   // Two projects of the same name would write the same picture; the second
-  // fails instead of silently replacing the first.
+  // fails instead of silently replacing the first one's picture (when that
+  // one failed, nothing is there to replace).
   std::set<std::string> outputs;
   int written = 0;
   std::vector<std::string> failed;
   for (const Job& job : jobs) {
     int code = EXIT_FAILED;
-    if (!outputs.insert(job.output).second) {
-      fail(job.project, "its picture " + job.output + " is already written by another project");
+    if (outputs.count(job.output) != 0) {
+      fail(job.project,
+           "its picture " + printable(job.output) + " is already written by another project");
     } else {
       code = render_one(job, size_given, w, h, true);
+      if (code == EXIT_DONE) outputs.insert(job.output);
     }
     if (code == EXIT_INTERRUPTED) {
       std::fprintf(stderr, "%s: interrupted after %d of %zu pictures\n", kProgram, written,
@@ -508,7 +582,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "%s: %d of %zu pictures written", kProgram, written, jobs.size());
   if (!failed.empty()) {
     std::fprintf(stderr, "; failed:");
-    for (const std::string& f : failed) std::fprintf(stderr, " %s", f.c_str());
+    for (const std::string& f : failed) std::fprintf(stderr, " %s", printable(f).c_str());
   }
   std::fputc('\n', stderr);
   return failed.empty() ? EXIT_DONE : EXIT_FAILED;

@@ -5,11 +5,14 @@
 #include <new>
 
 #include "document/ca_factory.h"
+#include "model/ca_text.h"
 #include "model/ca_tokens.h"
 
 namespace {
 
-const std::u16string kDefaultText = u"...";
+// A plain array, constant before any constructor runs: the editor's document
+// is a global of another file and may be constructed before a string here.
+const char16_t kDefaultText[] = u"...";
 
 // The type id a line's first token names, or -1.
 int type_of_token(const char* token) {
@@ -101,6 +104,8 @@ int CA_LIST::replace_line(int index, const std::string& line) {
 
 int CA_LIST::swap(int a, int b) {
   if (get(a) == nullptr || get(b) == nullptr) return -1;
+  // Moving an attractor must not round its values.
+  const CA_EXACT_NUMBERS exact;
   const std::string line_a = get_line(a);
   const std::string line_b = get_line(b);
   replace_line(a, line_b);

@@ -8,9 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "document/ca_list_state.h"
 #include "model/ca_budget.h"
 #include "model/ca_global.h"
 
@@ -61,6 +63,17 @@ class CA_LIST {
   // list!" / "no such attractor!".
   std::string get_line(int index) const;
 
+  // The whole document as an exact copy (reals in the exact form). Lines
+  // equal to one of previous's are shared with it rather than copied.
+  CA_LIST_STATE capture_state(const CA_LIST_STATE* previous = nullptr) const;
+  // Makes the document what state describes: texts, size as stored (a size
+  // below 1 from a file stays as it was), attractors. Attractors whose
+  // lines are equal at the start and at the end of the list are kept, so
+  // only the changed ones need preparing again. 0 on success; -1 when a
+  // line cannot be made into an attractor (no memory), with the document
+  // unchanged.
+  int restore_state(const CA_LIST_STATE& state);
+
   // Renders the attractors into a rectangle of target (clipped to it), with
   // coordinates relative to (x, y). Codes: 0 done, -1 no bitmap, -2 no
   // attractors, 1/3 x/y past the target, 2/4 rectangle ends before 0,
@@ -96,6 +109,10 @@ class CA_LIST {
   int save(const char* path);
   int load(const char* path);
   int get_skipped_lines() const { return skipped_lines; }
+  // The bytes save would write, without touching a file or the document
+  // (empty texts are written as "." all the same). 0, or -1 when the
+  // document cannot be written (a text holding a surrogate half).
+  int project_text(std::string& text) const;
 
   // Writes the document as generator source code: an object of the
   // generator library named after name (made an identifier, see
@@ -106,6 +123,9 @@ class CA_LIST {
   int export_code(const char* name, const char* path) const;
 
  private:
+  // The project file's bytes onto file; false when a line cannot be written.
+  bool write_project(std::FILE* file) const;
+
   std::u16string name;
   std::u16string description;
   int width = 320;

@@ -4,6 +4,7 @@
 #include <png.h>
 #include <strings.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstring>
 #include <new>
@@ -128,11 +129,32 @@ PICTURE_STREAM::PICTURE_STREAM() = default;
 
 PICTURE_STREAM::~PICTURE_STREAM() { delete png_; }
 
+bool PICTURE_STREAM::fail_here() {
+  if (!failed_ && error_number_ == 0) error_number_ = errno;
+  failed_ = true;
+  return false;
+}
+
+// libpng's errors end the picture here instead of on stderr; the write
+// callback's failing fwrite has left its errno.
+void PICTURE_STREAM::on_png_error(png_structp png, png_const_charp message) {
+  auto* self = static_cast<PICTURE_STREAM*>(png_get_error_ptr(png));
+  if (self != nullptr) {
+    self->fail_here();
+    if (self->library_message_.empty() && message != nullptr) self->library_message_ = message;
+  }
+  png_longjmp(png, 1);
+}
+
+// Warnings do not stop the picture and are not shown.
+void PICTURE_STREAM::on_png_warning(png_structp, png_const_charp) {}
+
 bool PICTURE_STREAM::put(const void* bytes, size_t n) {
   if (failed_) return false;
-  if (std::fwrite(bytes, 1, n, file_) != n) failed_ = true;
+  errno = 0;
+  if (std::fwrite(bytes, 1, n, file_) != n) return fail_here();
   put_bytes_ += static_cast<long>(n);
-  return !failed_;
+  return true;
 }
 
 bool PICTURE_STREAM::begin(std::FILE* file, STREAM_FORMAT format, int w, int h,
@@ -144,6 +166,8 @@ bool PICTURE_STREAM::begin(std::FILE* file, STREAM_FORMAT format, int w, int h,
   h_ = h;
   next_row_ = 0;
   failed_ = false;
+  error_number_ = 0;
+  library_message_.clear();
   try {
     // The widest row: a PCX row may grow to two bytes per byte.
     row_.assign(static_cast<size_t>(w) * 6 + 8, 0);
@@ -201,7 +225,7 @@ bool PICTURE_STREAM::begin(std::FILE* file, STREAM_FORMAT format, int w, int h,
 
   png_ = new (std::nothrow) Png;
   if (png_ == nullptr) return failed_ = true, false;
-  png_->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, on_png_error, on_png_warning);
   if (png_->png == nullptr) return failed_ = true, false;
   png_->info = png_create_info_struct(png_->png);
   if (png_->info == nullptr) return failed_ = true, false;
@@ -260,10 +284,7 @@ bool PICTURE_STREAM::write_row(const int* packed) {
       bgr_row(packed, w_, out);
       out += static_cast<long>(w_) * 3;
       while (out - row_.data() < stride) *out++ = 0;
-      if (std::fseek(file_, head + stride * (h_ - 1 - y), SEEK_SET) != 0) {
-        failed_ = true;
-        return false;
-      }
+      if (std::fseek(file_, head + stride * (h_ - 1 - y), SEEK_SET) != 0) return fail_here();
       return put(row_.data(), static_cast<size_t>(stride));
     }
     case STREAM_PCX: return put(row_.data(), pcx_row(packed, w_, out));
@@ -276,7 +297,7 @@ bool PICTURE_STREAM::write_row(const int* packed) {
       png_structp png = png_->png;
       if (setjmp(png_jmpbuf(png))) return failed_ = true, false;
       png_write_row(png, row_.data());
-      return !std::ferror(file_) || (failed_ = true, false);
+      return !std::ferror(file_) || fail_here();
     }
   }
   return false;
@@ -319,10 +340,7 @@ bool PICTURE_STREAM::write_block(const int* packed, int count, int stride) {
     for (long i = static_cast<long>(w_) * 3; i < row_bytes; ++i) out[i] = 0;
   }
   const int last = next_row_ + count - 1;
-  if (std::fseek(file_, head + row_bytes * (h_ - 1 - last), SEEK_SET) != 0) {
-    failed_ = true;
-    return false;
-  }
+  if (std::fseek(file_, head + row_bytes * (h_ - 1 - last), SEEK_SET) != 0) return fail_here();
   if (!put(block_.data(), bytes)) return false;
   next_row_ += count;
   return true;
@@ -357,9 +375,10 @@ bool PICTURE_STREAM::finish() {
   if (format_ == STREAM_PNG) end_png();
   if (!failed_ && (format_ == STREAM_BMP || format_ == STREAM_TGA)) {
     // The rows went in from the end; leave the position at the end too.
-    if (std::fseek(file_, 0, SEEK_END) != 0) failed_ = true;
+    if (std::fseek(file_, 0, SEEK_END) != 0) fail_here();
   }
-  if (!failed_ && std::fflush(file_) != 0) failed_ = true;
-  if (!failed_ && std::ferror(file_)) failed_ = true;
+  errno = 0;
+  if (!failed_ && std::fflush(file_) != 0) fail_here();
+  if (!failed_ && std::ferror(file_)) fail_here();
   return !failed_;
 }

@@ -50,6 +50,12 @@ class PICTURE_STREAM {
 
   int rows_written() const { return next_row_; }
 
+  // Why the first failure happened: the system's error number (errno) when
+  // it gave one, else 0; and libpng's own words when libpng stopped the
+  // picture (its messages go nowhere else - never to stderr).
+  int error_number() const { return error_number_; }
+  const std::string& library_message() const { return library_message_; }
+
  private:
   bool write_row(const int* packed);
   // BMP and TGA: count rows in one write.
@@ -58,6 +64,10 @@ class PICTURE_STREAM {
   void start_write_back();
   bool put(const void* bytes, size_t n);
   void end_png();
+  // Marks the stream failed, keeping the first failure's errno.
+  bool fail_here();
+  static void on_png_error(struct png_struct_def* png, const char* message);
+  static void on_png_warning(struct png_struct_def* png, const char* message);
 
   std::FILE* file_ = nullptr;
   STREAM_FORMAT format_ = STREAM_BMP;
@@ -65,6 +75,8 @@ class PICTURE_STREAM {
   int h_ = 0;
   int next_row_ = 0;
   bool failed_ = false;
+  int error_number_ = 0;
+  std::string library_message_;
   std::vector<unsigned char> row_;
   std::vector<unsigned char> block_;  // rows gathered for one write
   long put_bytes_ = 0;                // bytes written so far

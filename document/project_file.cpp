@@ -6,6 +6,7 @@
 // a temporary file in the same folder, which replaces the old one only once
 // it has been written, flushed and closed without error.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "document/ca_list.h"
@@ -43,20 +44,35 @@ bool read_number_line(std::FILE* file, int& value) {
 
 }  // namespace
 
-int CA_LIST::save(const char* path) {
-  REPLACEMENT_FILE out;
-  if (!out.open(path)) return -1;
-  std::FILE* const file = out.stream();
-
+bool CA_LIST::write_project(std::FILE* file) const {
   std::fputs(kByteOrderMark, file);
-  if (name.empty()) name = u".";
-  if (description.empty()) description = u".";
   bool ok = write_line(file, storable_text(name)) == 0 &&
             write_line(file, storable_text(description)) == 0 &&
             write_line(file, std::to_string(width)) == 0 &&
             write_line(file, std::to_string(height)) == 0;
   for (int i = 0; ok && get(i) != nullptr; ++i) ok = write_line(file, get_line(i)) == 0;
-  return ok && out.commit() ? 0 : -1;
+  return ok;
+}
+
+int CA_LIST::save(const char* path) {
+  REPLACEMENT_FILE out;
+  if (!out.open(path)) return -1;
+  if (name.empty()) name = u".";
+  if (description.empty()) description = u".";
+  return write_project(out.stream()) && out.commit() ? 0 : -1;
+}
+
+int CA_LIST::project_text(std::string& text) const {
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* file = open_memstream(&buffer, &size);
+  if (file == nullptr) return -1;
+  const bool ok = write_project(file);
+  // The buffer and its size are only settled once the stream is closed.
+  const bool closed = std::fclose(file) == 0;
+  if (ok && closed) text.assign(buffer, size);
+  std::free(buffer);
+  return ok && closed ? 0 : -1;
 }
 
 int CA_LIST::load(const char* path) {

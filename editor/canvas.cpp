@@ -3,7 +3,8 @@
 // Sections:
 //   attractor values   - the shape values the tools and the marker read
 //   tools              - move, size, extent, angle: write the panel field,
-//                        run its setter, re-render when automatic
+//                        run its setter, record the step, re-render when
+//                        automatic
 //   drawing            - frame, axes, size labels, picture, selection marker
 //   d_canvas_proc      - messages: focus, keys, scrolling, mouse releases
 #include "editor/canvas.h"
@@ -14,6 +15,8 @@
 #include "document/ca_list.h"
 #include "document/ca_target.h"
 #include "editor/controls.h"
+#include "editor/dialog_key.h"
+#include "editor/edit_history.h"
 #include "editor/gui_state.h"
 #include "editor/panel.h"
 #include "editor/preview.h"
@@ -79,9 +82,12 @@ bool to_fraction(int px, int py, Fraction& f) {
 
 // Writes v into the field's text, as if typed; the field's setter takes it
 // from there.
-void write_field(int row, double v) { write_real_text(field_text(main_dialog, row), NUMBER_TEXT_SIZE, v); }
+void write_field(int row, double v) { write_real_field(&main_dialog[row], v); }
 
-void render_if_automatic() {
+// A tool's change is one step of the edit history; the preview follows it
+// while rendering is automatic.
+void finish_tool() {
+  record_edit();
   if (auto_render) render_preview();
 }
 
@@ -206,15 +212,43 @@ int selected_row() {
   return main_dialog[MAIN_LIST].proc(MSG_GET_SELECTION, &main_dialog[MAIN_LIST], 0);
 }
 
-// Blocks until the key with this scancode is up again.
+// How long a released tool key must stay up before its tool acts: longer
+// than the library takes to see a press after a release. Without the window
+// system's detectable auto-repeat a held key arrives as pairs of release
+// and press, and the library drops such a pair only when both halves come
+// in together; otherwise the key looks up for a moment while it is held.
+constexpr int kKeyUpPolls = 5;
+constexpr int kKeyPollMs = 10;
+
+// Blocks until the key with this scancode is up and has stayed up.
 void wait_for_release(int scancode) {
-  while (key[scancode]) {
+  int up = 0;
+  while (up < kKeyUpPolls) {
     if (keyboard_needs_poll()) poll_keyboard();
-    rest(10);
+    up = key[scancode] ? 0 : up + 1;
+    rest(kKeyPollMs);
   }
 }
 
 typedef bool (*canvas_tool)(int px, int py, int row);
+
+// The tool of a letter key, or null. The key must be typed as that Latin
+// letter: the scancode alone would also take a letter of another alphabet
+// typed on the same key (its character arrives as '^'), Ctrl+R (character
+// 18) or Alt+R (character 0) for a tool.
+canvas_tool letter_tool_of(DIALOG_KEY k) {
+  struct Letter {
+    int scancode, letter;
+    canvas_tool tool;
+  };
+  static const Letter letters[] = {{KEY_A, 'a', canvas_angle_tool},
+                                   {KEY_D, 'd', canvas_extent_tool},
+                                   {KEY_R, 'r', canvas_size_tool}};
+  for (const Letter& l : letters)
+    if (k.scancode == l.scancode && (k.character == l.letter || k.character == l.letter - 'a' + 'A'))
+      return l.tool;
+  return nullptr;
+}
 
 // A letter key's tool: the pointer and selection of the moment the key went
 // down, applied once the key is up, so that holding it does not repeat it.
@@ -254,7 +288,7 @@ bool canvas_move_tool(int px, int py, int row) {
     store_field(MAIN_POS_Y);
     changed = true;
   }
-  if (changed) render_if_automatic();
+  if (changed) finish_tool();
   return changed;
 }
 
@@ -305,7 +339,7 @@ bool canvas_size_tool(int px, int py, int row) {
   }
   write_field(MAIN_SIZE, d);
   store_field(MAIN_SIZE);
-  render_if_automatic();
+  finish_tool();
   return true;
 }
 
@@ -327,7 +361,7 @@ bool canvas_extent_tool(int px, int py, int row) {
     write_field(MAIN_EXTENT, std::hypot(dx, dy));
     store_field(MAIN_EXTENT);
   }
-  render_if_automatic();
+  finish_tool();
   return true;
 }
 
@@ -343,7 +377,7 @@ bool canvas_angle_tool(int px, int py, int row) {
   if (phi == 0.0 && dx < 0.0) phi = CA_PI;
   write_field(MAIN_ANGLE, phi * 180.0 / CA_PI);
   store_field(MAIN_ANGLE);
-  render_if_automatic();
+  finish_tool();
   return true;
 }
 
@@ -356,8 +390,10 @@ int d_canvas_proc(int msg, DIALOG* d, int c) {
       return D_WANTFOCUS;
     case MSG_CHAR:
     case MSG_UCHAR: {
-      const int scancode = (c >> 8) & 0xff;
-      switch (scancode) {
+      // MSG_UCHAR carries a character and no scancode: every key that acts
+      // here comes with its MSG_CHAR.
+      const DIALOG_KEY k = dialog_key(msg, c);
+      switch (k.scancode) {
         case KEY_UP:
           object_message(d, MSG_SCROLL_UP, 0);
           return D_USED_CHAR;
@@ -370,15 +406,9 @@ int d_canvas_proc(int msg, DIALOG* d, int c) {
         case KEY_RIGHT:
           object_message(d, MSG_SCROLL_RIGHT, 0);
           return D_USED_CHAR;
-        case KEY_A:
-          return letter_tool(d, scancode, canvas_angle_tool);
-        case KEY_D:
-          return letter_tool(d, scancode, canvas_extent_tool);
-        case KEY_R:
-          return letter_tool(d, scancode, canvas_size_tool);
-        default:
-          return D_O_K;
       }
+      const canvas_tool tool = letter_tool_of(k);
+      return tool != nullptr ? letter_tool(d, k.scancode, tool) : D_O_K;
     }
     case MSG_SCROLL_UP:
       d->d2 -= d->h / 8;

@@ -13,9 +13,9 @@ int d_canvas_proc(int msg, DIALOG* d, int c);
 
 // The tools: (px, py) is a pixel of the picture, row the selected row of the
 // attractor list. Each works in fractions of the document's size, writes
-// the new value ("%.8f") into the panel field, runs the field's setter and
-// re-renders the preview when automatic rendering is on; true when the
-// attractor changed. Nothing changes without an attractor in that row, for
+// the new value ("%.8f") into the panel field, runs the field's setter,
+// records the change in the edit history and re-renders the preview when
+// automatic rendering is on; true when the attractor changed. Nothing changes without an attractor in that row, for
 // a type the tool does not apply to, or for a document narrower or lower
 // than one pixel.
 bool canvas_move_tool(int px, int py, int row);    // left release: pos_x, pos_y

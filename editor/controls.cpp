@@ -8,6 +8,8 @@
 #include <string>
 
 #include "document/ca_list.h"
+#include "editor/dialog_key.h"
+#include "editor/edit_history.h"
 #include "editor/gui_state.h"
 #include "editor/panel.h"
 #include "model/ca_colour.h"
@@ -23,22 +25,7 @@ bool nav_key_seen = false;
 
 namespace {
 
-// A key as the procedures see it. MSG_CHAR carries the scancode in bits 8
-// to 15 and the character (or '^' above 255) in bits 0 to 7; MSG_UCHAR
-// carries the whole Unicode character and nothing else, so its high bits
-// are never read as a scancode (a character such as U+5430 would otherwise
-// pass for the Up arrow with the digit '0').
-struct Key {
-  int scancode;
-  int character;
-};
-
-Key key_of(int msg, int c) {
-  if (msg == MSG_UCHAR) return {0, c};
-  return {(c >> 8) & 0xff, c & 0xff};
-}
-
-bool is_enter(Key k) { return k.scancode == KEY_ENTER || k.character == 13; }
+bool is_enter(DIALOG_KEY k) { return k.scancode == KEY_ENTER || k.character == 13; }
 
 // The change id a control posts, or 0 when it posts none.
 int change_id(const DIALOG* d) { return d->dp3 != nullptr ? *static_cast<const int*>(d->dp3) : 0; }
@@ -74,7 +61,7 @@ namespace {
 
 // First half of the commit protocol: a key the field accepted arms it, and
 // Enter commits at once.
-void arm_field(const DIALOG* d, Key k) {
+void arm_field(const DIALOG* d, DIALOG_KEY k) {
   if (d->dp3 == nullptr) return;
   const int id = change_id(d);
   armed_change = id;
@@ -108,7 +95,7 @@ int cursor_of(const DIALOG* d) {
 
 // The number fields' key filter: digits and the few editing keys, no
 // leading zero in an integer, a minus sign only in front of a real.
-bool number_key_accepted(const DIALOG* d, Key k, bool real) {
+bool number_key_accepted(const DIALOG* d, DIALOG_KEY k, bool real) {
   const int cursor = cursor_of(d);
   if (!real && k.character == '0' && cursor == 0) return false;
   if (real && k.character == '-' && cursor > 0) return false;
@@ -121,12 +108,16 @@ bool number_key_accepted(const DIALOG* d, Key k, bool real) {
 
 int number_field(int msg, DIALOG* d, int c, bool real) {
   switch (msg) {
-    case MSG_START:
+    case MSG_START: {
       d->h = text_height(font);
-      break;
+      // The library puts the cursor after the text.
+      const int result = d_edit_proc(msg, d, c);
+      show_field_start(d);
+      return result;
+    }
     case MSG_CHAR:
     case MSG_UCHAR: {
-      const Key k = key_of(msg, c);
+      const DIALOG_KEY k = dialog_key(msg, c);
       // Nobody takes a refused key, so Tab and Up/Down still move the focus.
       if (!number_key_accepted(d, k, real)) return D_O_K;
       arm_field(d, k);
@@ -137,6 +128,8 @@ int number_field(int msg, DIALOG* d, int c, bool real) {
       int result = d_edit_proc(msg, d, c);
       if (d->dp2 != nullptr) {
         reinterpret_cast<void (*)()>(d->dp2)();
+        // Back in the field, typing goes on after the normalised text.
+        d->d2 = ustrlen(static_cast<const char*>(d->dp));
         result |= D_REDRAW;
       }
       return result;
@@ -146,6 +139,13 @@ int number_field(int msg, DIALOG* d, int c, bool real) {
 }
 
 }  // namespace
+
+void show_field_start(DIALOG* d) {
+  const char* const text = static_cast<const char*>(d->dp);
+  if (text == nullptr) return;
+  char space[8];
+  if (text_length(font, text) + text_length(font, uconvert_ascii(" ", space)) > d->w) d->d2 = 0;
+}
 
 int d_text_field_proc(int msg, DIALOG* d, int c) {
   switch (msg) {
@@ -157,7 +157,7 @@ int d_text_field_proc(int msg, DIALOG* d, int c) {
       // The character the engine sends after a navigation key belongs to
       // that key: pass it on without arming.
       if (msg == MSG_UCHAR && nav_key_seen) break;
-      const Key k = key_of(msg, c);
+      const DIALOG_KEY k = dialog_key(msg, c);
       if (is_navigation(k.scancode)) {
         // Left untaken, so the engine moves the focus.
         nav_key_seen = true;
@@ -436,7 +436,7 @@ int d_message_button_proc(int msg, DIALOG* d, int c) {
       return D_O_K;
     case MSG_CHAR:
     case MSG_UCHAR: {
-      const Key k = key_of(msg, c);
+      const DIALOG_KEY k = dialog_key(msg, c);
       if (k.scancode != KEY_SPACE && k.scancode != KEY_ENTER) return D_O_K;
       forward_message(d);
       return D_USED_CHAR;
@@ -550,7 +550,7 @@ int d_attractor_list_proc(int msg, DIALOG* d, int c) {
       return object_message(d, MSG_REFRESH_PANEL, 0);
     case MSG_CHAR:
     case MSG_UCHAR: {
-      const Key k = key_of(msg, c);
+      const DIALOG_KEY k = dialog_key(msg, c);
       if (k.scancode == KEY_UP) {
         object_message(d, MSG_SCROLL_UP, 0);
       } else if (k.scancode == KEY_DOWN) {
@@ -576,16 +576,20 @@ int d_attractor_list_proc(int msg, DIALOG* d, int c) {
       return D_REDRAWME;
     case MSG_MOVE_UP: {
       CA_LIST* const list = static_cast<CA_LIST*>(d->dp);
+      const CA_HISTORY_VIEW before{d->d1, d->d2};
       if (list == nullptr || list->swap(d->d1, d->d1 - 1) != 0) return D_O_K;
       d->d1 -= 1;
       if (d->d1 < d->d2) d->d2 = clamp_row(d->d2 - 1, 0, n);
+      if (list == &document) record_edit(before);
       return D_REDRAWME;
     }
     case MSG_MOVE_DOWN: {
       CA_LIST* const list = static_cast<CA_LIST*>(d->dp);
+      const CA_HISTORY_VIEW before{d->d1, d->d2};
       if (list == nullptr || list->swap(d->d1, d->d1 + 1) != 0) return D_O_K;
       d->d1 += 1;
       if (d->d1 >= d->h / ATTRACTOR_ROW_HEIGHT + d->d2) d->d2 = clamp_row(d->d2 + 1, 0, n);
+      if (list == &document) record_edit(before);
       return D_REDRAWME;
     }
     case MSG_DRAW:

@@ -69,6 +69,11 @@ int d_choice_list_proc(int msg, DIALOG* d, int c);
 int d_message_button_proc(int msg, DIALOG* d, int c);
 int d_attractor_list_proc(int msg, DIALOG* d, int c);
 
+// Keeps the start of an edit field's text in view: when the text with the
+// cursor after it is wider than the field, the cursor goes to the start
+// (the library shows the part of the text around the cursor).
+void show_field_start(DIALOG* d);
+
 // The attractor selected in main_dialog's list, or null (no selection, no
 // attractors). Valid until the document changes.
 CA_GLOBAL* selected_attractor();

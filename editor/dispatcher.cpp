@@ -14,6 +14,7 @@
 #include "editor/type_switch.h"
 #include "model/ca_global.h"
 #include "model/ca_polynomial.h"
+#include "model/ca_text.h"
 #include "resources/dialogs.h"
 
 const char* const default_attractor_line = "POINT,ATTRACT, 255,255,255, 1.0,1.0, 0.5,0.5, 0.1";
@@ -56,6 +57,8 @@ void add_attractor() {
 
 void duplicate_attractor() {
   if (selected_attractor() == nullptr) return;
+  // A copy, not a rounded likeness.
+  const CA_EXACT_NUMBERS exact;
   document.add_line(document.get_line(selected_row()));
   select_last_row();
 }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "editor/gui_state.h"
 #include "editor/gui_mode.h"
@@ -27,6 +28,48 @@ void poll_input() {
   if (mouse_needs_poll()) poll_mouse();
 }
 
+// The characters of a text in the GUI format.
+std::vector<int> characters_of(const char* text) {
+  std::vector<int> out;
+  for (const char* p = text; ugetc(p) != 0; p += ucwidth(ugetc(p))) out.push_back(ugetc(p));
+  return out;
+}
+
+// The GUI text of the characters, with "..." in place of those from first
+// to first + count.
+std::string gui_text_without(const std::vector<int>& chars, size_t first, size_t count) {
+  std::string out;
+  char one[8];
+  auto append = [&](int c) {
+    const int n = usetc(one, c);
+    out.append(one, static_cast<size_t>(n));
+  };
+  for (size_t i = 0; i < chars.size(); ++i) {
+    if (i == first && count > 0) {
+      for (int k = 0; k < 3; ++k) append('.');
+    }
+    if (i < first || i >= first + count) append(chars[i]);
+  }
+  char end[8];
+  out.append(end, static_cast<size_t>(usetc(end, 0)));
+  return out;
+}
+
+// A file-system name as GUI text no wider than max_width pixels in f.
+std::string fitting_gui_text(const std::string& name, FONT* f, int max_width) {
+  std::vector<char> buffer((name.size() + 1) * static_cast<size_t>(uwidth_max(U_CURRENT)) + 8, 0);
+  do_uconvert(name.c_str(), get_filename_encoding(), buffer.data(), U_CURRENT,
+              static_cast<int>(buffer.size()));
+  const std::vector<int> chars = characters_of(buffer.data());
+  size_t cut = 0;
+  std::string text = gui_text_without(chars, 0, 0);
+  while (text_length(f, text.c_str()) > max_width && cut < chars.size()) {
+    ++cut;
+    text = gui_text_without(chars, (chars.size() - cut) / 2, cut);
+  }
+  return text;
+}
+
 }  // namespace
 
 void error_box(const char* message, const char* button, int key_char) {
@@ -47,10 +90,70 @@ void error_box(const char* message, const char* button, int key_char) {
   // Fixed values rather than the previous ones: the editor's colours.
   gui_fg_color = makecol(0, 0, 0);
   gui_bg_color = makecol(255, 255, 255);
-  set_window_title_ascii(main_window_title);
+  restore_main_window_title();
   use_buffer_gui();
   std::free(text);
   std::free(caption);
+}
+
+void error_box_lines(const char* message, const std::vector<std::string>& details,
+                     const char* button, int key_char) {
+  if (details.empty()) {
+    error_box(message, button, key_char);
+    return;
+  }
+  std::unique_ptr<char, decltype(&std::free)> text(convert_ascii(message), &std::free);
+  std::unique_ptr<char, decltype(&std::free)> caption(convert_ascii(button), &std::free);
+  if (text == nullptr || caption == nullptr) return;
+
+  use_screen_gui();
+  set_window_title_ascii("Error!");
+  gui_fg_color = makecol(255, 0, 0);
+  gui_bg_color = makecol(255, 255, 200);
+
+  // Laid out as the library lays out its alerts: a line of text per line,
+  // the button two lines below the last, the box as wide as the widest line
+  // plus four spaces, centred on the screen.
+  char space[8];
+  usetc(space + usetc(space, ' '), 0);
+  const int avg_w = text_length(font, space);
+  const int th = text_height(font);
+  const int max_text = SCREEN_W - 6 * avg_w;
+  std::vector<std::string> lines;
+  for (const std::string& d : details) lines.push_back(fitting_gui_text(d, font, max_text));
+
+  int widest = text_length(font, text.get());
+  for (const std::string& l : lines) widest = MAX(widest, text_length(font, l.c_str()));
+  const int button_w = gui_strlen(caption.get());
+  widest = MAX(widest, (button_w + avg_w * 7) * 4 / 3) + avg_w * 4;
+
+  const int count = static_cast<int>(lines.size()) + 1;
+  std::vector<DIALOG> dialog(static_cast<size_t>(count) + 4, DIALOG{});
+  dialog[0] = {d_shadow_box_proc, 0, 0, widest, th * (count + 7), 0, 0, 0, 0, 0, 0,
+               nullptr, nullptr, nullptr};
+  for (int i = 0; i < count; ++i) {
+    const char* line = i == 0 ? text.get() : lines[static_cast<size_t>(i - 1)].c_str();
+    dialog[static_cast<size_t>(i) + 1] = {d_ctext_proc, widest / 2, th * (i + 1), 0, th, 0, 0,
+                                          0, 0, 0, 0, const_cast<char*>(line), nullptr, nullptr};
+  }
+  const int button_index = count + 1;
+  dialog[static_cast<size_t>(button_index)] = {
+      d_button_proc, widest / 2 - (button_w + avg_w * 3) / 2, th * (count + 3), button_w + avg_w * 3,
+      th * 2, 0, 0, key_char, D_EXIT, 0, 0, caption.get(), nullptr, nullptr};
+  dialog[static_cast<size_t>(button_index) + 1] = {d_yield_proc, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                   nullptr, nullptr, nullptr};
+  centre_dialog(dialog.data());
+  set_dialog_color(dialog.data(), gui_fg_color, gui_bg_color);
+  for (int i = 1; i <= count; ++i) dialog[static_cast<size_t>(i)].bg = -1;
+
+  clear_keybuf();
+  while (gui_mouse_b()) rest(1);
+  popup_dialog(dialog.data(), button_index);
+
+  gui_fg_color = makecol(0, 0, 0);
+  gui_bg_color = makecol(255, 255, 255);
+  set_window_title_ascii(main_window_title);
+  use_buffer_gui();
 }
 
 void critical_box(const char* line1, const char* line2, const char* line3, const char* line4,
@@ -101,7 +204,7 @@ void critical_box(const char* line1, const char* line2, const char* line3, const
     rest(0);
   }
 
-  set_window_title_ascii(main_window_title);
+  restore_main_window_title();
   show_mouse(nullptr);
   gui_set_screen(previous_target);
 }

@@ -3,11 +3,21 @@
 // screen for failures while the editor runs, waiting for a key or a click.
 #pragma once
 
+#include <string>
+#include <vector>
+
 // Shows message with one button (both ASCII) in an alert titled "Error!";
 // key is the button's shortcut character. Returns when the button is
 // pressed. Shows nothing when the texts cannot be converted for lack of
 // memory.
 void error_box(const char* message, const char* button, int key);
+
+// error_box with further lines under the message, such as the places where
+// a missing file was looked for. message and button are ASCII, the details
+// file-system names (the library's file-name encoding). A detail too wide
+// for the screen loses characters from its middle, shown as "...".
+void error_box_lines(const char* message, const std::vector<std::string>& details,
+                     const char* button, int key);
 
 // Draws a red-on-black banner across the middle of the screen with up to
 // four lines (GUI text format; null lines are left out) and waits until the

@@ -10,6 +10,13 @@ void poll_mouse_if_needed() {
   if (mouse_needs_poll()) poll_mouse();
 }
 
+// Keys go to the object the user clicked or reached with Tab and the arrow
+// keys. With the library's default the object under the pointer takes the
+// focus as the pointer passes: Enter typed into a field would press the
+// button the pointer rests on, and a field would lose the focus (and commit)
+// when the pointer merely slid off it.
+void keep_focus_off_the_pointer() { gui_mouse_focus = FALSE; }
+
 }  // namespace
 
 int screen_mouse_x() {
@@ -33,6 +40,7 @@ int buffer_mouse_y() {
 }
 
 void use_screen_gui() {
+  keep_focus_off_the_pointer();
   gui_set_screen(nullptr);
   gui_mouse_x = screen_mouse_x;
   gui_mouse_y = screen_mouse_y;
@@ -40,6 +48,7 @@ void use_screen_gui() {
 }
 
 void use_buffer_gui() {
+  keep_focus_off_the_pointer();
   gui_set_screen(gui_buffer);
   gui_mouse_x = buffer_mouse_x;
   gui_mouse_y = buffer_mouse_y;

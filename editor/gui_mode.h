@@ -3,6 +3,9 @@
 // selectors and banners shown outside the runner draw on the screen itself.
 #pragma once
 
+// In both modes the focus moves only by a click, Tab or the arrow keys,
+// never by the pointer passing over an object.
+
 // The GUI draws on the screen; its mouse hooks report the plain pointer
 // position and the library shows its pointer on the screen.
 void use_screen_gui();

@@ -4,6 +4,7 @@
 //           [choosers] [poly_dialog] [size fields]
 #include "editor/panel.h"
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -227,10 +228,7 @@ void write_ascii(char* buffer, int size, const std::string& ascii) {
   do_uconvert(ascii.c_str(), U_ASCII, buffer, U_CURRENT, size);
 }
 
-// A real as "%.8f" would write it, always with the point. Not through the
-// library's formatting: it writes floating-point text into a 256-byte stack
-// buffer, which a value with hundreds of digits (an attractor placed far
-// away by a project file) would overrun.
+// A real as "%.8f" would write it, always with the point.
 std::string eight_decimals(double v) {
   std::ostringstream os;
   os.imbue(std::locale::classic());
@@ -238,7 +236,21 @@ std::string eight_decimals(double v) {
   return os.str();
 }
 
-void write_real(char* buffer, double v) { write_real_text(buffer, NUMBER_TEXT_SIZE, v); }
+// The shortest text that reads back as exactly v.
+std::string shortest_exact(double v) {
+  char text[64];
+  const std::to_chars_result r = std::to_chars(text, text + sizeof text, v);
+  return std::string(text, r.ec == std::errc() ? r.ptr : text);
+}
+
+// True when text shows whole in a field width pixels wide, with the cursor
+// cell after it.
+bool shows_whole(const std::string& ascii, int width) {
+  char gui[256];
+  const char* const text = uconvert_ascii(ascii.c_str(), gui);
+  char space[8];
+  return text_length(font, text) + text_length(font, uconvert_ascii(" ", space)) <= width;
+}
 
 char* main_text(int row) { return field_text(main_dialog, row); }
 
@@ -318,7 +330,7 @@ void fill_real_row(CA_GLOBAL* a, int row, bool show) {
   double v = 0.0;
   if (!row_value(a, row, v)) return;
   if (show) show_row(row);
-  write_real(main_text(row), v);
+  write_real_field(&main_dialog[row], v);
   if (row == MAIN_EXTENT)
     main_dialog[MAIN_EXTENT_LABEL].dp = lang_entry(as<CA_CIRCLE>(a, CIRCULAR) != nullptr ? 40 : 39);
 }
@@ -507,10 +519,11 @@ namespace {
 
 char* coefficient_field() { return field_text(poly_dialog, POLY_FIELD); }
 
-// The line "%.8f*(x^%i)+" of one coefficient.
+// The line "%.8f*(x^%i)+" of one coefficient, the number as the coefficient
+// field shows it.
 void write_coefficient_line(char* line, double value, long long power) {
   write_ascii(line, COEFFICIENT_LINE_SIZE,
-              eight_decimals(value) + "*(x^" + std::to_string(power) + ")+");
+              real_text(value, poly_dialog[POLY_FIELD].w) + "*(x^" + std::to_string(power) + ")+");
 }
 
 }  // namespace
@@ -536,7 +549,7 @@ char* coefficient_line(int index, int* count) {
 void coefficient_selected(int row) {
   CA_POLYNOMIAL* const p = as_polynomial(selected_attractor());
   const double v = p != nullptr ? edited_coefficient(p, degree_of(p) - row) : 0.0;
-  write_real(coefficient_field(), v);
+  write_real_field(&poly_dialog[POLY_FIELD], v);
 }
 
 void coefficient_stored() {
@@ -552,7 +565,7 @@ void coefficient_stored() {
   }
   // Not taken (a power above the editor's table, or no finite number): the
   // field shows the value that stays.
-  write_real(coefficient_field(), edited_coefficient(p, k));
+  write_real_field(&poly_dialog[POLY_FIELD], edited_coefficient(p, k));
 }
 
 // ---------------------------------------------------------------------------
@@ -584,4 +597,19 @@ void normalise_image_height_text() {
   normalise_size_text(field_text(image_size_dialog, IMAGE_SIZE_HEIGHT));
 }
 
-void write_real_text(char* buffer, int size, double v) { write_ascii(buffer, size, eight_decimals(v)); }
+std::string real_text(double v, int width) {
+  const std::string fixed = eight_decimals(v);
+  if (shows_whole(fixed, width)) return fixed;
+  const std::string exact = shortest_exact(v);
+  return exact.empty() || exact.size() > fixed.size() ? fixed : exact;
+}
+
+void write_real_field(DIALOG* field, double v) {
+  write_ascii(static_cast<char*>(field->dp), NUMBER_TEXT_SIZE, real_text(v, field->w));
+  show_field_start(field);
+}
+
+bool panel_row_value(const CA_GLOBAL* a, int row, double& v) {
+  // row_value only reads; it shares the accessors' casts with the setters.
+  return is_real_row(row) && row_value(const_cast<CA_GLOBAL*>(a), row, v);
+}

@@ -6,6 +6,10 @@
 
 #include <allegro.h>
 
+#include <string>
+
+class CA_GLOBAL;
+
 enum { EDIT_COEFFICIENT_COUNT = 32 };
 
 // The coefficients of the selected polynomial while poly_dialog edits them,
@@ -31,12 +35,22 @@ void store_field(int row);
 // the row's visibility as it is. Nothing without a selection.
 void fill_field(int row);
 
-// Writes v as "%.8f" would, always with the point, into a text buffer of
-// size bytes (GUI text), cut where it is full. Not the library's formatting:
-// it writes floating-point text into a 256-byte stack buffer, which the 300
-// digits of a huge value (an attractor placed far away by a project file)
+// A real value as a field width pixels wide shows it: "%.8f" (always with
+// the point) when that shows whole with the cursor after it, otherwise the
+// shortest text that reads back as exactly v ("1e+41"). A value is never
+// cut to its field: a field's text reads back as the value the model holds,
+// or as its rounding to 8 decimals. Not the library's formatting, which
+// writes into a 256-byte stack buffer that the 300 digits of a huge value
 // would overrun.
-void write_real_text(char* buffer, int size, double v);
+std::string real_text(double v, int width);
+
+// Writes real_text(v, the field's width) into a real field's text (84
+// bytes) and keeps the start of the text in view (show_field_start).
+void write_real_field(DIALOG* field, double v);
+
+// The value a real row of main_dialog (15 to 29, 37) shows for an
+// attractor; false when the attractor's type does not show the row.
+bool panel_row_value(const CA_GLOBAL* a, int row, double& v);
 
 // List callbacks of the choosers (the library's d_list_proc contract:
 // index < 0 stores the row count and returns null).

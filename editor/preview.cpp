@@ -17,11 +17,15 @@ namespace {
 
 constexpr double kProgressIntervalMs = 250.0;
 
-// create_bitmap computes the byte count in an int: larger sizes come back
-// null or, worse, as a tiny buffer that the first pixel overruns.
-bool bitmap_size_ok(long long w, long long h) {
-  return w > 0 && h > 0 && w * h * 4 <= 2147483647LL;
-}
+// The largest canvas made: as many pixels as the largest picture the editor
+// exports (4096 x 4096, 64 MiB at 32 bits). A project file may say any size
+// up to 2^31 - 1 a side; beyond this the preview stays empty rather than
+// take gigabytes. create_bitmap's own int byte count would overflow far
+// later (and then hand back a tiny buffer that the first pixel overruns).
+constexpr int kMaxCanvasPixels = 4096 * 4096;
+
+// Checked by division, so that no product of sides can overflow.
+bool bitmap_size_ok(int w, int h) { return w > 0 && h > 0 && w <= kMaxCanvasPixels / h; }
 
 // Band of the banner: rows cy - 2th - 5 .. cy + 3th + 5 around the middle
 // of the visible screen.
@@ -119,7 +123,10 @@ bool pixel_progress(int remaining) {
   return true;
 }
 
+void (*before_preview_render)() = nullptr;
+
 int render_preview() {
+  if (before_preview_render != nullptr) before_preview_render();
   modal_active = true;
   use_screen_gui();
   const int result = document.render_all(canvas_target, 0.0, pixel_progress, kProgressIntervalMs,

@@ -7,6 +7,12 @@
 // Wraps canvas_bitmap; the target of every preview render.
 extern CA_TARGET canvas_target;
 
+// Called at the start of every preview render, before anything is drawn. A
+// render can take seconds, and the change that asked for it is already in
+// the document: whoever keeps a copy of the document takes it here (the
+// recovery copy). Null: nothing is called.
+extern void (*before_preview_render)();
+
 // Re-renders canvas_bitmap from the document, with the progress banner;
 // an empty, cancelled or failed render leaves the empty-canvas picture.
 // The close button is ignored meanwhile. Always 0.
@@ -14,8 +20,9 @@ int render_preview();
 
 // Makes canvas_bitmap again at the document's size, showing the empty
 // canvas, and puts the canvas control's view back to its start (-60, -40).
-// -1 when that size cannot be made (absurd or out of memory): the canvas is
-// then absent and every preview render does nothing.
+// -1 when that size cannot be made (more pixels than 4096 x 4096, a side
+// below 1, or out of memory): the canvas is then absent and every preview
+// render does nothing.
 int create_canvas_bitmap();
 
 // Progress banner callbacks of the renderer, shown across the middle of the

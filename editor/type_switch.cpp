@@ -1,6 +1,7 @@
 // The type switch. An attractor's class is fixed when it is made, so a new
 // type means a new attractor: its line is written from the old attractor's
-// common values and the panel's texts, and replaces the old one's.
+// common values, its own values of the rows it shows and the panel's texts
+// of the others, and replaces the old one's.
 #include "editor/type_switch.h"
 
 #include <allegro.h>
@@ -43,9 +44,14 @@ const std::vector<int>& tail_rows(int type) {
   return tails[type];
 }
 
-// A panel row's text as a number; text that is no finite number reads as 0.
-double panel_real(int row) {
-  const double v = ustrtod(field_text(main_dialog, row), nullptr);
+// A tail value of the new line. A row the old attractor shows carries its
+// value from the model, exactly, whatever its field shows or holds; any
+// other row gives its text's number, the value of the last attractor that
+// showed it (text that is no finite number reads as 0).
+double tail_value(const CA_GLOBAL& a, int row) {
+  double v = 0.0;
+  if (panel_row_value(&a, row, v)) return v;
+  v = ustrtod(field_text(main_dialog, row), nullptr);
   return std::isfinite(v) ? v : 0.0;
 }
 
@@ -71,7 +77,7 @@ bool type_switch_line(int new_type, const CA_GLOBAL& a, std::string& line) {
        << a.get_g() << " ," << a.get_b() << " ," << a.get_strength() << " ,";
     const char* separator = "";
     for (int row : tail_rows(new_type)) {
-      os << separator << panel_real(row);
+      os << separator << tail_value(a, row);
       separator = " ,";
     }
     if (new_type == CA_TYPE_POLYNOMIAL) {

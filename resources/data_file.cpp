@@ -29,7 +29,6 @@ char* file_ext[FILE_EXT_COUNT];
 
 namespace {
 
-const char* const kDataFilePath = "./mivodata.dat";
 
 // ---------------------------------------------------------------------------
 // [structure check]
@@ -214,13 +213,13 @@ DATA_FILE_CHECK check_data_file(const char* path) {
 // ---------------------------------------------------------------------------
 // [loading]
 
-int load_data_file() {
+int load_data_file(const char* file_name) {
   data_file = nullptr;
   const size_t size =
-      (std::strlen(kDataFilePath) + 1) * static_cast<size_t>(uwidth_max(U_CURRENT));
+      (std::strlen(file_name) + 1) * static_cast<size_t>(uwidth_max(U_CURRENT));
   char* path = static_cast<char*>(std::calloc(size, 1));
   if (path == nullptr) return DATA_LOAD_NO_MEMORY;
-  do_uconvert(kDataFilePath, U_ASCII, path, U_CURRENT, static_cast<int>(size));
+  do_uconvert(file_name, get_filename_encoding(), path, U_CURRENT, static_cast<int>(size));
 
   const DATA_FILE_CHECK check = check_data_file(path);
   if (check == DATA_FILE_OK) data_file = load_datafile(path);

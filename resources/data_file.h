@@ -1,4 +1,4 @@
-// The data file "./mivodata.dat" (pictures of the interface and the about
+// The data file mivodata.dat (pictures of the interface and the about
 // texts) and the file-name extensions of the file selectors.
 //
 // The library's own loader trusts the file completely - a truncated file or
@@ -39,15 +39,16 @@ extern char about_contact[ABOUT_TEXT_SIZE];  // MAIL of object 1
 extern char about_home_1[ABOUT_TEXT_SIZE];   // HOME of object 1
 extern char about_home_2[ABOUT_TEXT_SIZE];   // HOME of object 0
 
-// Start-up: checks and loads "./mivodata.dat" and fills the about texts.
-// Shows nothing; the shell turns the codes into its boxes.
+// Start-up: checks and loads the data file at file_name (a file-system
+// name, found by resources/data_search.h) and fills the about texts. Shows
+// nothing; the shell turns the codes into its boxes.
 enum DATA_LOAD_RESULT {
   DATA_LOAD_OK = 0,
   DATA_LOAD_NO_MEMORY = -1,  // the file name could not be converted
   DATA_LOAD_MISSING = -2,    // cannot be opened or the library refused it
   DATA_LOAD_DAMAGED = -3,    // not well formed or not the editor's layout
 };
-int load_data_file();
+int load_data_file(const char* file_name);
 
 // Shutdown: unloads the data file and clears data_file.
 void unload_data_file();

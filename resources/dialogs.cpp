@@ -9,6 +9,7 @@
 
 #include "editor/canvas.h"
 #include "editor/controls.h"
+#include "editor/edit_history.h"
 #include "editor/gui_state.h"
 #include "editor/panel.h"
 #include "editor/preview.h"
@@ -128,7 +129,7 @@ DIALOG main_dialog[MAIN_OBJECT_COUNT + 1] = {
   { d_button_right_proc,  365, 571, 175,  25,   0, 0, 0, D_EXIT,  0,   0, DOT,                   nullptr, nullptr },  // 53
   { d_message_button_proc,545, 571,  50,  25,   0, 0, 0, 0,      51,  26, nullptr,               nullptr, nullptr },  // 54
   { d_button_right_proc,  600, 571, 165,  25,   0, 0, 0, D_EXIT,  0,   0, DOT,                   nullptr, nullptr },  // 55
-  { d_yield_proc,           0,   0,   0,   0,   0, 0, 0, 0,       0,   0, nullptr,               nullptr, nullptr },  // 56
+  { d_history_keys_proc,    0,   0,   0,   0,   0, 0, 0, 0,       0,   0, nullptr,               nullptr, nullptr },  // 56
   { nullptr,                0,   0,   0,   0,   0, 0, 0, 0,       0,   0, nullptr,               nullptr, nullptr },
 };
 
@@ -380,6 +381,17 @@ void adjust_dialogs(int buffer_w, int buffer_h) {
 // ---------------------------------------------------------------------------
 // [language and data file]
 
+int underlined_letter(const char* text) {
+  if (text == nullptr) return 0;
+  for (const char* p = text;;) {
+    const int c = ugetxc(&p);
+    if (c == 0) return 0;
+    if (c != '&') continue;
+    const int next = ugetxc(&p);
+    if (next != '&') return next;  // "&&" is a plain "&"
+  }
+}
+
 char* lang_entry(int n) {
   if (n < 0 || n >= LANG_ENTRY_COUNT || lang_text[n] == nullptr) return dot_text;
   return lang_text[n];
@@ -397,6 +409,9 @@ void lang_distribute() {
 
   const int save_changes_entries[] = {82, 83, 3, 4, 26, 25};
   for (int i = 0; i < 6; ++i) save_changes_dialog[1 + i].dp = lang_entry(save_changes_entries[i]);
+  // The buttons of the question answer to the letters their words underline.
+  for (int i = SAVE_CHANGES_SAVE; i <= SAVE_CHANGES_CANCEL; ++i)
+    save_changes_dialog[i].key = underlined_letter(static_cast<const char*>(save_changes_dialog[i].dp));
 
   struct OkCancel {
     DIALOG* dialog;

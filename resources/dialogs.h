@@ -69,7 +69,7 @@ enum MAIN_OBJECT {
   MAIN_CANVAS_SIZE = 53,  // opens canvas_size_dialog; OK posts 53
   MAIN_CANVAS_DOWN = 54,
   MAIN_RENDER = 55,
-  MAIN_YIELD = 56,
+  MAIN_YIELD = 56,  // yields while idle; takes the undo and redo keys
   MAIN_OBJECT_COUNT = 57
 };
 
@@ -173,6 +173,10 @@ void store_data_file_pictures();
 // Points the menus and dialogs at the current language texts and the about
 // dialog at the about texts of the data file.
 void lang_distribute();
+
+// The letter after the "&" that underlines it in a GUI text (the library
+// draws "&x" as an underlined x and "&&" as "&"), or 0 when none is marked.
+int underlined_letter(const char* text);
 
 // Language entry n, or the placeholder "." when it is missing.
 char* lang_entry(int n);

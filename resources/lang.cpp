@@ -13,7 +13,7 @@
 #include "resources/text_lines.h"
 
 char* lang_text[LANG_ENTRY_COUNT] = {};
-const char* const lang_path = "./default.sarnix_lang";
+char* lang_more_text[LANG_MORE_COUNT] = {};
 const char* const lang_version = "beta2";
 
 namespace {
@@ -58,10 +58,20 @@ void lang_free(char** table) {
   lang_clear(table);
 }
 
-int lang_load(const char* path, char** table) {
+void lang_clear_more(char** more) {
+  for (int i = 0; i < LANG_MORE_COUNT; ++i) more[i] = nullptr;
+}
+
+void lang_free_more(char** more) {
+  for (int i = 0; i < LANG_MORE_COUNT; ++i) delete[] more[i];
+  lang_clear_more(more);
+}
+
+int lang_load(const char* path, char** table, char** more) {
   FileCloser closer{open_text_file(path)};
   if (closer.file == nullptr) return -1;
   lang_free(table);
+  if (more != nullptr) lang_free_more(more);
 
   std::u16string wide;
   std::string narrow;
@@ -79,6 +89,17 @@ int lang_load(const char* path, char** table) {
     table[i] = convert_entry(wide);
     if (table[i] == nullptr) {
       lang_free(table);
+      return -4;
+    }
+  }
+  // Older files end here; what a newer one has beyond is read as far as it
+  // goes.
+  for (int i = 0; more != nullptr && i < LANG_MORE_COUNT; ++i) {
+    if (!read_line_wide(closer.file, wide)) break;
+    more[i] = convert_entry(wide);
+    if (more[i] == nullptr) {
+      lang_free(table);
+      lang_free_more(more);
       return -4;
     }
   }

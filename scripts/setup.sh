@@ -3,7 +3,8 @@
 # missing (only when running as root), then configures and builds one build tree.
 #   scripts/setup.sh BUILD_DIR [extra cmake arguments...] [-- build arguments...]
 # Without build arguments everything is built; run.sh passes
-# "-- --target talvoric" to build only the editor and what it needs.
+# "-- --target talvoric talvoric-render" to build only the editor, the
+# render command and what they need.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -24,6 +25,11 @@ done
 packages=(cmake g++ make pkg-config liballegro4-dev libgtest-dev libgmock-dev
           libbenchmark-dev libpng-dev libx11-dev xvfb xdotool imagemagick x11-utils xauth locales
           libtsan2)
+# Installing and packaging (tests/install/): the desktop entry's and file
+# type's checkers, dpkg-shlibdeps for the package's Depends, man to render the
+# manual pages, file and binutils for cpack and the checks of what the
+# programs link.
+packages+=(desktop-file-utils shared-mime-info dpkg-dev man-db file binutils)
 # libvips, the fastest image library at hand, for the speed comparison in
 # bench/ (bench/vips_radial.c against talvoric-render).
 packages+=(libvips-dev libvips-tools)

@@ -19,6 +19,7 @@
 
 #include "document/ca_list.h"
 #include "editor/controls.h"
+#include "editor/edit_history.h"
 #include "editor/gui_state.h"
 #include "editor/panel.h"
 #include "editor/preview.h"
@@ -80,6 +81,16 @@ inline void set_gui_text(char* buffer, int size, const std::string& ascii) {
   do_uconvert(ascii.c_str(), U_ASCII, buffer, U_CURRENT, size);
 }
 
+// Makes the document, as it is now, one recorded edit away from its saved
+// state, as if the user had just typed its name: it counts as unsaved.
+inline void mark_document_changed() {
+  const std::u16string name = document.get_name();
+  document.set_name(name + u"~");
+  restart_history();
+  document.set_name(name);
+  record_edit();
+}
+
 class EditorScreen : public ::testing::Test {
  protected:
   static constexpr int kWidth = 800, kHeight = 600;
@@ -106,6 +117,7 @@ class EditorScreen : public ::testing::Test {
     document.clear();
     document.set_width(320);
     document.set_height(240);
+    restart_history();
     pending_change = 0;
     armed_change = 0;
     nav_key_seen = false;

@@ -233,9 +233,11 @@ Picture mode_icon(bool attract) {
 // [about pictures]
 
 // Picture 1, beside the author texts: three coloured lights mixing on a dark
-// ground, the way attractors add up in a gradient.
+// ground, the way attractors add up in a gradient. The about dialog sets the
+// row below the texts 4 text heights and 48 pixels under the picture's top
+// (80 pixels in the library's 8-pixel font); 72 pixels leave a gap of 8.
 Picture about_lights() {
-  constexpr int size = 96;
+  constexpr int size = 72;
   Picture p(size, size, kBlack);
   struct Light {
     double x, y;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "editor/gui_state.h"
 #include "editor/error_box.h"
@@ -211,6 +212,51 @@ TEST_F(ErrorBox, ShowsTheConvertedMessageInTheErrorColoursUntilItsKey) {
   const int expected_width = text_length(font, uconvert_ascii(message, converted));
   ASSERT_GT(text.w(), 0) << "no red text in the alert";
   EXPECT_NEAR(text.w(), expected_width, 8);
+}
+
+TEST_F(ErrorBox, FurtherLinesStandUnderTheMessageAndLongOnesAreShortenedToFit) {
+  const char* const message = "Error! Datafile not found.";
+  const std::string long_folder = "/" + std::string(150, 'x') + "/share/talvoric/";
+  const std::vector<std::string> details = {"Looked for mivodata.dat in:", "/home/ann/",
+                                            long_folder};
+
+  AlertSnapshot snap;
+  std::thread answer(answer_alert, std::ref(snap));
+  error_box_lines(message, details, "T&oo bad.", 'o');
+  answer.join();
+
+  EXPECT_EQ(gui_fg_color, makecol(0, 0, 0));
+  EXPECT_EQ(gui_bg_color, makecol(255, 255, 255));
+  ASSERT_NE(snap.picture, nullptr) << "no box appeared (or its key did not close it)";
+
+  // The box is centred and within the 640-pixel screen although the last
+  // folder alone would be 1,350 pixels wide.
+  const Area box = find_colour(snap.picture, makecol(255, 255, 200),
+                               Area{0, 0, snap.picture->w - 1, snap.picture->h - 1});
+  ASSERT_GT(box.w(), 0);
+  EXPECT_GT(box.x0, 0);
+  EXPECT_LT(box.x1, snap.picture->w - 1);
+  EXPECT_NEAR(box.x0 + box.x1, snap.picture->w - 1, 8) << "centred";
+
+  // One line of red text per line, each a text height below the one before;
+  // the widths of the first three are those of their converted texts.
+  const int th = text_height(font);
+  const Area first = find_colour(snap.picture, red(), Area{box.x0 + 1, box.y0 + 1, box.x1 - 1,
+                                                           box.y0 + th + th / 2});
+  ASSERT_GT(first.w(), 0) << "no message";
+  const int top = first.y0;
+  const char* const lines[] = {message, details[0].c_str(), details[1].c_str()};
+  for (int i = 0; i < 3; ++i) {
+    const Area line = find_colour(snap.picture, red(),
+                                  Area{box.x0 + 1, top + i * th, box.x1 - 1, top + i * th + th - 2});
+    char converted[256];
+    EXPECT_NEAR(line.w(), text_length(font, uconvert_ascii(lines[i], converted)), 8)
+        << "line " << i;
+  }
+  const Area last = find_colour(snap.picture, red(),
+                                Area{box.x0 + 1, top + 3 * th, box.x1 - 1, top + 4 * th - 2});
+  EXPECT_GT(last.w(), 300) << "the long folder is shown, shortened";
+  EXPECT_LT(last.w(), box.w()) << "and fits the box";
 }
 
 // Moves the X pointer to (x, y) of the root window, through a connection of

@@ -1,11 +1,19 @@
 // The shell's plain decisions: which modes the selector offers, how the
-// scroll timer moves the view, when the close button counts.
+// scroll timer moves the view, when the close button counts, what the
+// command line asks for, where the file selectors start.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/app_init.h"
+#include "app/command_line.h"
+#include "app/paths.h"
 #include "editor/gui_state.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -112,6 +120,135 @@ TEST(CloseButton, CountsOnlyWhenNothingModalRuns) {
   }
   modal_active = false;
   close_requested = false;
+}
+
+// ---------------------------------------------------------------------------
+// The command line
+
+struct CommandCase {
+  std::vector<const char*> args;  // after the program's name
+  COMMAND_LINE::ACTION action;
+  std::string project;
+  std::string problem;
+};
+
+TEST(CommandLine, AProjectTheHelpTheVersionOrAUsageError) {
+  const CommandCase cases[] = {
+      {{}, COMMAND_LINE::RUN, "", ""},
+      {{"sky.mivo"}, COMMAND_LINE::RUN, "sky.mivo", ""},
+      {{"/tmp/a b/c.MIVO"}, COMMAND_LINE::RUN, "/tmp/a b/c.MIVO", ""},
+      {{"notes.txt"}, COMMAND_LINE::RUN, "notes.txt", ""},  // opened as File > Open would
+      {{"--", "-odd.mivo"}, COMMAND_LINE::RUN, "-odd.mivo", ""},
+      {{"--", "--help"}, COMMAND_LINE::RUN, "--help", ""},
+      {{"--help"}, COMMAND_LINE::HELP, "", ""},
+      {{"-h"}, COMMAND_LINE::HELP, "", ""},
+      {{"sky.mivo", "--help"}, COMMAND_LINE::HELP, "", ""},
+      {{"--version"}, COMMAND_LINE::VERSION, "", ""},
+      {{"--version", "--bogus"}, COMMAND_LINE::VERSION, "", ""},
+      {{"--bogus"}, COMMAND_LINE::USAGE, "", "unknown option --bogus"},
+      {{"-x", "--help"}, COMMAND_LINE::USAGE, "", "unknown option -x"},
+      {{"--help=1"}, COMMAND_LINE::USAGE, "", "unknown option --help=1"},
+      {{"-"}, COMMAND_LINE::USAGE, "", "the project must be a file, not standard input"},
+      {{""}, COMMAND_LINE::USAGE, "", "an empty file name"},
+      {{"a.mivo", "b.mivo"}, COMMAND_LINE::USAGE, "", "only one project can be opened"},
+  };
+  for (const CommandCase& c : cases) {
+    std::vector<const char*> argv = {"talvoric"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::string shown;
+    for (const char* a : c.args) shown += std::string(" [") + a + "]";
+    const COMMAND_LINE command = parse_command_line(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(command.action, c.action) << shown;
+    if (c.action == COMMAND_LINE::RUN) {
+      EXPECT_EQ(command.project, c.project) << shown;
+    }
+    EXPECT_EQ(command.problem, c.problem) << shown;
+  }
+}
+
+// What answer_command_line prints: stdout and stderr caught in files.
+struct Printed {
+  int code;
+  std::string out, err;
+};
+
+Printed answer(const COMMAND_LINE& command) {
+  TempDir dir;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const int saved_out = dup(1);
+  const int saved_err = dup(2);
+  std::FILE* out = std::fopen(dir.file("out").c_str(), "w");
+  std::FILE* err = std::fopen(dir.file("err").c_str(), "w");
+  dup2(fileno(out), 1);
+  dup2(fileno(err), 2);
+  const int code = answer_command_line(command);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  dup2(saved_out, 1);
+  dup2(saved_err, 2);
+  close(saved_out);
+  close(saved_err);
+  std::fclose(out);
+  std::fclose(err);
+  return {code, dir.read("out"), dir.read("err")};
+}
+
+TEST(CommandLine, HelpAndVersionOnStdoutUsageOnStderr) {
+  COMMAND_LINE command;
+  command.action = COMMAND_LINE::HELP;
+  Printed p = answer(command);
+  EXPECT_EQ(p.code, 0);
+  EXPECT_EQ(p.out, editor_help);
+  EXPECT_NE(p.out.find("usage: talvoric [FILE.mivo]"), std::string::npos);
+  EXPECT_EQ(p.err, "");
+
+  command.action = COMMAND_LINE::VERSION;
+  p = answer(command);
+  EXPECT_EQ(p.code, 0);
+  EXPECT_EQ(p.out, "talvoric (Talvoric) beta2, 18/07/2007\n");
+  EXPECT_EQ(p.err, "");
+
+  command.action = COMMAND_LINE::USAGE;
+  command.problem = "unknown option --bogus";
+  p = answer(command);
+  EXPECT_EQ(p.code, 2);
+  EXPECT_EQ(p.out, "");
+  EXPECT_EQ(p.err,
+            "talvoric: unknown option --bogus\nusage: talvoric [FILE.mivo]\n"
+            "Try 'talvoric --help' for more.\n");
+
+  command.action = COMMAND_LINE::RUN;
+  p = answer(command);
+  EXPECT_EQ(p.code, -1);
+  EXPECT_EQ(p.out + p.err, "");
+}
+
+// ---------------------------------------------------------------------------
+// Where the file selectors start
+
+TEST(SelectorStartFolder, TheHomeFolderOnlyWhenTheCurrentOneIsNotWritable) {
+  TempDir home;
+  const std::string with_slash = home.path + "/";
+  home.write("file", "x");
+  const struct {
+    bool writable;
+    const char* home;
+    std::string expected;
+  } cases[] = {
+      {true, home.path.c_str(), ""},
+      {false, home.path.c_str(), with_slash},
+      {false, with_slash.c_str(), with_slash},
+      {false, nullptr, ""},
+      {false, "", ""},
+      {false, "relative/home", ""},
+      {false, "/no/such/folder/anywhere", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(selector_start_folder(c.writable, c.home), c.expected)
+        << c.writable << " " << (c.home ? c.home : "(none)");
+  const std::string file = home.file("file");
+  EXPECT_EQ(selector_start_folder(false, file.c_str()), "") << "a file is no home folder";
 }
 
 }  // namespace

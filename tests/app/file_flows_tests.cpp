@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/main_loop.h"
+#include "app/main_loop_internal.h"
 #include "app/paths.h"
 #include "document/ca_list.h"
 #include "document/render.h"
@@ -19,6 +22,8 @@
 #include "editor/gui_mode.h"
 #include "editor/panel.h"
 #include "resources/data_file.h"
+#include "resources/dialogs.h"
+#include "resources/lang.h"
 #include "resources/menu_actions.h"
 #include "tests/app/dialog_script.h"
 #include "tests/editor_fixture.h"
@@ -81,7 +86,7 @@ class FileFlows : public EditorScreen {
     file_ext_clear();
     ASSERT_EQ(file_ext_build(), 0);
     clear_paths();
-    unsaved_changes = false;
+    restart_history();
     pending_action = 0;
     next_view = 0;
     modal_active = false;
@@ -91,7 +96,7 @@ class FileFlows : public EditorScreen {
     mode_size_.reset();
     file_ext_free();
     clear_paths();
-    unsaved_changes = false;
+    restart_history();
     pending_action = 0;
     next_view = 0;
     modal_active = false;
@@ -173,7 +178,7 @@ TEST_F(FileFlows, NewLeavesAnEmpty320By240DocumentWithAFreshCanvas) {
   EXPECT_EQ(ascii_string(field_text(image_size_dialog, IMAGE_SIZE_HEIGHT)), "240");
   EXPECT_EQ(ascii_string(project_path), "");
   EXPECT_EQ(edit_coefficients[3], 0.0);
-  EXPECT_FALSE(unsaved_changes);
+  EXPECT_FALSE(document_unsaved());
   EXPECT_EQ(next_view, 0);
 
   // Inside the running main dialog it refreshes the panel and asks for a redraw.
@@ -188,16 +193,55 @@ TEST_F(FileFlows, NewAndOpenWithUnsavedChangesAskFirst) {
   } cases[] = {{flow_new, ACTION_NEW}, {flow_open, ACTION_OPEN}};
   for (const auto& c : cases) {
     ASSERT_EQ(document.add_line(kPoint), 0);
-    unsaved_changes = true;
+    mark_document_changed();
     pending_action = 0;
     next_view = 0;
     EXPECT_EQ(c.flow(), D_CLOSE);  // no dialog may appear: run without a script
     EXPECT_EQ(pending_action, c.action);
     EXPECT_EQ(next_view, VIEW_SAVE_CHANGES);
-    EXPECT_TRUE(unsaved_changes);
+    EXPECT_TRUE(document_unsaved());
     EXPECT_EQ(document.count(), 1) << "nothing is lost before the question";
     document.clear();
   }
+}
+
+// Discard before an open lets the file selector come; when the user then
+// cancels it, the document on screen still holds the changes it had, and
+// leaving must ask again. Once an open succeeds, the new document is saved
+// as it stands.
+TEST_F(FileFlows, DiscardingBeforeAnOpenCountsOnlyOnceTheOpenHappens) {
+  const std::string path = dir.write("sunset.mivo", project(40, 30, {kGlobal}));
+  ASSERT_EQ(document.add_line(kPoint), 0);
+  mark_document_changed();
+  const std::vector<std::string> shown = lines_of(document);
+  for (bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "selector cancelled" : "project chosen");
+    set_path(project_path, path);
+    pending_action = ACTION_OPEN;
+    loop_position = {VIEW_SAVE_CHANGES, save_changes_dialog, -1, -1};
+    {
+      DialogScript script({choose_project({cancel ? key_escape() : key_enter()})},
+                          DialogScript::NO_BOX);
+      settle_pass(SAVE_CHANGES_DISCARD);
+      EXPECT_EQ(script.finish(), "");
+    }
+    EXPECT_EQ(loop_position.view, VIEW_MAIN);
+    if (cancel) {
+      EXPECT_EQ(lines_of(document), shown);
+      EXPECT_TRUE(document_unsaved());
+      next_view = 0;
+      EXPECT_EQ(flow_quit(), D_CLOSE);
+      EXPECT_EQ(pending_action, ACTION_EXIT) << "Exit asks";
+      EXPECT_EQ(next_view, VIEW_SAVE_CHANGES);
+    } else {
+      EXPECT_EQ(document.get_name(), u"Sunset");
+      EXPECT_FALSE(document_unsaved());
+      EXPECT_EQ(edit_history().undo_steps(), 0u);
+    }
+    pending_action = 0;
+    next_view = 0;
+  }
+  loop_position = {VIEW_NONE, nullptr, -1, -1};
 }
 
 TEST_F(FileFlows, OpenLoadsTheChosenProject) {
@@ -230,6 +274,47 @@ TEST_F(FileFlows, OpenLoadsTheChosenProject) {
   for (int y = 0; y < 30; y += 7)
     for (int x = 0; x < 40; x += 9) EXPECT_EQ(shown.get_rgb(x, y), target.get_rgb(x, y));
   destroy_bitmap(expected);
+}
+
+// A size line may say anything up to 2^31 - 1: the document keeps it (and
+// saves it back), while the preview has no canvas and stays empty, without
+// a box, instead of taking gigabytes.
+TEST_F(FileFlows, OpenAHugeProjectKeepsTheSizeAndLeavesThePreviewEmpty) {
+  const struct {
+    int w, h;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {2000000000, 2000000000, {}},
+      {2000000000, 2000000000, {kGlobal, kPoint}},
+      {2147483647, 2147483647, {kPoint}},
+      {2147483647, 1, {kPoint}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    document.set_width(50);
+    document.set_height(40);
+    ASSERT_EQ(create_canvas_bitmap(), 0);
+    const std::string path = dir.write("huge.mivo", project(c.w, c.h, c.lines));
+    set_path(project_path, path);
+    EXPECT_EQ(run(flow_open, {choose_project()}), D_REDRAW);
+    EXPECT_EQ(document.get_width(), c.w);
+    EXPECT_EQ(document.get_height(), c.h);
+    EXPECT_EQ(document.count(), c.lines.empty() ? -1 : static_cast<int>(c.lines.size()));
+    EXPECT_EQ(canvas_bitmap, nullptr);
+    EXPECT_FALSE(canvas_target.valid());
+    EXPECT_EQ(ascii_string(field_text(image_size_dialog, IMAGE_SIZE_WIDTH)), std::to_string(c.w));
+    EXPECT_EQ(ascii_string(field_text(image_size_dialog, IMAGE_SIZE_HEIGHT)), std::to_string(c.h));
+    EXPECT_EQ(render_preview(), 0);
+
+    // Saved again, the file still says the same size.
+    mark_document_changed();
+    ASSERT_EQ(run(flow_save, {overwrite_question(key_enter())}), D_O_K);
+    EXPECT_FALSE(document_unsaved());
+    CA_LIST saved;
+    ASSERT_EQ(saved.load(path.c_str()), 0);
+    EXPECT_EQ(saved.get_width(), c.w);
+    EXPECT_EQ(saved.get_height(), c.h);
+  }
 }
 
 TEST_F(FileFlows, OpenCancelledChangesNothing) {
@@ -301,12 +386,214 @@ TEST_F(FileFlows, OpenTellsHowManyAttractorLinesWereLeftOut) {
   EXPECT_EQ(document.count(), 1);
 }
 
+TEST_F(FileFlows, SelectorsStartInTheFolderGivenAndNewKeepsTheProjectSelectorThere) {
+  char* const selectors[] = {project_path, bmp_path, pcx_path, tga_path, language_path, code_path};
+  start_selectors_in("/home/ann/");
+  for (char* p : selectors) EXPECT_EQ(ascii_string(p), "/home/ann/");
+  EXPECT_EQ(ascii_string(spare_path), "");
+
+  start_selectors_in("");
+  for (char* p : selectors) EXPECT_EQ(ascii_string(p), "");
+
+  // A name that would not come back the same from the GUI format (not
+  // UTF-8, or longer than the buffer) leaves the buffer empty rather than
+  // naming somewhere else.
+  set_selector_path(project_path, "/home/\xff\xfe/");
+  EXPECT_EQ(ascii_string(project_path), "");
+  set_selector_path(project_path, "/" + std::string(600, 'x') + "/");
+  EXPECT_EQ(ascii_string(project_path), "");
+  set_selector_path(project_path, "/home/ann/" + std::string(400, 'y') + ".mivo");
+  EXPECT_EQ(ascii_string(project_path), "/home/ann/" + std::string(400, 'y') + ".mivo");
+
+  // The test runs in a folder it may write to: a new document's project
+  // path is empty, so the selector starts there.
+  set_path(project_path, dir.file("old.mivo"));
+  EXPECT_EQ(flow_new(), D_O_K);
+  EXPECT_EQ(ascii_string(project_path), selector_start_folder());
+  EXPECT_EQ(ascii_string(project_path), "");
+}
+
+// ---------------------------------------------------------------------------
+// A project named on the command line
+
+// Opens file_name as the editor does at start-up, with the data file's
+// pictures in the dialogs (the main dialog is drawn under the boxes), while
+// a script answers; the script's complaint, "" when all went as expected.
+class OpenAtStart : public FileFlows {
+ protected:
+  void SetUp() override {
+    FileFlows::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(load_data_file(TALVORIC_DATA_FILE), DATA_LOAD_OK);
+    store_data_file_pictures();
+  }
+  void TearDown() override {
+    unload_data_file();
+    FileFlows::TearDown();
+  }
+  void open(const std::string& file_name, DialogScript::Ending ending = DialogScript::NO_BOX) {
+    DialogScript script({}, ending);
+    open_project_at_start(file_name);
+    EXPECT_EQ(script.finish(), "");
+    EXPECT_FALSE(modal_active);
+    EXPECT_EQ(gui_get_screen(), gui_buffer) << "the dialogs draw into the GUI buffer again";
+  }
+};
+
+TEST_F(OpenAtStart, OpensTheProjectUnderItsAbsoluteNameOverTheMainDialog) {
+  dir.write("sunset.mivo", project(40, 30, {kGlobal, kPoint}));
+  clear_to_color(screen, makecol(0, 0, 255));
+  mark_document_changed();  // whatever was there is replaced, history and all
+  {
+    WorkingFolder here(dir.path);
+    open("sunset.mivo");
+  }
+  // The folder as the system names it (the temporary folder may lie
+  // behind a link).
+  const std::string real_dir = std::filesystem::weakly_canonical(dir.path).string();
+  EXPECT_EQ(document.get_name(), u"Sunset");
+  EXPECT_EQ(document.count(), 2);
+  EXPECT_EQ(ascii_string(project_path), real_dir + "/sunset.mivo");
+  EXPECT_EQ(ascii_string(field_text(image_size_dialog, IMAGE_SIZE_WIDTH)), "40");
+  ASSERT_NE(canvas_bitmap, nullptr);
+  EXPECT_EQ(canvas_bitmap->w, 40);
+  EXPECT_EQ(canvas_bitmap->h, 30);
+  EXPECT_FALSE(document_unsaved());
+  EXPECT_EQ(edit_history().undo_steps(), 0u);
+
+  // The screen shows the main dialog as drawn into the GUI buffer: its
+  // background, not the blue from before.
+  int differing = 0;
+  for (int y = 0; y < kHeight; y += 3)
+    for (int x = 0; x < kWidth; x += 3)
+      differing += getpixel(screen, x, y) != getpixel(gui_buffer, x, y);
+  EXPECT_EQ(differing, 0);
+  EXPECT_NE(getpixel(screen, 5, 300), makecol(0, 0, 255)) << "the main dialog is drawn there";
+
+  // Steps in the name are resolved as the system resolves them: ".." after
+  // a link to a folder is the parent of the folder linked to. The project
+  // path is what a save writes.
+  std::filesystem::create_directory(dir.file("sub"));
+  std::filesystem::create_directory(dir.file("sub/deep"));
+  std::filesystem::create_directory_symlink(dir.file("sub/deep"), dir.file("link"));
+  dir.write("sub/other.mivo", project(20, 10, {kGlobal}));
+  open(dir.path + "/sub/../sunset.mivo");
+  EXPECT_EQ(ascii_string(project_path), real_dir + "/sunset.mivo");
+  EXPECT_EQ(document.count(), 2);
+  open(dir.path + "/link/../other.mivo");
+  EXPECT_EQ(ascii_string(project_path), real_dir + "/sub/other.mivo");
+  EXPECT_EQ(document.count(), 1);
+}
+
+TEST_F(OpenAtStart, AFileThatCannotBeReadGivesTheOpenFlowsBoxAndTheEmptyDocument) {
+  const std::vector<int> box = expected_file_box(76, 79);
+  const struct {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"missing file", dir.file("missing.mivo")},
+      {"size line no number", dir.write("bad.mivo", "name\r\ndesc\r\nwide\r\n240\r\n")},
+      {"a folder", dir.path},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    open(c.file, DialogScript::THEN_BOX);
+    EXPECT_TRUE(box_band() == box) << "the load-failure box";
+    EXPECT_EQ(document.count(), -1);
+    EXPECT_EQ(document.get_width(), 320);
+    ASSERT_NE(canvas_bitmap, nullptr);
+    EXPECT_EQ(canvas_bitmap->w, 320);
+    // As after a failed open, the path stays for the next selector.
+    EXPECT_EQ(ascii_string(project_path),
+              std::filesystem::weakly_canonical(c.file).string());
+  }
+}
+
+TEST_F(OpenAtStart, LeftOutLinesAreToldAsByTheOpenFlow) {
+  const std::vector<int> box = expected_skipped_box(
+      "1 attractor line was left out.", "Saving the project now would remove it from the file.");
+  open(dir.write("partly.mivo", project(20, 10, {kGlobal, "garbage"})), DialogScript::THEN_BOX);
+  EXPECT_TRUE(box_band() == box);
+  EXPECT_EQ(document.count(), 1);
+}
+
+TEST_F(OpenAtStart, ANameTooLongForTheProjectPathStillOpensAndSavingAsksForAName) {
+  // Over 511 characters: more than the path buffer holds in the GUI format.
+  std::string folder = dir.path;
+  for (int i = 0; i < 3; ++i) {
+    folder += "/" + std::string(200, static_cast<char>('a' + i));
+    std::filesystem::create_directory(folder);
+  }
+  const std::string file = folder + "/long.mivo";
+  std::ofstream(file, std::ios::binary) << project(20, 10, {kGlobal});
+  open(file);
+  EXPECT_EQ(document.count(), 1);
+  EXPECT_EQ(document.get_width(), 20);
+  EXPECT_EQ(ascii_string(project_path), "") << "the current folder: saving asks for a name";
+}
+
+// UTF-8 text in the GUI text format.
+std::string gui_of_utf8(const std::string& utf8) {
+  std::string out((utf8.size() + 1) * uwidth_max(U_CURRENT), '\0');
+  do_uconvert(utf8.c_str(), U_UTF8, &out[0], U_CURRENT, static_cast<int>(out.size()));
+  return out;
+}
+
+// The box speaks the loaded language when its file has the further entries;
+// the count goes where its entry says "%d", and any other "%" is text.
+TEST_F(FileFlows, TheLeftOutLinesBoxSpeaksTheLoadedLanguage) {
+  const std::string german = std::string(TALVORIC_DEFAULT_LANG).substr(
+                                 0, std::string(TALVORIC_DEFAULT_LANG).find_last_of('/') + 1) +
+                             "deutsch.sarnix_lang";
+  char* table[LANG_ENTRY_COUNT];
+  lang_clear(table);
+  ASSERT_EQ(lang_load(german.c_str(), table, lang_more_text), 0);
+  lang_free(table);
+  const struct {
+    std::vector<std::string> lines;
+    std::string count_line, saving_line;
+  } cases[] = {
+      {{kGlobal, "POINT,ATTRACT,1,1", "garbage", kPoint}, "2 Attraktorzeilen wurden ausgelassen.",
+       "Beim Speichern des Projekts w\xC3\xBCrden sie jetzt aus der Datei entfernt."},
+      {{"garbage", kPoint}, "1 Attraktorzeile wurde ausgelassen.",
+       "Beim Speichern des Projekts w\xC3\xBCrde sie jetzt aus der Datei entfernt."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count_line);
+    const std::vector<int> box = expected_box(
+        gui_of_utf8("Nicht jede Attraktorzeile dieses Projekts konnte gelesen werden.").c_str(),
+        gui_of_utf8(c.count_line).c_str(), gui_of_utf8(c.saving_line).c_str(), lang_entry(75));
+    clear_to_color(screen, makecol(0, 0, 255));
+    set_path(project_path, dir.write("partly.mivo", project(20, 10, c.lines)));
+    EXPECT_EQ(run(flow_open, {choose_project()}, DialogScript::THEN_BOX), D_REDRAW);
+    EXPECT_TRUE(box_band() == box);
+  }
+
+  // A "%" that is not the count's stays as it is, and only the first "%d"
+  // becomes the count.
+  delete[] lang_more_text[LANG_MORE_SKIPPED_MANY];
+  const std::string odd = gui_of_utf8("%s: %d lines, not %d%%");
+  lang_more_text[LANG_MORE_SKIPPED_MANY] = new char[odd.size()];
+  std::memcpy(lang_more_text[LANG_MORE_SKIPPED_MANY], odd.data(), odd.size());
+  const std::vector<int> box = expected_box(
+      gui_of_utf8("Nicht jede Attraktorzeile dieses Projekts konnte gelesen werden.").c_str(),
+      gui_of_utf8("%s: 3 lines, not %d%%").c_str(),
+      gui_of_utf8("Beim Speichern des Projekts w\xC3\xBCrden sie jetzt aus der Datei entfernt.")
+          .c_str(),
+      lang_entry(75));
+  clear_to_color(screen, makecol(0, 0, 255));
+  set_path(project_path, dir.write("partly.mivo", project(20, 10, {"a", "b", "c"})));
+  EXPECT_EQ(run(flow_open, {choose_project()}, DialogScript::THEN_BOX), D_REDRAW);
+  EXPECT_TRUE(box_band() == box);
+  lang_free_more(lang_more_text);
+}
+
 TEST_F(FileFlows, SaveWritesTheProjectPathWithoutAskingWhenNoFileIsThere) {
   ASSERT_EQ(document.add_line(kPoint), 0);
-  unsaved_changes = true;
+  mark_document_changed();
   set_path(project_path, dir.file("gone.mivo"));
   EXPECT_EQ(run(flow_save, {}), D_O_K);
-  EXPECT_FALSE(unsaved_changes);
+  EXPECT_FALSE(document_unsaved());
   CA_LIST saved;
   ASSERT_EQ(saved.load(dir.file("gone.mivo").c_str()), 0);
   EXPECT_EQ(lines_of(saved), lines_of(document));
@@ -317,13 +604,13 @@ TEST_F(FileFlows, SaveAsksBeforeOverwriting) {
   const std::string path = dir.write("there.mivo", "previous");
   set_path(project_path, path);
 
-  unsaved_changes = true;
+  mark_document_changed();
   EXPECT_EQ(run(flow_save, {overwrite_question(key_escape())}), D_O_K);  // the second answer
   EXPECT_EQ(dir.read("there.mivo"), "previous");
-  EXPECT_TRUE(unsaved_changes);
+  EXPECT_TRUE(document_unsaved());
 
   EXPECT_EQ(run(flow_save, {overwrite_question(key_enter())}), D_O_K);  // the first answer
-  EXPECT_FALSE(unsaved_changes);
+  EXPECT_FALSE(document_unsaved());
   EXPECT_EQ(dir.read("there.mivo").substr(0, 3), kBom);
 
   // Also when nothing changed since: the user asked for it.
@@ -339,9 +626,9 @@ TEST_F(FileFlows, SaveWithoutAProjectNameAsksForOne) {
   WorkingFolder here(dir.path);
   std::vector<ScriptKey> keys = typed("first.mivo");
   keys.push_back(key_enter());
-  unsaved_changes = true;
+  mark_document_changed();
   EXPECT_EQ(run(flow_save, {choose_project(keys)}), D_O_K);
-  EXPECT_FALSE(unsaved_changes);
+  EXPECT_FALSE(document_unsaved());
   EXPECT_EQ(dir.read("first.mivo").substr(0, 3), kBom);
   EXPECT_EQ(ascii_string(project_path), dir.file("first.mivo"));
 
@@ -351,16 +638,16 @@ TEST_F(FileFlows, SaveWithoutAProjectNameAsksForOne) {
   keys.assign(9, key_backspace());
   for (const ScriptKey& k : typed("second.mivo")) keys.push_back(k);
   keys.push_back(key_enter());
-  unsaved_changes = true;
+  mark_document_changed();
   EXPECT_EQ(run(flow_save, {choose_project(keys)}), D_O_K);
-  EXPECT_FALSE(unsaved_changes);
+  EXPECT_FALSE(document_unsaved());
   EXPECT_EQ(sorted_names(), (std::vector<std::string>{"first.mivo", "second.mivo"}));
 }
 
 TEST_F(FileFlows, SaveAsRefusesAnotherExtensionAndWritesNothing) {
   const std::vector<int> box = expected_file_box(77, 81);
   ASSERT_EQ(document.add_line(kPoint), 0);
-  unsaved_changes = true;
+  mark_document_changed();
   for (const char* name : {"picture.txt", "project.mivo.bak"}) {
     SCOPED_TRACE(name);
     clear_to_color(screen, makecol(0, 0, 255));
@@ -368,7 +655,7 @@ TEST_F(FileFlows, SaveAsRefusesAnotherExtensionAndWritesNothing) {
     next_view = 0;
     EXPECT_EQ(run(flow_save_as, {choose_project()}, DialogScript::THEN_BOX), D_O_K);
     EXPECT_TRUE(box_band() == box) << "the wrong-extension box";
-    EXPECT_TRUE(unsaved_changes);
+    EXPECT_TRUE(document_unsaved());
     EXPECT_EQ(next_view, VIEW_MAIN);
     EXPECT_TRUE(dir.names().empty());
   }
@@ -376,30 +663,30 @@ TEST_F(FileFlows, SaveAsRefusesAnotherExtensionAndWritesNothing) {
 
 TEST_F(FileFlows, SaveAsAcceptsTheExtensionInAnyCase) {
   ASSERT_EQ(document.add_line(kPoint), 0);
-  unsaved_changes = true;
+  mark_document_changed();
   set_path(project_path, dir.file("LOUD.MIVO"));
   EXPECT_EQ(run(flow_save_as, {choose_project()}), D_O_K);
-  EXPECT_FALSE(unsaved_changes);
+  EXPECT_FALSE(document_unsaved());
   EXPECT_EQ(sorted_names(), (std::vector<std::string>{"LOUD.MIVO"}));
 }
 
 TEST_F(FileFlows, SaveAsOverwriteQuestionAndCancel) {
   ASSERT_EQ(document.add_line(kPoint), 0);
   const std::string path = dir.write("there.mivo", "previous");
-  unsaved_changes = true;
+  mark_document_changed();
 
   set_path(project_path, path);
   EXPECT_EQ(run(flow_save_as, {choose_project(), overwrite_question(key_escape())}), D_O_K);
   EXPECT_EQ(dir.read("there.mivo"), "previous");
-  EXPECT_TRUE(unsaved_changes);
+  EXPECT_TRUE(document_unsaved());
 
   EXPECT_EQ(run(flow_save_as, {choose_project({key_escape()})}), D_O_K);  // cancelled: no box
   EXPECT_EQ(dir.read("there.mivo"), "previous");
-  EXPECT_TRUE(unsaved_changes);
+  EXPECT_TRUE(document_unsaved());
   EXPECT_EQ(next_view, 0);
 
   EXPECT_EQ(run(flow_save_as, {choose_project(), overwrite_question(key_enter())}), D_O_K);
-  EXPECT_FALSE(unsaved_changes);
+  EXPECT_FALSE(document_unsaved());
   CA_LIST saved;
   ASSERT_EQ(saved.load(path.c_str()), 0);
   EXPECT_EQ(saved.count(), 1);
@@ -412,19 +699,22 @@ TEST_F(FileFlows, AFailedSaveShowsTheBoxAndKeepsTheChanges) {
     SCOPED_TRACE(changed);
     // A folder that does not exist: the file cannot be created.
     set_path(project_path, dir.file("no/such/folder.mivo"));
-    unsaved_changes = changed;
+    if (changed)
+      mark_document_changed();
+    else
+      restart_history();
     next_view = 0;
     clear_to_color(screen, makecol(0, 0, 255));
     EXPECT_EQ(run(flow_save, {}, DialogScript::THEN_BOX), D_O_K);
     EXPECT_TRUE(box_band() == box);
-    EXPECT_EQ(unsaved_changes, changed);
+    EXPECT_EQ(document_unsaved(), changed);
     EXPECT_EQ(next_view, VIEW_MAIN);
 
     clear_to_color(screen, makecol(0, 0, 255));
     next_view = 0;
     EXPECT_EQ(run(flow_save_as, {choose_project()}, DialogScript::THEN_BOX), D_O_K);
     EXPECT_TRUE(box_band() == box);
-    EXPECT_EQ(unsaved_changes, changed);
+    EXPECT_EQ(document_unsaved(), changed);
     EXPECT_EQ(next_view, VIEW_MAIN);
   }
   EXPECT_TRUE(dir.names().empty());
@@ -437,10 +727,10 @@ TEST_F(FileFlows, SavedProjectOpensAsTheSameDocument) {
   ASSERT_EQ(document.add_line(kGlobal), 0);
   ASSERT_EQ(document.add_line(kPoint), 0);
   const std::vector<std::string> before = lines_of(document);
-  unsaved_changes = true;
+  mark_document_changed();
   set_path(project_path, dir.file("dawn.mivo"));
   ASSERT_EQ(run(flow_save, {}), D_O_K);
-  ASSERT_FALSE(unsaved_changes);
+  ASSERT_FALSE(document_unsaved());
 
   EXPECT_EQ(flow_new(), D_O_K);
   EXPECT_EQ(document.count(), -1);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -58,14 +59,15 @@ class MainLoop : public EditorScreen {
     quit_requested = false;
     next_view = VIEW_NONE;
     pending_action = ACTION_NONE;
-    unsaved_changes = false;
+    restart_history();
     modal_active = false;
     close_requested = false;
     close_unavailable = false;
     scroll_x = scroll_y = 0;
     scroll_flags = 0;
     auto_render = true;
-    loop_position = {VIEW_MAIN, main_dialog, -1};
+    loop_position = {VIEW_MAIN, main_dialog, -1, -1};
+    closing_focus = -1;
   }
   static void expect_main_view() {
     EXPECT_EQ(loop_position.view, VIEW_MAIN);
@@ -143,7 +145,7 @@ TEST_F(MainLoop, ThePostedChangeIsAppliedAfterThePassAndMarksTheDocument) {
   pending_change = MAIN_NAME;
   settle_pass(-1);
   EXPECT_EQ(pending_change, 0);
-  EXPECT_TRUE(unsaved_changes);
+  EXPECT_TRUE(document_unsaved());
   expect_main_view();
 }
 
@@ -173,7 +175,7 @@ TEST_F(MainLoop, EveryModalViewReturnsToTheMainDialog) {
   for (const auto& v : views)
     for (int result : {-1, 1, 2}) {
       reset_loop();
-      loop_position = {v.first, v.second, -1};
+      loop_position = {v.first, v.second, -1, -1};
       modal_active = true;
       settle_pass(result);
       expect_main_view();
@@ -188,7 +190,7 @@ TEST_F(MainLoop, ExitWithoutUnsavedChangesEndsTheLoop) {
 }
 
 TEST_F(MainLoop, ExitWithUnsavedChangesAsksWithTheViewAtTheTop) {
-  unsaved_changes = true;
+  mark_document_changed();
   scroll_x = 160;
   scroll_y = 120;
   EXPECT_EQ(flow_quit(), D_CLOSE);
@@ -201,7 +203,7 @@ TEST_F(MainLoop, ExitWithUnsavedChangesAsksWithTheViewAtTheTop) {
   EXPECT_EQ(scroll_y, 0);
   EXPECT_FALSE(quit_requested);
   EXPECT_FALSE(modal_active);  // the close button stays live while it asks
-  EXPECT_TRUE(unsaved_changes);
+  EXPECT_TRUE(document_unsaved());
 }
 
 TEST_F(MainLoop, TheInformationItemDoesNothing) {
@@ -231,24 +233,26 @@ struct Question {
   int result;             // how the question closed
   bool close_button;      // the window's close button closed it
   bool ends;              // the loop ends after this pass
+  // Giving the changes up lets the action go ahead but does not make the
+  // document saved: only a new (or opened) document does.
   bool still_unsaved;
 };
 
 TEST_F(MainLoop, TheAnswersToTheQuestion) {
   const Question cases[] = {
-      {"discard before exit", ACTION_EXIT, SAVE_CHANGES_DISCARD, false, true, false},
+      {"discard before exit", ACTION_EXIT, SAVE_CHANGES_DISCARD, false, true, true},
       {"Cancel before exit", ACTION_EXIT, SAVE_CHANGES_CANCEL, false, false, true},
       {"Escape before exit", ACTION_EXIT, -1, false, false, true},
-      {"close button before exit", ACTION_EXIT, -1, true, true, false},
+      {"close button before exit", ACTION_EXIT, -1, true, true, true},
       {"close button before a new document", ACTION_NEW, -1, true, true, false},
       {"Cancel before a new document", ACTION_NEW, SAVE_CHANGES_CANCEL, false, false, true},
-      {"discard with nothing pending", ACTION_NONE, SAVE_CHANGES_DISCARD, false, false, false},
+      {"discard with nothing pending", ACTION_NONE, SAVE_CHANGES_DISCARD, false, false, true},
   };
   for (const Question& q : cases) {
     reset_loop();
-    unsaved_changes = true;
+    mark_document_changed();
     pending_action = q.pending;
-    loop_position = {VIEW_SAVE_CHANGES, save_changes_dialog, -1};
+    loop_position = {VIEW_SAVE_CHANGES, save_changes_dialog, -1, -1};
     if (q.close_button) {
       // What the runner leaves when the close button ends a dialog.
       close_requested = true;
@@ -256,7 +260,7 @@ TEST_F(MainLoop, TheAnswersToTheQuestion) {
     }
     settle_pass(q.result);
     EXPECT_EQ(quit_requested, q.ends) << q.what;
-    EXPECT_EQ(unsaved_changes, q.still_unsaved) << q.what;
+    EXPECT_EQ(document_unsaved(), q.still_unsaved) << q.what;
     EXPECT_EQ(pending_action, ACTION_NONE) << q.what;
     EXPECT_EQ(next_view, VIEW_NONE) << q.what;
     if (!q.ends) {
@@ -271,19 +275,19 @@ TEST_F(MainLoop, TheAnswersToTheQuestion) {
 TEST_F(MainLoop, DiscardingBeforeANewDocumentMakesTheNewDocument) {
   ASSERT_EQ(document.add_line("GLOBAL,ATTRACT, 0,0,255, 1.0"), 0);
   document.set_width(77);
-  unsaved_changes = true;
+  mark_document_changed();
   pending_action = ACTION_NEW;
-  loop_position = {VIEW_SAVE_CHANGES, save_changes_dialog, -1};
+  loop_position = {VIEW_SAVE_CHANGES, save_changes_dialog, -1, -1};
   settle_pass(SAVE_CHANGES_DISCARD);
   expect_main_view();
-  EXPECT_FALSE(unsaved_changes);
+  EXPECT_FALSE(document_unsaved());
   EXPECT_EQ(document.count(), -1);  // empty
   EXPECT_EQ(document.get_width(), 320);
   EXPECT_EQ(document.get_height(), 240);
 }
 
 TEST_F(MainLoop, TheCloseButtonWithUnsavedChangesAsksFirst) {
-  unsaved_changes = true;
+  mark_document_changed();
   close_requested = true;
   quit_requested = true;  // as the runner leaves it
   settle_pass(-1);
@@ -292,7 +296,7 @@ TEST_F(MainLoop, TheCloseButtonWithUnsavedChangesAsksFirst) {
   EXPECT_EQ(pending_action, ACTION_EXIT);
   EXPECT_FALSE(close_requested);
   EXPECT_FALSE(quit_requested);
-  EXPECT_TRUE(unsaved_changes);
+  EXPECT_TRUE(document_unsaved());
 }
 
 TEST_F(MainLoop, TheCloseButtonWithoutUnsavedChangesEndsTheLoop) {
@@ -324,7 +328,7 @@ struct Probe {
     if (msg == MSG_IDLE) {
       ++idles;
       if (idles == 1 && post != 0) pending_change = post;
-      if (idles == 2 && post != 0) change_handed_on = pending_change == 0 && unsaved_changes;
+      if (idles == 2 && post != 0) change_handed_on = pending_change == 0 && document_unsaved();
       if (idles == close_after) return D_CLOSE;
     }
     return D_O_K;
@@ -432,7 +436,7 @@ TEST_F(Runner, HandsAPostedChangeOnBeforeTheNextEvent) {
   run_dialog(probe_dialog, -1);
   EXPECT_TRUE(Probe::change_handed_on);
   EXPECT_EQ(pending_change, 0);
-  EXPECT_TRUE(unsaved_changes);
+  EXPECT_TRUE(document_unsaved());
 }
 
 TEST_F(Runner, TheCloseButtonEndsItAtOnceUnlessItCannotBeHooked) {
@@ -582,6 +586,27 @@ TEST_F(LanguageReload, TheGermanFileTakesEffectEverywhereAtOnce) {
   EXPECT_EQ(ascii_string(get_config_text("Cancel")), "Abbrechen");
   EXPECT_FALSE(modal_active);
   EXPECT_EQ(gui_get_screen(), gui_buffer);
+}
+
+// A file picked from the selector's own list loads whatever letters its
+// folder and name hold: the path goes to the file system in the library's
+// file-name encoding, as for project files.
+TEST_F(LanguageReload, AFileAtANonAsciiPathLoads) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("spr\xC3\xA4" "che"));
+  const std::string utf8_path = dir.file("spr\xC3\xA4" "che/deutsch-\xE2\x82\xAC.sarnix_lang");
+  std::filesystem::copy_file(shipped_language("deutsch.sarnix_lang"), utf8_path);
+  do_uconvert(utf8_path.c_str(), U_UTF8, language_path, U_CURRENT, PATH_SIZE);
+  int result;
+  bool box = true;
+  {
+    Answering answers;
+    result = on_load_language();
+    box = answers.saw_error_box();
+  }
+  EXPECT_FALSE(box);
+  EXPECT_EQ(result, D_REDRAW);
+  EXPECT_EQ(ascii_string(main_menu[0].text), "&Datei");
 }
 
 // A dialog whose first object loads a language on its first idle message,

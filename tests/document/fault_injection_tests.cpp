@@ -1,12 +1,17 @@
 // Saves that go wrong on the way: a file system that fills up, and a
 // process killed while it writes or just before the new file replaces the
 // old one. Whatever happens, the previous file stays as it was, and the next
-// successful save leaves nothing but the file itself in the folder.
+// successful save leaves nothing but the file itself in the folder. Then
+// the saves where a new file beside the old one would not do: names as long
+// as the folder allows, and files written in place because renaming would
+// split hard links, change the owner, or is not allowed by the folder.
 //
 // Every case runs for the three writers of outside files: the project file,
 // the generator-code export and the picture export.
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -22,6 +27,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -346,6 +352,214 @@ TEST(FaultInjection, LeftoversBesideTheTargetOfALinkAreRemoved) {
   EXPECT_EQ(dir.read("real/p.mivo"), reference_bytes(kWriters[0], false));
   EXPECT_FALSE(std::filesystem::exists(dir.file(stray)));
   EXPECT_EQ(dir.names().size(), 3u);
+}
+
+// ---------------------------------------------------------------------------
+// Long names
+
+// A name of exactly bytes bytes ending in ext: 'n's, with a three-byte
+// character (U+20AC) placed where a shortened temporary name would cut it.
+std::string long_name(size_t bytes, const std::string& ext, bool euro) {
+  std::string name(bytes - ext.size(), 'n');
+  if (euro && name.size() > 240) name.replace(232, 3, "\xE2\x82\xAC");
+  return name + ext;
+}
+
+TEST(LongNames, EveryLegalNameIsWrittenAndReplaced) {
+  for (const Writer& writer : kWriters) {
+    const std::string ext = std::filesystem::path(writer.name).extension().string();
+    for (size_t bytes : {200u, 240u, 245u, 250u, 254u, 255u}) {
+      for (bool euro : {false, true}) {
+        SCOPED_TRACE(std::string(writer.what) + ", " + std::to_string(bytes) + " bytes" +
+                     (euro ? ", with a UTF-8 character" : ""));
+        TempDir dir;
+        const std::string name = long_name(bytes, ext, euro);
+        ASSERT_EQ(name.size(), bytes);
+        EXPECT_EQ(writer.write(dir.file(name).c_str(), true), 0) << std::strerror(errno);
+        EXPECT_EQ(dir.read(name), reference_bytes(writer, true));
+        EXPECT_EQ(writer.write(dir.file(name).c_str(), false), 0) << std::strerror(errno);
+        EXPECT_EQ(dir.read(name), reference_bytes(writer, false));
+        EXPECT_EQ(dir.names(), std::vector<std::string>{name});
+      }
+    }
+  }
+}
+
+TEST(LongNames, ALeftoverOfALongNameIsRecognisedAndRemoved) {
+  // A save killed before its rename leaves a temporary file whose name had
+  // to be shortened; the next save of the same file still knows it.
+  for (bool euro : {false, true}) {
+    TempDir dir;
+    const std::string name = long_name(255, ".mivo", euro);
+    const std::string target = dir.write(name, kOldBytes);
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(pipe_fds[0]);
+      report_fd = pipe_fds[1];
+      replace_file_before_rename = stop_before_rename;
+      save_project(target.c_str(), true);
+      _exit(3);
+    }
+    close(pipe_fds[1]);
+    const std::string temp_path = read_report(pipe_fds[0]);
+    close(pipe_fds[0]);
+    kill(child, SIGKILL);
+    EXPECT_EQ(end_signal(child), SIGKILL);
+    const std::string leftover = std::filesystem::path(temp_path).filename().string();
+    EXPECT_LE(leftover.size(), 255u);
+    EXPECT_EQ(leftover.find(".tmp" + std::to_string(child) + "-"), leftover.size() - 4 -
+                                                                     std::to_string(child).size() - 2)
+        << leftover;
+    // Cut at a character's start: the kept part is the name's own beginning.
+    EXPECT_EQ(name.compare(0, leftover.find(".tmp"), leftover, 0, leftover.find(".tmp")), 0);
+    EXPECT_EQ(dir.names().size(), 2u);
+    ASSERT_EQ(save_project(target.c_str(), false), 0);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{name});
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Written in place
+
+struct stat stat_of(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+TEST(InPlace, AFileWithAnotherHardLinkStaysOneFile) {
+  for (const Writer& writer : kWriters) {
+    SCOPED_TRACE(writer.what);
+    TempDir dir;
+    const std::string target = dir.write(writer.name, kOldBytes);
+    chmod(target.c_str(), 0640);
+    const std::string other = dir.file(std::string("other-") + writer.name);
+    ASSERT_EQ(link(target.c_str(), other.c_str()), 0);
+    const ino_t inode = stat_of(target).st_ino;
+
+    ASSERT_EQ(writer.write(target.c_str(), true), 0) << std::strerror(errno);
+    const std::string expected = reference_bytes(writer, true);
+    EXPECT_EQ(dir.read(writer.name), expected);
+    EXPECT_EQ(dir.read(std::string("other-") + writer.name), expected);
+    EXPECT_EQ(stat_of(target).st_ino, inode);
+    EXPECT_EQ(stat_of(target).st_nlink, 2u);
+    EXPECT_EQ(stat_of(target).st_mode & 0777, 0640u);
+    // Shorter contents cut the file to their length.
+    ASSERT_EQ(writer.write(target.c_str(), false), 0);
+    EXPECT_EQ(dir.read(std::string("other-") + writer.name), reference_bytes(writer, false));
+    EXPECT_EQ(dir.names().size(), 2u);
+  }
+}
+
+// The user tests switch to when they run as root, who ignores permissions.
+bool unprivileged_ids(uid_t& uid, gid_t& gid) {
+  const passwd* pw = getpwnam("nobody");
+  uid = pw != nullptr ? pw->pw_uid : 65534;
+  gid = pw != nullptr ? pw->pw_gid : 65534;
+  return uid != 0;
+}
+
+TEST(InPlace, AnotherUsersFileKeepsItsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  uid_t uid;
+  gid_t gid;
+  ASSERT_TRUE(unprivileged_ids(uid, gid));
+  for (const Writer& writer : kWriters) {
+    SCOPED_TRACE(writer.what);
+    TempDir dir;
+    const std::string target = dir.write(writer.name, kOldBytes);
+    ASSERT_EQ(chown(target.c_str(), uid, gid), 0);
+    ASSERT_EQ(writer.write(target.c_str(), true), 0) << std::strerror(errno);
+    EXPECT_EQ(dir.read(writer.name), reference_bytes(writer, true));
+    EXPECT_EQ(stat_of(target).st_uid, uid);
+    EXPECT_EQ(stat_of(target).st_gid, gid);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{writer.name});
+  }
+}
+
+// Runs body in a child process as an unprivileged user: nobody when this
+// process is root, itself otherwise. The child's status: 0 when body
+// returned 0; -1 when it could not become that user.
+int run_unprivileged(const std::function<int()>& body, uid_t uid, gid_t gid) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) {
+      _exit(100);
+    }
+    _exit(body() == 0 ? 0 : 1);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status) == 100 ? -1 : WEXITSTATUS(status);
+}
+
+TEST(InPlace, AWritableFileInAReadOnlyFolderIsSaved) {
+  uid_t uid = geteuid();
+  gid_t gid = getegid();
+  if (uid == 0) {
+    ASSERT_TRUE(unprivileged_ids(uid, gid));
+  }
+  for (const Writer& writer : kWriters) {
+    SCOPED_TRACE(writer.what);
+    TempDir dir;
+    ASSERT_EQ(chown(dir.path.c_str(), uid, gid), 0);
+    std::filesystem::create_directory(dir.file("ro"));
+    const std::string target = dir.write(std::string("ro/") + writer.name, kOldBytes);
+    ASSERT_EQ(chown(dir.file("ro").c_str(), uid, gid), 0);
+    ASSERT_EQ(chown(target.c_str(), uid, gid), 0);
+    ASSERT_EQ(chmod(target.c_str(), 0604), 0);
+    ASSERT_EQ(chmod(dir.file("ro").c_str(), 0555), 0);
+
+    const int result = run_unprivileged([&] { return writer.write(target.c_str(), true); }, uid, gid);
+    chmod(dir.file("ro").c_str(), 0755);
+    if (result == -1) GTEST_SKIP() << "cannot run as an unprivileged user here";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(dir.read(std::string("ro/") + writer.name), reference_bytes(writer, true));
+    EXPECT_EQ(stat_of(target).st_mode & 0777, 0604u);
+    EXPECT_EQ(stat_of(target).st_uid, uid);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.file("ro")))
+      names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{writer.name});
+
+    // A new file cannot be made there: that still fails, and says why.
+    ASSERT_EQ(chmod(dir.file("ro").c_str(), 0555), 0);
+    const int made = run_unprivileged(
+        [&] {
+          errno = 0;
+          return writer.write(dir.file("ro/new.file").c_str(), false) == -1 && errno == EACCES ? 0 : 1;
+        },
+        uid, gid);
+    chmod(dir.file("ro").c_str(), 0755);
+    EXPECT_EQ(made, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("ro/new.file")));
+  }
+}
+
+TEST(InPlace, AFailedWriteInPlacePutsTheOldContentsBack) {
+  // A file with a second link on a file system that fills up: the new,
+  // bigger contents do not fit, and both names show the old ones again.
+  for (const Writer& writer : kWriters) {
+    SCOPED_TRACE(writer.what);
+    SmallFileSystem fs;
+    if (!fs.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    const TempDir& dir = fs.dir();
+    const std::string target = dir.write(writer.name, kOldBytes);
+    ASSERT_EQ(link(target.c_str(), dir.file("second").c_str()), 0);
+    EXPECT_EQ(writer.write(target.c_str(), true), -1);
+    EXPECT_EQ(dir.read(writer.name), kOldBytes);
+    EXPECT_EQ(dir.read("second"), kOldBytes);
+    std::vector<std::string> names = sorted_names(dir);
+    std::vector<std::string> expected{"second", writer.name};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    ASSERT_EQ(writer.write(target.c_str(), false), 0);
+    EXPECT_EQ(dir.read("second"), reference_bytes(writer, false));
+  }
 }
 
 }  // namespace

@@ -6,22 +6,33 @@
 #
 # RUN_DIR is the build's run folder (editor, data file, language file); each
 # scenario works on its own copy so it can remove or damage files. SEND_CLOSE
-# is the helper that presses the window's close button. Every wait has a
-# deadline, so a hanging editor fails the scenario instead of blocking, and
-# everything started here is stopped by its process id on the way out.
+# is the helper that presses the window's close button; screen_probe, which
+# reads the screen, is built beside it. Every wait has a deadline, so a
+# hanging editor fails the scenario instead of blocking, and everything
+# started here is stopped by its process id on the way out. Scenarios wait
+# for what they expect to see (the screen to change and settle, a colour, a
+# file) rather than for fixed times, so several run side by side, each on
+# its own X server, on a busy machine.
 set -uo pipefail
 
 scenario=$1
 run_src=$2
 send_close=$3
+probe=$(dirname "$send_close")/screen_probe
 
 main_title='Talvoric (v.beta2 (18/07/2007))'
 selector_title='Please select GFX Mode:'
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/talvoric-e2e-XXXXXX")
+# Recovery copies of this scenario's editors stay in its own folder: none
+# reaches the user's, and none left by another scenario is offered here.
+export XDG_STATE_HOME="$work/state"
 xvfb_pid=
 editor_pid=
 editor_rc=
+main_seen=
+known_window=
+screen_before=
 
 stop_pid() {
   local pid=$1
@@ -56,25 +67,28 @@ fail() {
   exit 1
 }
 
-# A private X server on the first free display from 90 up (away from the
-# low numbers people use by hand). Xvfb reports the number on a descriptor
-# once it accepts connections; when another server wins the number first,
-# this one exits and the next number is tried.
+# A private X server on a free display from 90 up (away from the low numbers
+# people use by hand). The server's own lock file decides who gets a number:
+# when another server, started at the same moment, wins it first, this one
+# exits at once and the next number is tried. Scenarios started together
+# begin their search at different numbers (by process id), so they seldom
+# meet. Xvfb reports the number on a descriptor once it accepts connections.
 start_xvfb() {
-  local n
-  for n in $(seq 90 400); do
+  local first=$((90 + $$ % 200)) i n
+  for i in $(seq 0 310); do
+    n=$((90 + (first - 90 + i) % 311))
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
     : >"$work/display"
     Xvfb ":$n" -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp \
       3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
       if [ -s "$work/display" ]; then
         export DISPLAY=":$n"
         return 0
       fi
       kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.1
+      sleep 0.05
     done
     stop_pid "$xvfb_pid"
     xvfb_pid=
@@ -85,25 +99,143 @@ start_xvfb() {
 start_editor() {
   (cd "$work/run" && exec ./talvoric) >"$work/editor.log" 2>&1 &
   editor_pid=$!
+  main_seen=
+  known_window=
+}
+
+# Waits until nothing on the screen has changed for QUIET milliseconds
+# (default 300): the editor has drawn what the last input asked for.
+settle() {
+  "$probe" settle "${1:-300}" 10000 >/dev/null || fail "the screen does not settle"
+}
+
+# screen_mark remembers the screen before an input that must change it;
+# wait_change then waits until the screen differs from that and settles
+# (within TIMEOUT seconds, default 10).
+screen_mark() {
+  screen_before=$("$probe" hash) || fail "cannot read the screen"
+}
+wait_change() {
+  "$probe" settle 300 $((${1:-10} * 1000)) "$screen_before" >/dev/null ||
+    fail "the screen did not change"
+}
+
+# "r,g,b" of one pixel of the screen as it is now, in window coordinates.
+live_pixel() {
+  "$probe" pixel $(($1 + X)) $(($2 + Y))
+}
+
+# Where the pointer is on the screen, as ptr_X and ptr_Y.
+pointer_location() {
+  ptr_X=
+  ptr_Y=
+  eval "$(timeout 5 xdotool getmouselocation --shell | sed -n 's/^\([XY]\)=/ptr_\1=/p')"
+}
+
+# Moves the pointer to window coordinates without clicking and waits until
+# the editor has drawn its pointer there (where none is drawn, a moment
+# passes); moves it again when the library put it elsewhere meanwhile. (No
+# --sync: xdotool would wait for a motion that never comes when the pointer
+# is there already.)
+point_at() {
+  local to_x=$(($1 + X)) to_y=$(($2 + Y)) ptr_X ptr_Y
+  for _ in 1 2 3; do
+    pointer_location
+    if [ "$ptr_X" = "$to_x" ] && [ "$ptr_Y" = "$to_y" ]; then
+      settle
+      return 0
+    fi
+    screen_mark
+    timeout 10 xdotool mousemove "$to_x" "$to_y" || fail "cannot move to ($1,$2)"
+    "$probe" settle 200 2000 "$screen_before" >/dev/null
+    pointer_location
+    [ "$ptr_X" = "$to_x" ] && [ "$ptr_Y" = "$to_y" ] && return 0
+  done
+  fail "the pointer does not stay at ($1,$2)"
+}
+
+# The library's file selector covers the 800 x 600 window: white from its
+# frame at x 20 to the right, its list framed in black from x 58.
+file_selector_shown() {
+  [ "$(live_pixel 770 300)" = 255,255,255 ] && [ "$(live_pixel 58 300)" = 0,0,0 ]
+}
+
+# Waits until the file selector is shown, or (with "gone") until it has gone.
+wait_file_selector() {
+  for _ in $(seq 100); do
+    if [ "${1:-}" = gone ]; then
+      file_selector_shown || { settle; return 0; }
+    else
+      file_selector_shown && { settle; return 0; }
+    fi
+    kill -0 "$editor_pid" 2>/dev/null || fail "the editor ended"
+    sleep 0.1
+  done
+  fail "the file selector is ${1:-not shown}"
+}
+
+# The graphics-mode selector is drawn by the time its title appears; the
+# library may still put the pointer in its middle a moment later (only while
+# the pointer is inside the window): point_at moves it again then.
+wait_selector_ready() {
+  settle
+}
+
+# Waits until the pointer stands at the window's top-left corner, where the
+# editor puts it when its main dialog starts, and the dialog's menu bar
+# (white, its black frame 24 pixels down) has been drawn.
+wait_main_dialog_ready() {
+  local id=$1 win_X= win_Y= ptr_X= ptr_Y=
+  eval "$(timeout 5 xdotool getwindowgeometry --shell "$id" | sed -n 's/^\([XY]\)=/win_\1=/p')"
+  for _ in $(seq 200); do
+    pointer_location
+    if [ "$ptr_X" = "$win_X" ] && [ "$ptr_Y" = "$win_Y" ] &&
+       [ "$("$probe" pixel $((win_X + 300)) $((win_Y + 24)))" = 0,0,0 ] &&
+       [ "$("$probe" pixel $((win_X + 300)) $((win_Y + 12)))" = 255,255,255 ]; then
+      settle
+      return 0
+    fi
+    kill -0 "$editor_pid" 2>/dev/null || return 0
+    sleep 0.05
+  done
+  fail "the main dialog did not start (pointer at $ptr_X,$ptr_Y)"
 }
 
 # The editor's window id (the library's top-level window keeps its id across
-# mode changes).
+# mode changes, so it is looked up once per start).
 window_id() {
-  timeout 5 xdotool search --class allegro 2>/dev/null | head -n 1
+  if [ -n "$known_window" ]; then
+    echo "$known_window"
+  else
+    timeout 5 xdotool search --class allegro 2>/dev/null | head -n 1
+  fi
 }
 
-# Waits until the editor's window carries the given title.
+# Waits until the editor's window carries the given title, or the given
+# title followed by " - " and more: while the editor runs, its title is the
+# program's own followed by the document's name and state, so waiting for
+# "$main_title" waits for the main dialog whatever its document.
 wait_title() {
   local want=$1 id name
   for _ in $(seq 300); do
     id=$(window_id)
     if [ -n "$id" ]; then
       name=$(timeout 5 xdotool getwindowname "$id" 2>/dev/null)
-      if [ "$name" = "$want" ]; then
-        # The editor puts its pointer at (0, 0) a moment after it sets its
-        # title; a click sent before that would land elsewhere.
-        [ "$want" = "$main_title" ] && sleep 1.5
+      if [ "$name" = "$want" ] || [[ "$name" == "$want - "* ]]; then
+        known_window=$id
+        # The editor sets its title a moment before the main dialog starts
+        # and puts its pointer at (0, 0); a click sent before that would
+        # land elsewhere. Later the title comes back after a box.
+        if [ "$want" = "$main_title" ]; then
+          if [ -z "$main_seen" ]; then
+            main_seen=1
+            wait_main_dialog_ready "$id"
+          else
+            settle
+          fi
+        elif [ "$want" = "$selector_title" ]; then
+          wait_selector_ready "$id"
+        fi
         return 0
       fi
     fi
@@ -127,13 +259,40 @@ press() {
   timeout 10 xdotool keydown "$1" sleep 0.05 keyup "$1" || fail "cannot press $1"
 }
 
-# A click at window coordinates, pressed and released slowly enough for the
-# library to see it.
+# Presses the left button where the pointer is and releases it once the
+# press has been drawn (a button drawn pressed, a menu opened), or after half
+# a second where a press shows nothing: a busy machine may not look at the
+# button between an instant press and its release.
+press_button() {
+  screen_mark
+  timeout 10 xdotool mousedown 1 || fail "cannot press the button"
+  "$probe" settle 0 500 "$screen_before" >/dev/null
+  timeout 10 xdotool mouseup 1 || fail "cannot release the button"
+}
+
+# A click at window coordinates. The button goes down once the library has
+# seen the pointer there (the editor then draws its pointer at the new
+# place), and the next step waits until the click's effect is drawn.
 click() {
-  timeout 10 xdotool mousemove --sync $(($1 + X)) $(($2 + Y)) || fail "cannot move to ($1,$2)"
-  sleep 0.3
-  timeout 10 xdotool mousedown 1 sleep 0.05 mouseup 1 || fail "cannot click at ($1,$2)"
-  sleep 0.3
+  point_at "$1" "$2"
+  press_button
+  settle
+}
+
+# A click that must change the screen (it opens a menu or a dialog, presses
+# a button, moves an attractor): waits until the change is drawn and has
+# settled, and fails when nothing changes.
+click_and_wait() {
+  point_at "$1" "$2"
+  press_button
+  wait_change
+}
+
+# A key that must change the screen, likewise.
+press_and_wait() {
+  screen_mark
+  press "$1"
+  wait_change
 }
 
 wait_exit() {
@@ -164,30 +323,41 @@ geometry() {
   eval "$(timeout 5 xdotool getwindowgeometry --shell "$id")"
 }
 
-# Screenshot of the whole display; waits a little for drawing to settle.
+# Screenshot of the whole display, once drawing has settled.
 shot() {
-  sleep 0.5
-  timeout 20 import -window root "$work/shot.png" || fail "no screenshot"
+  settle
+  timeout 20 "$probe" shot "$work/shot.png" || fail "no screenshot"
 }
 
 # "r,g,b" of one pixel of the last screenshot, in window coordinates.
 pixel() {
-  convert "$work/shot.png" -format \
-    "%[fx:round(255*p{$(($1 + X)),$(($2 + Y))}.r)],%[fx:round(255*p{$(($1 + X)),$(($2 + Y))}.g)],%[fx:round(255*p{$(($1 + X)),$(($2 + Y))}.b)]" info:
+  "$probe" pixel $(($1 + X)) $(($2 + Y)) "$work/shot.png"
 }
 
+# The checks of a screenshot look again at fresh screenshots for a while
+# before they fail: a busy machine may draw the expected picture late.
 expect_pixel() {
   local got
-  got=$(pixel "$1" "$2")
-  [ "$got" = "$3" ] || fail "pixel ($1,$2) is $got, expected $3"
+  for _ in $(seq 10); do
+    got=$(pixel "$1" "$2")
+    [ "$got" = "$3" ] && return 0
+    sleep 0.2
+    shot
+  done
+  fail "pixel ($1,$2) is $got, expected $3"
 }
 
 # True when the w x h area at (x, y) of the window holds a black pixel.
 expect_black_in() {
   local darkest
-  darkest=$(convert "$work/shot.png" -crop "${3}x${4}+$(($1 + X))+$(($2 + Y))" +repage \
-    -colorspace gray -format '%[fx:minima]' info:)
-  [ "$darkest" = 0 ] || fail "no black in the ${3}x${4} area at ($1,$2)"
+  for _ in $(seq 10); do
+    darkest=$(convert "$work/shot.png" -crop "${3}x${4}+$(($1 + X))+$(($2 + Y))" +repage \
+      -colorspace gray -format '%[fx:minima]' info:)
+    [ "$darkest" = 0 ] && return 0
+    sleep 0.2
+    shot
+  done
+  fail "no black in the ${3}x${4} area at ($1,$2)"
 }
 
 # How many pixels of the window have the colour "r,g,b" (or one very close:
@@ -198,16 +368,33 @@ count_colour() {
     -format '%[fx:round(mean*w*h)]' info:
 }
 
+# Waits until at least min pixels of the window have the colour "r,g,b"
+# (at most max with a third argument); fails after a while.
+wait_colour() {
+  local colour=$1 min=$2 max=${3:-}
+  local n
+  for _ in $(seq 30); do
+    shot
+    n=$(count_colour "$colour")
+    if [ -z "$max" ]; then
+      [ "$n" -ge "$min" ] && return 0
+    else
+      [ "$n" -le "$max" ] && return 0
+    fi
+    sleep 0.2
+  done
+  if [ -n "$max" ]; then fail "colour $colour: $n pixels, wanted at most $max"; fi
+  fail "colour $colour: $n pixels, wanted at least $min"
+}
+
 # The start-up boxes: an alert titled "Error!" in the error colours (red on
 # pale yellow), closed with Return; then the editor ends with the code.
 expect_error_box() {
   wait_title 'Error!'
   geometry
-  shot
-  local yellow red
-  yellow=$(count_colour 255,255,200)
+  wait_colour 255,255,200 1001
+  local red
   red=$(count_colour 255,0,0)
-  [ "$yellow" -gt 1000 ] || fail "no alert background in the error colours ($yellow pixels)"
   [ "$red" -gt 20 ] || fail "no red alert text ($red pixels)"
   press Return
   expect_exit "$1"

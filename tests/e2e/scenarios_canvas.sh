@@ -8,16 +8,21 @@ canvas_red_at() {
 }
 
 expect_lit() {
-  [ "$(canvas_red_at "$1" "$2")" -gt 40 ] || fail "pixel ($1,$2) is $(pixel "$1" "$2"), expected lit"
+  for _ in $(seq 10); do
+    [ "$(canvas_red_at "$1" "$2")" -gt 40 ] && return 0
+    sleep 0.2
+    shot
+  done
+  fail "pixel ($1,$2) is $(pixel "$1" "$2"), expected lit"
 }
 
-# Moves the pointer to window coordinates without clicking. The focus
-# follows the pointer, so while the canvas must keep it (its marker shows
-# only then) the pointer rests inside the canvas control but off the
-# picture, at (760, 560).
+# Moves the pointer to window coordinates without clicking. The canvas
+# keeps the focus its click gave it (its marker shows only then) wherever
+# the pointer goes; between the steps the pointer rests inside the canvas
+# control but off the picture, at (760, 560), where it hides nothing that
+# is looked at.
 canvas_point() {
-  timeout 10 xdotool mousemove --sync $(($1 + X)) $(($2 + Y)) || fail "cannot move to ($1,$2)"
-  sleep 0.3
+  point_at "$1" "$2"
 }
 
 # The default POINT moved with the left button, marked while the canvas has
@@ -32,14 +37,14 @@ scenario_canvas_tools() {
   # The canvas control stands at (368, 269) in an 800 x 600 window; with the
   # start offsets the picture's top-left pixel is 60 right and 40 below.
   local px=428 py=309
-  click 372 35 # Add: a white POINT at the centre, radius a tenth of the width
+  click_and_wait 372 35 # Add: a white POINT at the centre, radius a tenth of the width
   canvas_point 760 560
   shot
   expect_lit $((px + 160)) $((py + 120))
   expect_pixel $((px + 40)) $((py + 30)) 0,0,0
 
   # Left button at picture pixel (80, 60).
-  click $((px + 80)) $((py + 60))
+  click_and_wait $((px + 80)) $((py + 60))
   canvas_point 760 560
   shot
   expect_pixel $((px + 80)) $((py + 55)) 255,0,255
@@ -48,7 +53,7 @@ scenario_canvas_tools() {
   expect_pixel $((px + 160)) $((py + 120)) 0,0,0
 
   # Right arrow: the view moves an eighth of the canvas width (50 px).
-  press Right
+  press_and_wait Right
   shot
   px=$((px - 50))
   expect_pixel $((px + 80)) $((py + 55)) 255,0,255
@@ -62,7 +67,7 @@ scenario_canvas_tools() {
   expect_lit $((px + 120)) $((py + 60))
 
   timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
-  sleep 1
+  wait_colour 255,255,200 1001  # the unsaved-changes question
   timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
   expect_exit 0
 }

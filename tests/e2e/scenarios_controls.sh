@@ -10,23 +10,23 @@ scenario_chooser_frame_at_type_button() {
   press Return
   wait_title "$main_title"
   geometry
-  click 380 37  # Add
+  click_and_wait 380 37  # Add
   shot
   # The frame's bottom-left corner (95, 251) falls on the background left of
   # the exponent row.
   expect_pixel 95 251 192,192,255
-  click 150 130
+  click_and_wait 150 130
   shot
   expect_pixel 95 112 0,0,0      # the frame's outline, top-left
   expect_pixel 95 250 0,0,0      # and bottom-left: 140 high with its shadow
   expect_pixel 96 113 255,255,255
   expect_pixel 94 251 192,192,255
-  press Escape
+  press_and_wait Escape
   shot
   expect_pixel 95 251 192,192,255
   # Added, so the close button asks first; pressed again it discards.
   timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
-  sleep 1
+  wait_colour 255,255,200 1001  # the unsaved-changes question
   timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
   expect_exit 0
 }

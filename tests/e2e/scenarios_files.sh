@@ -12,12 +12,15 @@
 # Every helper here starts with files_, since all scenario files share one
 # shell.
 
-# The file menu by its shortcut, then one of its items by its letter.
+# The file menu by its shortcut, then one of its items by its letter; each
+# key changes the screen (the menu opens, then a dialog or selector).
 files_menu() {
+  screen_mark
   press alt+f
-  sleep 0.5
+  wait_change
+  screen_mark
   press "$1"
-  sleep 1
+  wait_change
 }
 
 # Types ASCII text into the focused field of the editor's window.
@@ -26,17 +29,17 @@ files_type() {
   id=$(window_id)
   timeout 10 xdotool windowfocus --sync "$id" || fail "cannot focus the window"
   timeout 20 xdotool type --delay 40 "$1" || fail "cannot type '$1'"
-  sleep 0.3
+  settle
 }
 
 # Chooses a name in the file selector that has just opened. Every path
 # buffer is still empty when the scenarios first use it, so the field holds
 # the run folder and the name typed lands there.
 files_choose() {
-  sleep 1
+  wait_file_selector
   files_type "$1"
   press Return
-  sleep 1
+  wait_file_selector gone
 }
 
 files_wait_file() {
@@ -54,7 +57,6 @@ files_start() {
   wait_title "$main_title"
   geometry
   [ "${WIDTH}x${HEIGHT}" = 800x600 ] || fail "window is ${WIDTH}x${HEIGHT}"
-  sleep 1  # the first frames of the main dialog
 }
 
 # Adds the default attractor with the Add button and waits until the preview
@@ -95,9 +97,12 @@ files_close_box() {
   id=$(window_id)
   timeout 10 xdotool windowfocus --sync "$id" || fail "cannot focus the window"
   timeout 10 xdotool keydown Escape sleep 0.2 keyup Escape || fail "cannot press Escape"
-  sleep 1
-  shot
-  [ "$(pixel 5 276)" != 255,0,0 ] || fail "the box is still there"
+  for _ in $(seq 10); do
+    shot
+    [ "$(pixel 5 276)" != 255,0,0 ] && return 0
+    sleep 0.2
+  done
+  fail "the box is still there"
 }
 
 scenario_files_round_trip() {
@@ -125,7 +130,6 @@ scenario_files_round_trip() {
 
   files_menu o  # Open...
   files_choose round.mivo
-  sleep 1
   shot
   files_canvas opened
   [ "$(files_difference "$work/gradient.png" "$work/opened.png")" = 0 ] ||
@@ -149,9 +153,7 @@ scenario_files_save_as_wrong_extension() {
 
   # The changes are still unsaved: closing asks the question (pale yellow).
   timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
-  sleep 1
-  shot
-  [ "$(count_colour 255,255,200)" -gt 1000 ] || fail "no unsaved-changes question"
+  wait_colour 255,255,200 1001  # the unsaved-changes question
   # A second close press while the question is shown discards and ends.
   timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
   expect_exit 0
@@ -164,9 +166,7 @@ scenario_files_exit_save() {
   files_start
   files_add_attractor
   timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
-  sleep 1
-  shot
-  [ "$(count_colour 255,255,200)" -gt 1000 ] || fail "no unsaved-changes question"
+  wait_colour 255,255,200 1001  # the unsaved-changes question
   click 22 44  # the question's save button, its first button
   files_choose saved.mivo
   expect_exit 0
@@ -243,9 +243,30 @@ scenario_files_export_code() {
 
   # Exporting code saves nothing: the changes are still unsaved.
   timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
-  sleep 1
+  wait_colour 255,255,200 1001  # the unsaved-changes question
+  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  expect_exit 0
+}
+
+scenario_files_open_huge_canvas() {
+  # A project whose size lines say 2000000000 x 2000000000 opens without a
+  # box; the canvas control shows no picture (white where the empty canvas
+  # would have its frame and diagonals), the editor stays small, and
+  # nothing is unsaved afterwards.
+  printf '\xef\xbb\xbfhuge\r\ncanvas\r\n2000000000\r\n2000000000\r\n%s\r\n' \
+    'POINT,ATTRACT, 255,255,255, 1.0,1.0, 0.5,0.5, 0.1' >"$work/run/huge.mivo"
+  files_start
+  files_menu o
+  files_choose huge.mivo
   shot
-  [ "$(count_colour 255,255,200)" -gt 1000 ] || fail "no unsaved-changes question"
+  [ "$(pixel 5 276)" != 255,0,0 ] || fail "a box appeared"
+  for p in "747 400" "600 548" "588 429" "438 429" "588 329"; do
+    expect_pixel $p 255,255,255
+  done
+  kill -0 "$editor_pid" 2>/dev/null || fail "the editor ended"
+  local peak
+  peak=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$editor_pid/status")
+  [ -n "$peak" ] && [ "$peak" -lt 1048576 ] || fail "the editor took ${peak:-?} kB at its peak"
   timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
   expect_exit 0
 }

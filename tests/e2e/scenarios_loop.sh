@@ -24,25 +24,21 @@ loop_start() {
 
 # Moves the pointer somewhere inert (over the dialog's background, away from
 # the menu bar, which opens when the pointer rests on it).
-# (No --sync: it waits for a motion that never comes when the pointer is
-# there already.)
 loop_park_pointer() {
-  timeout 10 xdotool mousemove $((350 + X)) $((460 + Y)) || fail "cannot move the pointer"
-  sleep 0.5
+  point_at 350 460
 }
 
 # A click that a drop-down menu item takes: the menu needs to see the
-# pointer on the item before the button goes down.
+# pointer on the item (it highlights it) before the button goes down.
 loop_menu_click() {
-  timeout 10 xdotool mousemove --sync $(($1 + X)) $(($2 + Y)) || fail "cannot move to ($1,$2)"
-  sleep 0.5
-  timeout 10 xdotool mousedown 1 sleep 0.15 mouseup 1 || fail "cannot click at ($1,$2)"
-  sleep 0.5
+  point_at "$1" "$2"
+  press_button
+  wait_change  # the menu closes at least
 }
 
 # Opens a menu title at x and chooses its item number n (0 first).
 loop_menu() {
-  click "$1" 8
+  click_and_wait "$1" 8
   loop_menu_click $(($1 + 10)) $((25 + 12 * $2))
 }
 
@@ -72,7 +68,7 @@ file_menu_box() {
   loop_park_pointer
   shot
   cp "$work/shot.png" "$work/closed.png"
-  click 10 8
+  click_and_wait 10 8
   shot
   changed_box "$work/closed.png" "$work/shot.png" 0 26 600 300
   press Escape
@@ -85,24 +81,6 @@ menu_bar_end() { rightmost_dark 2 2 700 12; }
 # Right edge of the row of list buttons (Add, Duplicate, Delete), which size
 # themselves to their words.
 list_buttons_end() { rightmost_dark 360 28 430 22; }
-
-# Waits until at least min pixels of the window have the colour "r,g,b"
-# (at most max with a third argument); fails after a while.
-wait_colour() {
-  local colour=$1 min=$2 max=${3:-}
-  local n
-  for _ in $(seq 20); do
-    shot
-    n=$(count_colour "$colour")
-    if [ -z "$max" ]; then
-      [ "$n" -ge "$min" ] && return 0
-    else
-      [ "$n" -le "$max" ] && return 0
-    fi
-  done
-  if [ -n "$max" ]; then fail "colour $colour: $n pixels, wanted at most $max"; fi
-  fail "colour $colour: $n pixels, wanted at least $min"
-}
 
 expect_running() {
   sleep 1
@@ -158,7 +136,7 @@ scenario_about_opens_and_closes() {
   # Again, closed with OK, right of the title "Talvoric (beta2)" at (16, 16).
   loop_menu 130 1
   wait_colour 0,0,72 1000
-  click 172 24
+  click_and_wait 172 24
   wait_colour 0,0,72 0 0
   timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
   expect_exit 0
@@ -168,7 +146,7 @@ scenario_about_opens_and_closes() {
 # after deleting erase characters of the path it shows.
 loop_load_language() {
   loop_menu 60 0
-  sleep 1
+  wait_file_selector
   local id
   id=$(window_id)
   timeout 10 xdotool windowfocus --sync "$id" || fail "cannot focus the window"
@@ -206,7 +184,7 @@ scenario_language_reload() {
   # "Hinzufügen", "Duplizieren", "Löschen" ten letters longer together than
   # "Add", "Duplicate", "Delete"; the longest file item 5 letters longer.
   loop_load_language deutsch.sarnix_lang 18
-  sleep 1
+  wait_file_selector gone
   loop_park_pointer
   shot
   [ "$(menu_bar_end)" = $((bar + 16)) ] || fail "menu bar ends at $(menu_bar_end), expected $((bar + 16))"
@@ -224,7 +202,7 @@ loop_make_change() {
   click 200 33  # the name field: 8 pixels high from y 30
   timeout 10 xdotool type abc || fail "cannot type"
   press Return
-  sleep 0.5
+  settle
 }
 
 # Exit with unsaved changes asks (red on pale yellow); Escape and Cancel
@@ -242,7 +220,7 @@ scenario_exit_asks_when_unsaved() {
   expect_running
   loop_menu 10 8
   wait_colour 255,255,200 1000
-  click 259 43
+  click_and_wait 259 43
   wait_colour 255,255,200 0 0
   expect_running
   loop_menu 10 8
@@ -299,15 +277,11 @@ scenario_scroll_small_screen() {
   start_editor
   wait_title "$selector_title"
   geometry
-  # The selector centres the pointer when it starts, a moment after the
-  # title appears: a move before that would be undone.
-  sleep 1.5
-  click 233 77   # 640x480 in the resolution list
+  click_and_wait 233 77   # 640x480 in the resolution list
   click 248 132  # OK
   wait_title "$main_title"
   geometry
   [ "${WIDTH}x${HEIGHT}" = 640x480 ] || fail "window is ${WIDTH}x${HEIGHT}"
-  sleep 1.5
   local id
   id=$(window_id)
   # The pointer on the background at (350, 460), away from every edge zone;
@@ -317,22 +291,32 @@ scenario_scroll_small_screen() {
   cp "$work/shot.png" "$work/view0.png"
   local pointer_at_0="185,335 210,365"  # where it shows in the overlap of view 0
 
+  # Keys held and the pointer at an edge scroll the view until it stops at
+  # its limit: the screen changes, then stays still.
   timeout 10 xdotool windowfocus --sync "$id" || fail "cannot focus the window"
-  timeout 10 xdotool keydown End keydown Next sleep 1.5 keyup End keyup Next || fail "keys"
+  screen_mark
+  timeout 10 xdotool keydown End keydown Next || fail "keys"
+  wait_change
+  timeout 10 xdotool keyup End keyup Next || fail "keys"
   shot
   loop_same_area "$work/view0.png" 160 120 "$work/shot.png" 0 0 480 360 "$pointer_at_0"
 
-  timeout 10 xdotool keydown Home keydown Prior sleep 1.5 keyup Home keyup Prior || fail "keys"
+  screen_mark
+  timeout 10 xdotool keydown Home keydown Prior || fail "keys"
+  wait_change
+  timeout 10 xdotool keyup Home keyup Prior || fail "keys"
   shot
   loop_same_area "$work/view0.png" 0 0 "$work/shot.png" 0 0 640 480
 
+  screen_mark
   timeout 10 xdotool mousemove --sync $((630 + X)) $((470 + Y)) || fail "cannot move"
-  sleep 1.5
+  wait_change
   shot
   loop_same_area "$work/view0.png" 160 120 "$work/shot.png" 0 0 480 360 "$pointer_at_0"
 
+  screen_mark
   timeout 10 xdotool mousemove --sync $((5 + X)) $((240 + Y)) || fail "cannot move"
-  sleep 1.5
+  wait_change
   shot
   loop_same_area "$work/view0.png" 0 120 "$work/shot.png" 0 0 640 360 \
     "0,235 25,265" "345,335 370,365"

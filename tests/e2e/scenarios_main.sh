@@ -24,7 +24,7 @@ scenario_main_dialog() {
   expect_pixel 380 400 255,255,255
   local before after
   before=$(count_colour 255,255,255)
-  click 10 8
+  click_and_wait 10 8
   shot
   after=$(count_colour 255,255,255)
   # The drop-down (nine items) covers part of the blue background below.

@@ -39,7 +39,7 @@ panel_close_discarding() {
 # the black rendered background); typing 0.25 into pos_x moves it left.
 scenario_panel_add_and_edit() {
   panel_start
-  click 380 37  # Add
+  click_and_wait 380 37  # Add
   shot
   panel_picture_pixel 160 120 255,255,255
   panel_picture_pixel 160 20 0,0,0
@@ -48,7 +48,7 @@ scenario_panel_add_and_edit() {
   click 330 273  # the end of the pos_x field's text
   for _ in $(seq 12); do press BackSpace; done
   timeout 10 xdotool type 0.25 || fail "cannot type"
-  press Return
+  press_and_wait Return
   shot
   panel_picture_pixel 80 120 255,255,255
   panel_picture_pixel 160 120 0,0,0
@@ -59,12 +59,12 @@ scenario_panel_add_and_edit() {
 # runs across the whole picture, keeping the point's pos_y and size.
 scenario_panel_type_switch() {
   panel_start
-  click 380 37  # Add
+  click_and_wait 380 37  # Add
   shot
   panel_picture_pixel 10 120 0,0,0
-  click 200 132  # the type button
-  click 150 174  # "Horizontal bar"
-  click 114 127  # OK
+  click_and_wait 200 132  # the type button
+  click_and_wait 150 174  # "Horizontal bar"
+  click_and_wait 114 127  # OK
   shot
   panel_picture_pixel 10 120 255,255,255
   panel_picture_pixel 310 120 255,255,255

@@ -450,15 +450,70 @@ TEST_F(Canvas, ArrowKeysScrollAndMarkTheCanvasForRedrawing) {
   const ArrowCase cases[] = {
       {KEY_RIGHT, 50, 0}, {KEY_LEFT, -50, 0}, {KEY_DOWN, 0, 37}, {KEY_UP, 0, -37}};
   for (const ArrowCase& c : cases) {
-    for (int msg : {MSG_CHAR, MSG_UCHAR}) {
-      canvas().d1 = -60;
-      canvas().d2 = -40;
-      canvas().flags &= ~D_DIRTY;
-      EXPECT_EQ(send_canvas(msg, c.scancode << 8), D_USED_CHAR);
-      EXPECT_EQ(canvas().d1, -60 + c.dd1) << c.scancode;
-      EXPECT_EQ(canvas().d2, -40 + c.dd2) << c.scancode;
-      EXPECT_TRUE(canvas().flags & D_DIRTY) << c.scancode;
-    }
+    canvas().d1 = -60;
+    canvas().d2 = -40;
+    canvas().flags &= ~D_DIRTY;
+    EXPECT_EQ(send_canvas(MSG_CHAR, c.scancode << 8), D_USED_CHAR);
+    EXPECT_EQ(canvas().d1, -60 + c.dd1) << c.scancode;
+    EXPECT_EQ(canvas().d2, -40 + c.dd2) << c.scancode;
+    EXPECT_TRUE(canvas().flags & D_DIRTY) << c.scancode;
+
+    // The same number as a typed character (U+5200 to U+5500, CJK
+    // ideographs) is no arrow key.
+    canvas().d1 = -60;
+    canvas().d2 = -40;
+    canvas().flags &= ~D_DIRTY;
+    EXPECT_EQ(send_canvas(MSG_UCHAR, c.scancode << 8), D_O_K) << c.scancode;
+    EXPECT_EQ(canvas().d1, -60) << c.scancode;
+    EXPECT_EQ(canvas().d2, -40) << c.scancode;
+    EXPECT_FALSE(canvas().flags & D_DIRTY) << c.scancode;
+  }
+}
+
+// Only the Latin letters A, D and R, in either case, run a tool; every key
+// is delivered as the dialog engine does (MSG_CHAR with the scancode and the
+// character, or '^' above 255, then MSG_UCHAR with the whole character
+// unless the first message used the key). Letters of other alphabets often
+// come with the scancode of the key they share, or with a scancode the
+// library picked for a key it has no name for.
+TEST_F(Canvas, OnlyTheLatinToolLettersRunATool) {
+  struct KeyCase {
+    const char* name;
+    int scancode, character;
+    bool acts;
+  };
+  const KeyCase cases[] = {
+      {"r", KEY_R, 'r', true},
+      {"R (Shift)", KEY_R, 'R', true},
+      {"a", KEY_A, 'a', true},
+      {"D (Caps Lock)", KEY_D, 'D', true},
+      {"Ctrl+R", KEY_R, 18, false},
+      {"Alt+R", KEY_R, 0, false},
+      {"Cyrillic ka on the R key", KEY_R, 0x043A, false},
+      {"Cyrillic de", 0, 0x0434, false},
+      {"Cyrillic de on the A key", KEY_A, 0x0434, false},
+      {"Cyrillic capital zhe", 0, 0x0416, false},
+      {"Latin A with macron", 0, 0x0100, false},
+      {"Latin a with macron on the A key", KEY_A, 0x0101, false},
+      {"Latin d with caron", 0, 0x010F, false},
+      {"Ethiopic ha", 0, 0x1200, false},
+      {"Ethiopic ha on the R key", KEY_R, 0x1200, false},
+      {"Greek alpha", 0, 0x03B1, false},
+      {"b", KEY_B, 'b', false},
+  };
+  for (const KeyCase& c : cases) {
+    document.clear();
+    clear_dialog_buffers();
+    select_line(kEllipse30);  // every letter tool applies to an ellipse
+    point_at(kCx + 40, kCy + 30);
+    const int combo = (c.scancode << 8) | (c.character <= 255 ? c.character : '^');
+    int result = send_canvas(MSG_CHAR, combo);
+    if ((result & D_USED_CHAR) == 0) result |= send_canvas(MSG_UCHAR, c.character);
+    bool acted = false;
+    for (int row : {MAIN_SIZE, MAIN_EXTENT, MAIN_SIZE_Y, MAIN_ANGLE})
+      acted = acted || !field(row).empty();
+    EXPECT_EQ(acted, c.acts) << c.name;
+    EXPECT_EQ(result, c.acts ? D_REDRAW : D_O_K) << c.name;
   }
 }
 
@@ -601,6 +656,38 @@ TEST_F(Canvas, HeldKeyActsOnReleaseWithThePointerOfTheKeyDown) {
   EXPECT_FALSE(keypressed());
 }
 
+// Without the window system's detectable auto-repeat a held key can look
+// released for a moment, between the release and the press of one repeat.
+// That is no release: the tool acts once, after the real one, with the
+// pointer of the moment the key went down.
+TEST_F(Canvas, ARepeatThatLooksLikeAReleaseIsNone) {
+  select_line(kPoint);
+  point_at(kCx + 32, kCy);
+  key[KEY_R] = 1;
+  std::atomic<bool> released{false};
+  std::string text_while_held = "?";
+  std::thread hand([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    key[KEY_R] = 0;  // one repeat's release ...
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    key[KEY_R] = 1;  // ... and its press
+    simulate_keypress((KEY_R << 8) | 'r');
+    point_at(kCx + 64, kCy);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    text_while_held = field(MAIN_SIZE);
+    released = true;
+    key[KEY_R] = 0;
+  });
+  const int result = press(KEY_R, 'r');
+  const bool returned_after_release = released;
+  hand.join();
+  EXPECT_TRUE(returned_after_release);
+  EXPECT_EQ(text_while_held, "");
+  EXPECT_EQ(result, D_REDRAW);
+  EXPECT_EQ(field(MAIN_SIZE), "0.10000000");
+  EXPECT_FALSE(keypressed());
+}
+
 // ---------------------------------------------------------------------------
 // Extent tool
 
@@ -682,22 +769,22 @@ TEST_F(Canvas, KeyATurnsTowardsThePointer) {
 // Huge values
 
 // A project file may place an attractor anywhere; the distance to it can be
-// far longer than the field. The field then holds the start of the number.
-TEST_F(Canvas, HugeResultsAreCutToTheField) {
+// far longer than the field. The field then shows the shortest text of the
+// tool's result, and the attractor holds the result itself.
+TEST_F(Canvas, HugeResultsKeepTheirValue) {
   struct HugeCase {
     const char* line;
-    int scancode, field;
+    int scancode, letter, field;
     double pos, result;
   };
   const double root2 = std::sqrt(2.0);
   const HugeCase cases[] = {
-      {kPoint, KEY_R, MAIN_SIZE, 1e300, root2 * 1e300},
-      {kHBar, KEY_R, MAIN_SIZE, -1e300, 1e300},
-      {kPointE, KEY_D, MAIN_EXTENT, 1e300, 2e300},
-      {kPointE, KEY_D, MAIN_SIZE_Y, -1e250, 2e250},
-      {kCircle, KEY_D, MAIN_EXTENT, 1e300, root2 * 1e300},
+      {kPoint, KEY_R, 'r', MAIN_SIZE, 1e300, root2 * 1e300},
+      {kHBar, KEY_R, 'r', MAIN_SIZE, -1e300, 1e300},
+      {kPointE, KEY_D, 'd', MAIN_EXTENT, 1e300, 2e300},
+      {kPointE, KEY_D, 'd', MAIN_SIZE_Y, -1e250, 2e250},
+      {kCircle, KEY_D, 'd', MAIN_EXTENT, 1e300, root2 * 1e300},
   };
-  const size_t capacity = NUMBER_TEXT_SIZE / uwidth_max(U_CURRENT) - 1;
   for (const HugeCase& c : cases) {
     document.clear();
     clear_dialog_buffers();
@@ -705,13 +792,14 @@ TEST_F(Canvas, HugeResultsAreCutToTheField) {
     p->set_pos_x(c.pos);
     p->set_pos_y(c.pos);
     point_at(kCx, kCy);
-    EXPECT_EQ(press(c.scancode, 0), D_REDRAW) << c.line << " " << c.pos;
+    EXPECT_EQ(press(c.scancode, c.letter), D_REDRAW) << c.line << " " << c.pos;
     const std::string text = field(c.field);
-    char expected[400];
-    std::snprintf(expected, sizeof expected, "%.8f", c.result);
-    EXPECT_EQ(text.size(), capacity) << text;
-    EXPECT_EQ(text.find_first_not_of("0123456789"), std::string::npos) << text;
-    EXPECT_EQ(text.substr(0, 12), std::string(expected).substr(0, 12)) << c.line << " " << c.pos;
+    EXPECT_NE(text.find('e'), std::string::npos) << text;
+    EXPECT_LE(text.size(), 24u) << text;
+    double stored = 0.0;
+    ASSERT_TRUE(panel_row_value(document.get(0), c.field, stored)) << c.line;
+    EXPECT_EQ(stored, ustrtod(field_text(main_dialog, c.field), nullptr)) << text;
+    EXPECT_NEAR(stored / c.result, 1.0, 1e-12) << c.line << " " << c.pos;
   }
 }
 

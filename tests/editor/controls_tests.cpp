@@ -5,6 +5,8 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -348,6 +350,64 @@ TEST_F(Controls, ButtonsPostTheirIdWhenActivated) {
     }
     EXPECT_EQ(pending_change, b.posted);
     EXPECT_EQ((r & D_CLOSE) != 0, b.closes);
+  }
+}
+
+// Every object of main_dialog that can post a change id posts its own index
+// (and the choosers' OK buttons the index of the button that opened them),
+// so that no field or button can pass for another. Fields are typed into
+// and left; buttons are pressed by key. Objects that post nothing are in
+// the table too: a stray id on any of them shows.
+TEST_F(Controls, EveryMainDialogControlPostsItsOwnIndex) {
+  const Proc fields[] = {d_text_field_proc, d_int_field_proc, d_real_field_proc};
+  std::vector<int> posting;
+  for (int i = 0; i < MAIN_OBJECT_COUNT; ++i) {
+    SCOPED_TRACE(::testing::Message() << "main_dialog object " << i);
+    DIALOG d = main_dialog[i];
+    const bool field = std::find(std::begin(fields), std::end(fields), d.proc) != std::end(fields);
+    const bool button = d.proc == d_button_right_proc || d.proc == d_button_below_proc ||
+                        d.proc == d_change_button_proc;
+    if (!field && !button) {
+      EXPECT_EQ(d.dp3, nullptr) << "a change id on an object that cannot post it";
+      continue;
+    }
+    pending_change = 0;
+    armed_change = 0;
+    if (field) {
+      const int character = d.proc == d_text_field_proc ? 'a' : '1';
+      ASSERT_TRUE(deliver(d, 0, character));
+      d.proc(MSG_LOSTFOCUS, &d, 0);
+    } else {
+      d.proc(MSG_KEY, &d, 0);
+    }
+    if (pending_change != 0) {
+      EXPECT_EQ(pending_change, i);
+      posting.push_back(i);
+    }
+  }
+  EXPECT_EQ(posting, (std::vector<int>{MAIN_NAME, MAIN_DESCRIPTION, MAIN_STRENGTH, MAIN_EXPONENT,
+                                       MAIN_POS_X, MAIN_POS_Y, MAIN_EXTENT, MAIN_SIZE_Y, MAIN_SIZE,
+                                       MAIN_ANGLE, MAIN_DEGREE, MAIN_X_UNIT, MAIN_ADD,
+                                       MAIN_DUPLICATE, MAIN_DELETE}));
+
+  const struct {
+    const char* name;
+    const DIALOG& ok;
+    int posted;
+  } choosers[] = {
+      {"type", type_dialog[CHOOSER_OK], MAIN_TYPE},
+      {"mode", mode_dialog[CHOOSER_OK], MAIN_MODE},
+      {"colour", colour_dialog[COLOUR_OK], MAIN_COLOUR},
+      {"coefficients", poly_dialog[POLY_OK], MAIN_COEFFICIENTS},
+      {"distance mode", distance_dialog[CHOOSER_OK], MAIN_DISTANCE},
+      {"canvas size", canvas_size_dialog[CANVAS_SIZE_OK], MAIN_CANVAS_SIZE},
+  };
+  for (const auto& c : choosers) {
+    SCOPED_TRACE(c.name);
+    DIALOG d = c.ok;
+    pending_change = 0;
+    d.proc(MSG_KEY, &d, 0);
+    EXPECT_EQ(pending_change, c.posted);
   }
 }
 

@@ -88,6 +88,17 @@ TEST_F(Dispatcher, DuplicateAppendsACopyOfTheSelection) {
   EXPECT_EQ(main_dialog[MAIN_LIST].d2, 3 - 153 / 26);
 }
 
+TEST_F(Dispatcher, DuplicateCopiesValuesThatEightDecimalsCannotHold) {
+  add("POINT,ATTRACT,1,2,3,0.1234567890123,1,0.3333333333333333,0.5,1e-12");
+  select(0);
+  dt_apply_changes(MAIN_DUPLICATE);
+  ASSERT_EQ(document.count(), 2);
+  const CA_POINT* const copy = static_cast<const CA_POINT*>(document.get(1));
+  EXPECT_EQ(copy->get_strength(), 0.1234567890123);
+  EXPECT_EQ(copy->get_pos_x(), 0.3333333333333333);
+  EXPECT_EQ(copy->get_size(), 1e-12);
+}
+
 TEST_F(Dispatcher, DuplicateWithoutSelectionDoesNothing) {
   // The list selects a row whenever it has one: no selection means no
   // attractors.

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -346,24 +348,106 @@ TEST_F(Panel, TextThatIsNoFiniteNumberKeepsTheValue) {
   }
 }
 
-// A project file may place an attractor far away: its values have hundreds
-// of digits before the point. The fields show the beginning of the text
-// that fits them.
-TEST_F(Panel, HugeValuesAreCutToTheField) {
-  show_only("POINT,ATTRACT,255,255,255,1e300,1,-1e300,0.5,0.1");
-  const std::string strength = text(MAIN_STRENGTH);
-  EXPECT_EQ(strength.size(), static_cast<size_t>(NUMBER_TEXT_SIZE / 2 - 1));
-  EXPECT_EQ(strength.substr(0, 10), "1000000000");
-  EXPECT_EQ(text(MAIN_POS_X).substr(0, 3), "-10");
+// True when a field draws its text from the first character: its own
+// drawing (without the focus, in black on white) matches the text drawn
+// from its start, over the whole characters that fit the field.
+bool shows_text_from_its_start(DIALOG& f) {
+  const int black = makecol(0, 0, 0), white = makecol(255, 255, 255);
+  f.fg = black;
+  f.bg = white;
+  f.h = text_height(font);
+  f.flags &= ~D_GOTFOCUS;
+  clear_to_color(gui_buffer, makecol(1, 2, 3));
+  object_message(&f, MSG_DRAW, 0);
+  const char* const text = static_cast<const char*>(f.dp);
+  char one[8];
+  const int cell = text_length(font, uconvert_ascii("0", one));
+  const int chars = std::min(ustrlen(text), f.w / cell);
+  BITMAP* ref = create_bitmap(f.w, f.h);
+  if (ref == nullptr) return false;
+  clear_to_color(ref, white);
+  textout_ex(ref, font, text, 0, 0, black, white);
+  int mismatches = 0;
+  for (int y = 0; y < f.h; ++y)
+    for (int x = 0; x < chars * cell; ++x)
+      if (getpixel(gui_buffer, f.x + x, f.y + y) != getpixel(ref, x, y)) ++mismatches;
+  destroy_bitmap(ref);
+  return mismatches == 0;
+}
 
+// A value whose 8-decimal text would not show whole in its field (a project
+// file may hold any) is shown in the shortest text that reads back as
+// exactly that value; the field shows that text from its start. What fits
+// keeps the 8 decimals.
+TEST_F(Panel, LongValuesShowInTheShortestExactForm) {
+  struct LongCase {
+    double value;
+    const char* shown;
+    bool exact;  // the text reads back as the value itself
+  };
+  const LongCase cases[] = {
+      {0.5, "0.50000000", true},
+      {-2.0, "-2.00000000", true},
+      {1234567890.0, "1234567890.00000000", true},  // 19 characters: fits
+      {12345678901.0, "12345678901", true},
+      {123456789012.5, "123456789012.5", true},
+      {1e20, "1e+20", true},
+      {1e41, "1e+41", true},
+      {1e300, "1e+300", true},
+      {-1e300, "-1e+300", true},
+      {1.2345678901234567e300, "1.2345678901234567e+300", true},  // wider than the field
+      {-1.7976931348623157e308, "-1.7976931348623157e+308", true},
+      {1e-9, "0.00000000", false},  // fits: rounded to 8 decimals as ever
+  };
+  for (const LongCase& c : cases) {
+    char line[128];
+    std::snprintf(line, sizeof line, "POINT,ATTRACT,1,2,3,1,1,%.17g,0.5,0.1", c.value);
+    show_only(line);
+    EXPECT_EQ(text(MAIN_POS_X), c.shown) << line;
+    if (c.exact) {
+      EXPECT_EQ(ustrtod(field_text(main_dialog, MAIN_POS_X), nullptr), c.value) << line;
+    }
+    EXPECT_TRUE(shows_text_from_its_start(main_dialog[MAIN_POS_X])) << line;
+    // Stored again as shown, the value stays.
+    store_field(MAIN_POS_X);
+    if (c.exact) {
+      EXPECT_EQ(dynamic_cast<CA_POINT*>(document.get(0))->get_pos_x(), c.value) << line;
+    }
+  }
+}
+
+// 20 nines (the most the field takes) read as 1e20; after Enter the field
+// shows "1e+20" from its start, not the end of a 30-character text.
+TEST_F(Panel, AValueTypedAndEnteredShowsWholeAfterwards) {
+  show_only(kPoint);
+  DIALOG& f = main_dialog[MAIN_STRENGTH];
+  type(MAIN_STRENGTH, "");
+  f.d2 = 0;
+  for (int i = 0; i < 20; ++i) {
+    f.proc(MSG_CHAR, &f, (KEY_9 << 8) | '9');
+    f.proc(MSG_UCHAR, &f, '9');
+  }
+  ASSERT_EQ(text(MAIN_STRENGTH), std::string(20, '9'));
+  f.proc(MSG_CHAR, &f, (KEY_ENTER << 8) | 13);
+  ASSERT_EQ(pending_change, MAIN_STRENGTH);
+  store_field(MAIN_STRENGTH);
+  EXPECT_EQ(document.get(0)->get_strength(), 1e20);
+  EXPECT_EQ(text(MAIN_STRENGTH), "1e+20");
+  EXPECT_TRUE(shows_text_from_its_start(f));
+}
+
+// The coefficient list and field of poly_dialog use the same form, and
+// leaving the field stores back exactly what it showed.
+TEST_F(Panel, LongCoefficientsKeepTheirValueThroughTheCoefficientField) {
   show_only("POLYNOMIAL,ATTRACT,255,255,255,1,1,0.5,0.5,0.125,0,0.1,TOFUNCTIONVALUE,1,-1e300,2");
   int count = 0;
-  const std::string line = ascii_string(coefficient_line(0, &count));
-  EXPECT_EQ(line.size(), static_cast<size_t>(COEFFICIENT_LINE_SIZE / 2 - 1));
-  EXPECT_EQ(line.substr(0, 3), "-10");
+  EXPECT_EQ(ascii_string(coefficient_line(0, &count)), "-1e+300*(x^1)+");
+  poly_dialog[POLY_LIST].d1 = 0;
   coefficient_selected(0);
-  EXPECT_EQ(ascii_string(field_text(poly_dialog, POLY_FIELD)).size(),
-            static_cast<size_t>(NUMBER_TEXT_SIZE / 2 - 1));
+  EXPECT_EQ(ascii_string(field_text(poly_dialog, POLY_FIELD)), "-1e+300");
+  coefficient_stored();
+  EXPECT_EQ(edit_coefficients[1], -1e300);
+  EXPECT_EQ(edit_coefficients[0], 2.0);
 }
 
 // ---------------------------------------------------------------------------

@@ -121,11 +121,15 @@ struct SizeCase {
 
 TEST_F(Preview, CanvasIsMadeAtTheDocumentSizeAndAbsurdSizesAreRefused) {
   // Sizes whose byte count does not fit an int must never reach the
-  // library: it would hand back a tiny buffer for some of them.
+  // library: it would hand back a tiny buffer for some of them. Beyond the
+  // pixels of a 4096 x 4096 picture the canvas is refused too, whatever
+  // shape: a project file may say any size, and the editor stays small.
   const SizeCase cases[] = {
-      {320, 240, 0},      {1, 1, 0},           {4096, 4096, 0},     {70000, 70000, -1},
-      {46341, 46341, -1}, {32768, 32768, -1},  {65536, 16384, -1},  {2147483647, 1, -1},
-      {1, 2147483647, -1}, {536870912, 1, -1},
+      {320, 240, 0},        {1, 1, 0},           {4096, 4096, 0},     {16384, 1024, 0},
+      {4096 * 4096, 1, 0},  {4097, 4096, -1},    {4096, 4097, -1},    {70000, 70000, -1},
+      {46341, 46341, -1},   {32768, 32768, -1},  {65536, 16384, -1},  {23170, 23170, -1},
+      {2147483647, 1, -1},  {1, 2147483647, -1}, {536870912, 1, -1},  {2000000000, 2000000000, -1},
+      {2147483647, 2147483647, -1},
   };
   for (const SizeCase& c : cases) {
     make_canvas(10, 10);  // there is always an old canvas to replace

@@ -12,6 +12,7 @@
 #include "editor/panel.h"
 #include "model/ca_bar.h"
 #include "model/ca_circle.h"
+#include "model/ca_point.h"
 #include "model/ca_pointe.h"
 #include "model/ca_polynomial.h"
 #include "tests/editor_fixture.h"
@@ -150,6 +151,36 @@ TEST_F(TypeSwitch, RingSizeBecomesSizeX) {
   auto* e = dynamic_cast<CA_POINTE*>(switch_to(CA_TYPE_POINTE));
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->get_size_x(), 0.3);
+}
+
+// The rows the old attractor shows carry its values from the model, exactly,
+// whatever form the field shows them in; the rows it does not show still
+// take the text they were left with.
+TEST_F(TypeSwitch, CarriesTheModelsValuesNotTheFieldsTexts) {
+  struct LongCase {
+    const char* line;
+    int new_type;
+    double size, pos_x;
+  };
+  const LongCase cases[] = {
+      {"POINT,ATTRACT,255,255,255,1,1,1e41,0.5,1e300", CA_TYPE_CIRCLE, 1e300, 1e41},
+      {"POINT,ATTRACT,255,255,255,1,1,-1.2345678901234567e300,0.5,1e20", CA_TYPE_BAR, 1e20,
+       -1.2345678901234567e300},
+      {"HBAR,ATTRACT,255,255,255,1,1,0.5,1.7976931348623157e308", CA_TYPE_POINT,
+       1.7976931348623157e308, 0.25},
+  };
+  for (const LongCase& c : cases) {
+    reset_fields();
+    show_only("VBAR,ATTRACT,255,255,255,1,1,0.25,0.1");  // row 19 now reads 0.25
+    show_only(c.line);
+    // A field showing something else does not count for a row the model has.
+    set_gui_text(field_text(main_dialog, MAIN_SIZE), NUMBER_TEXT_SIZE, "7");
+    auto* p = dynamic_cast<CA_POINT*>(switch_to(c.new_type));
+    ASSERT_NE(p, nullptr) << c.line;
+    EXPECT_EQ(p->get_type(), c.new_type) << c.line;
+    EXPECT_EQ(p->get_size(), c.size) << c.line;
+    EXPECT_EQ(p->get_pos_x(), c.pos_x) << c.line;
+  }
 }
 
 TEST_F(TypeSwitch, ToPolynomialRightAfterOpen) {

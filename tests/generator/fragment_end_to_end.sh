@@ -24,7 +24,9 @@ differing_pixels() {
   compare -metric AE "$1" "$2" null: 2>&1 || true
 }
 
-"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log"
+# The library's own component: the editor installs beside it but is not
+# needed to build against the library.
+"$cmake" --install "$build" --prefix "$prefix" --component talvoric-gen >"$work/install.log"
 
 # The library's files and nothing else: no editor, no tests, no tools.
 installed=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort)

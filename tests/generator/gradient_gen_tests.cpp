@@ -343,6 +343,42 @@ TEST(GradientGen, SidesBeyondTheWritersAreRefused) {
   EXPECT_TRUE(dir.names().empty());
 }
 
+// The largest side the writers take is written, in either direction; the
+// headers say the size given.
+TEST(GradientGen, TheLargestSidesAreWritten) {
+  TempDir dir;
+  const struct {
+    int w, h;
+  } sizes[] = {{65535, 1}, {1, 65535}};
+  auto le32 = [](const std::string& b, size_t at) {
+    return static_cast<unsigned long>(static_cast<unsigned char>(b[at])) |
+           static_cast<unsigned long>(static_cast<unsigned char>(b[at + 1])) << 8 |
+           static_cast<unsigned long>(static_cast<unsigned char>(b[at + 2])) << 16 |
+           static_cast<unsigned long>(static_cast<unsigned char>(b[at + 3])) << 24;
+  };
+  auto be32 = [](const std::string& b, size_t at) {
+    return static_cast<unsigned long>(static_cast<unsigned char>(b[at])) << 24 |
+           static_cast<unsigned long>(static_cast<unsigned char>(b[at + 1])) << 16 |
+           static_cast<unsigned long>(static_cast<unsigned char>(b[at + 2])) << 8 |
+           static_cast<unsigned long>(static_cast<unsigned char>(b[at + 3]));
+  };
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(::testing::Message() << s.w << "x" << s.h);
+    const GRADIENT_GEN gen = generator({"GLOBAL,ATTRACT,1,2,3,1.0"}, s.w, s.h);
+    ASSERT_TRUE(gen.write_bmp(dir.file("p.bmp").c_str()));
+    ASSERT_TRUE(gen.write_png(dir.file("p.png").c_str()));
+    const std::string bmp = dir.read("p.bmp");
+    ASSERT_GE(bmp.size(), 54u);
+    EXPECT_EQ(le32(bmp, 18), static_cast<unsigned long>(s.w));
+    EXPECT_EQ(le32(bmp, 22), static_cast<unsigned long>(s.h));
+    const std::string png = dir.read("p.png");
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    EXPECT_EQ(be32(png, 16), static_cast<unsigned long>(s.w));
+    EXPECT_EQ(be32(png, 20), static_cast<unsigned long>(s.h));
+  }
+}
+
 TEST(GradientGen, CopiesAreDeepAndMovesLeaveAFreshObject) {
   // More decimals than a written line keeps: a copy must hold these very
   // numbers, not ones read back from rounded text.

@@ -122,6 +122,9 @@ TEST(BarText, AngleIsReducedWhenRead) {
       {"450", 90.0, 90.0 * CA_DEG_TO_RAD, "90.00000000"},
       {"-30", -30.0, CA_TWO_PI - 30.0 * CA_DEG_TO_RAD, "-30.00000000"},
       {"-750", -30.0, CA_TWO_PI - 30.0 * CA_DEG_TO_RAD, "-30.00000000"},
+      // Beyond half a turn the sign stays: 200 is not -160.
+      {"200", 200.0, 200.0 * CA_DEG_TO_RAD, "200.00000000"},
+      {"-200", -200.0, CA_TWO_PI - 200.0 * CA_DEG_TO_RAD, "-200.00000000"},
   };
   for (const Case& c : cases) {
     BarProbe b;

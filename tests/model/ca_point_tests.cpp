@@ -193,6 +193,9 @@ TEST(PointEText, LineOrderAndAngleReduction) {
       {"-90", -90.0, CA_TWO_PI - 90.0 * CA_DEG_TO_RAD, "-90.00000000"},
       {"720", 0.0, 0.0, "0.00000000"},
       {"-360", -0.0, 0.0, "-0.00000000"},
+      // Beyond half a turn the sign stays: 200 is not -160.
+      {"200", 200.0, 200.0 * CA_DEG_TO_RAD, "200.00000000"},
+      {"-200", -200.0, CA_TWO_PI - 200.0 * CA_DEG_TO_RAD, "-200.00000000"},
   };
   for (const Case& c : cases) {
     PointEProbe e;

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "document/picture_file.h"
 #include "document/render.h"
 #include "tests/allegro_test_env.h"
+#include "tests/document/file_size_limit.h"
 #include "tests/same_picture.h"
 #include "tests/temp_dir.h"
 
@@ -29,6 +33,25 @@ std::string project(int w, int h, const std::vector<std::string>& lines) {
                      std::to_string(h) + "\r\n";
   for (const auto& l : lines) text += l + "\r\n";
   return text;
+}
+
+// Waits (up to ten seconds) until the process has its own handler for sig,
+// as /proc tells: a signal sent before that, on a busy machine, would end it
+// by the default action and test nothing of ours.
+bool wait_for_handler(pid_t pid, int sig) {
+  const unsigned long long bit = 1ULL << (sig - 1);
+  for (int i = 0; i < 1000; ++i) {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (f == nullptr) return false;
+    char line[256];
+    unsigned long long caught = 0;
+    while (std::fgets(line, sizeof line, f) != nullptr)
+      if (std::sscanf(line, "SigCgt: %llx", &caught) == 1) break;
+    std::fclose(f);
+    if (caught & bit) return true;
+    usleep(10 * 1000);
+  }
+  return false;
 }
 
 const std::vector<std::string> kTwoAttractors = {
@@ -53,6 +76,25 @@ class RenderCommand : public ::testing::Test {
     const int status = std::system(command.c_str());
     RunResult r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.read("stderr.txt")};
     std::remove(dir.file("stderr.txt").c_str());
+    return r;
+  }
+
+  // Runs the command without a shell, so that arguments may hold any byte.
+  RunResult run_direct(const std::vector<std::string>& args) {
+    const std::string errors = dir.file("stderr.txt");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (freopen(errors.c_str(), "w", stderr) == nullptr) _exit(126);
+      std::vector<char*> argv{const_cast<char*>(TALVORIC_RENDER_PATH)};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(TALVORIC_RENDER_PATH, argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    RunResult r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.read("stderr.txt")};
+    std::remove(errors.c_str());
     return r;
   }
 
@@ -313,7 +355,8 @@ TEST_F(RenderCommand, AFifoAsProjectIsRefusedAtOnce) {
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);  // 124 would be the time limit
-  EXPECT_NE(dir.read("stderr.txt").find("p.mivo"), std::string::npos);
+  EXPECT_NE(dir.read("stderr.txt").find("p.mivo: not a regular file"), std::string::npos)
+      << dir.read("stderr.txt");
   EXPECT_FALSE(std::filesystem::exists(dir.file("out.bmp")));
 }
 
@@ -462,6 +505,59 @@ TEST_F(RenderCommand, OneProgressLinePerFileOnATerminal) {
   EXPECT_NE(ours[3].find("2 of 3 pictures written; failed:"), std::string::npos) << ours[3];
 }
 
+// What a terminal shows of the progress: every percentage the command drew,
+// in order, from the typescript script(1) kept.
+std::vector<int> drawn_percentages(const std::string& typescript) {
+  std::vector<int> found;
+  for (size_t at = typescript.find('%'); at != std::string::npos;
+       at = typescript.find('%', at + 1)) {
+    size_t digits = at;
+    while (digits > 0 && typescript[digits - 1] >= '0' && typescript[digits - 1] <= '9') --digits;
+    if (digits == at) continue;
+    found.push_back(std::stoi(typescript.substr(digits, at - digits)));
+  }
+  return found;
+}
+
+// On a terminal the progress line only climbs, stays within 0..100 and ends
+// at 100, in both forms (the single render shows it once it has taken half
+// a second, so a quick machine may show none there).
+TEST_F(RenderCommand, TheProgressLineOnlyClimbsToAHundred) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+  std::vector<std::string> lines;
+  for (int i = 0; i < 6; ++i)
+    lines.push_back("POINTE,ATTRACT,9,9,9,0.1,0.5,0.5,0.5,0.9,0.9," + std::to_string(i * 30));
+  const std::string in = dir.write("p.mivo", project(1024, 1024, lines));
+  std::filesystem::create_directory(dir.file("out"));
+  const std::string forms[] = {
+      "'" TALVORIC_RENDER_PATH "' --out-dir '" + dir.file("out") + "' '" + in + "'",
+      "'" TALVORIC_RENDER_PATH "' '" + in + "' '" + dir.file("single.bmp") + "'",
+  };
+  for (const std::string& inner : forms) {
+    SCOPED_TRACE(inner);
+    const std::string command = "script -qec \"" + inner + "\" '" + dir.file("typescript") +
+                                "' >/dev/null 2>&1 </dev/null";
+    std::system(command.c_str());
+    const std::vector<int> shown = drawn_percentages(dir.read("typescript"));
+    const bool batch = inner.find("--out-dir") != std::string::npos;
+    if (batch) {
+      ASSERT_GE(shown.size(), 2u) << dir.read("typescript");
+    }
+    if (shown.empty()) continue;
+    for (size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_GE(shown[i], 0);
+      EXPECT_LE(shown[i], 100);
+      if (i > 0) {
+        EXPECT_GE(shown[i], shown[i - 1]) << "at update " << i;
+      }
+    }
+    EXPECT_EQ(shown.back(), 100);
+    if (batch) {
+      EXPECT_EQ(shown.front(), 0);
+    }
+  }
+}
+
 TEST_F(RenderCommand, InterruptLeavesNoFile) {
   // Heavy enough to be still rendering when the signal comes, even in an
   // optimised build.
@@ -480,6 +576,7 @@ TEST_F(RenderCommand, InterruptLeavesNoFile) {
           static_cast<char*>(nullptr));
     _exit(127);
   }
+  ASSERT_TRUE(wait_for_handler(pid, SIGINT));
   usleep(700 * 1000);
   kill(pid, SIGINT);
   int status = 0;
@@ -511,6 +608,7 @@ TEST_F(RenderCommand, InterruptedBatchKeepsTheFinishedPictures) {
   // Once the first picture is there the second is being rendered.
   for (int i = 0; i < 400 && !std::filesystem::exists(dir.file("out/quick.bmp")); ++i)
     usleep(25 * 1000);
+  ASSERT_TRUE(wait_for_handler(pid, SIGINT));
   usleep(200 * 1000);
   kill(pid, SIGINT);
   int status = 0;
@@ -524,6 +622,137 @@ TEST_F(RenderCommand, InterruptedBatchKeepsTheFinishedPictures) {
   BITMAP* expected = render_in_process(quick, 8, 8);
   expect_same_picture(dir.file("out/quick.bmp"), expected);
   destroy_bitmap(expected);
+}
+
+// The picture may never replace the project it comes from: the same name,
+// a symbolic or a hard link to it, or a batch whose project has the picture's
+// name. The project stays as it was; other projects are still written.
+TEST_F(RenderCommand, AnOutputThatIsTheProjectIsRefused) {
+  const std::string bytes = project(6, 4, kTwoAttractors);
+  std::filesystem::create_directory(dir.file("d"));
+  const std::string in = dir.write("d/x.png", bytes);
+  const std::string bmp_in = dir.write("y.bmp", bytes);
+  std::filesystem::create_symlink(dir.file("y.bmp"), dir.file("link.bmp"));
+  ASSERT_EQ(link(bmp_in.c_str(), dir.file("hard.tga").c_str()), 0);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string named;
+  } cases[] = {
+      {"the same name", {bmp_in, bmp_in}, "y.bmp"},
+      {"the same file by another path", {bmp_in, dir.path + "/./y.bmp"}, "y.bmp"},
+      {"a symbolic link to it", {bmp_in, dir.file("link.bmp")}, "link.bmp"},
+      {"a hard link to it", {bmp_in, dir.file("hard.tga")}, "hard.tga"},
+      {"a link given as the project", {dir.file("link.bmp"), bmp_in}, "y.bmp"},
+      {"its picture in a batch", {"--out-dir", dir.file("d"), in}, "d/x.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult r = run(c.args);
+    EXPECT_EQ(r.exit_code, 1) << r.errors;
+    EXPECT_NE(r.errors.find(c.named + ": is the project file"), std::string::npos) << r.errors;
+    EXPECT_EQ(dir.read("y.bmp"), bytes);
+    EXPECT_EQ(dir.read("d/x.png"), bytes);
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.bmp")));
+
+  // In a batch the other projects are still written.
+  const std::string other = dir.write("other.mivo", bytes);
+  const RunResult r = run({"--out-dir", dir.file("d"), in, other});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.errors.find("1 of 2 pictures written"), std::string::npos) << r.errors;
+  EXPECT_EQ(dir.read("d/x.png"), bytes);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("d/other.png")));
+}
+
+// A write that fails part-way names the system's reason, and the PNG
+// library says nothing of its own on stderr.
+TEST_F(RenderCommand, AFailedWriteSaysWhy) {
+  const std::string in = dir.write("big.mivo", project(400, 300, kPreparedAttractors));
+  dir.write("old.png", "previous picture");
+  for (const char* name : {"old.png", "new.png", "new.bmp", "new.pcx", "new.tga"}) {
+    SCOPED_TRACE(name);
+    RunResult r;
+    {
+      FileSizeLimit limit(3000);  // the child inherits it, as a nearly full disk
+      r = run({in, dir.file(name)});
+    }
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.errors.find(std::string(name) + ": cannot write the picture: " +
+                            std::strerror(EFBIG) + "\n"),
+              std::string::npos)
+        << r.errors;
+    EXPECT_EQ(r.errors.find("libpng"), std::string::npos) << r.errors;
+    EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
+  }
+  EXPECT_EQ(dir.read("old.png"), "previous picture");
+  EXPECT_EQ(sorted_names(), (std::vector<std::string>{"big.mivo", "old.png"}));
+}
+
+TEST_F(RenderCommand, ASameNamedProjectIsWrittenWhenTheFirstFailed) {
+  std::filesystem::create_directory(dir.file("out"));
+  std::filesystem::create_directory(dir.file("broken"));
+  const std::string bad = dir.write("broken/A.mivo", "only one line\n");
+  const std::string good = dir.write("A.mivo", project(5, 3, kTwoAttractors));
+  const RunResult r = run({"--format", "bmp", "--out-dir", dir.file("out"), bad, good});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.errors.find("already written"), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("1 of 2 pictures written; failed: " + bad), std::string::npos)
+      << r.errors;
+  BITMAP* expected = render_in_process(good, 5, 3);
+  expect_same_picture(dir.file("out/A.bmp"), expected);
+  destroy_bitmap(expected);
+}
+
+TEST_F(RenderCommand, NamesWithControlCharactersAreShownEscaped) {
+  std::filesystem::create_directory(dir.file("out"));
+  const std::string good = dir.write("fine.mivo", project(3, 3, kTwoAttractors));
+  const std::string strange = "\x1b[31mred\rline\nbreak\x7f\xc2\x9b\xff.mivo";
+  const RunResult r = run_direct({"--out-dir", dir.file("out"), dir.file(strange), good});
+  EXPECT_EQ(r.exit_code, 1);
+  const std::string shown = "\\x1B[31mred\\x0Dline\\x0Abreak\\x7F\\xC2\\x9B\\xFF.mivo";
+  EXPECT_NE(r.errors.find(shown + ": "), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("failed: " + dir.path + "/" + shown + "\n"), std::string::npos)
+      << r.errors;
+  for (char c : r.errors) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    EXPECT_TRUE(u == '\n' || (u >= 0x20 && u < 0x7F)) << "byte " << int(u) << " in " << r.errors;
+  }
+  EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 2) << r.errors;
+
+  // Letters of other scripts are not control characters: they stay.
+  const RunResult r2 = run_direct({dir.file("gr\xc3\xbcn-\xe2\x82\xac.mivo"), dir.file("x.bmp")});
+  EXPECT_NE(r2.errors.find("gr\xc3\xbcn-\xe2\x82\xac.mivo: "), std::string::npos) << r2.errors;
+}
+
+TEST_F(RenderCommand, HangUpAndTerminateLeaveNoFileEither) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 40; ++i)
+    lines.push_back("POINTE,ATTRACT,9,9,9,0.1,0.5,0.5,0.5,0.9,0.9," + std::to_string(i));
+  const std::string in = dir.write("slow.mivo", project(4096, 4096, lines));
+  const std::string out = dir.file("slow.png");
+  for (int signal_number : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    dir.write("slow.png", "previous picture");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
+      execl(TALVORIC_RENDER_PATH, TALVORIC_RENDER_PATH, in.c_str(), out.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Once its temporary file is there, the picture is being made.
+    for (int i = 0; i < 400 && dir.names().size() < 3; ++i) usleep(25 * 1000);
+    ASSERT_TRUE(wait_for_handler(pid, signal_number));
+    kill(pid, signal_number);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(dir.read("slow.png"), "previous picture");
+    EXPECT_EQ(sorted_names(), (std::vector<std::string>{"slow.mivo", "slow.png"}));
+  }
 }
 
 }  // namespace

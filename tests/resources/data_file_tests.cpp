@@ -336,7 +336,7 @@ class LoadDataFile : public ::testing::Test {
   }
   int load_in(const TempDir& dir) {
     std::filesystem::current_path(dir.path);
-    return load_data_file();
+    return load_data_file("./mivodata.dat");
   }
   std::filesystem::path previous_;
 };

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 
+#include "editor/edit_history.h"
 #include "resources/data_file.h"
 #include "tests/editor_fixture.h"
 
@@ -24,7 +27,7 @@ Geometry geometry(int index) {
 }
 
 TEST_F(Dialogs, MainDialogEndsAfterItsFiftySevenObjects) {
-  EXPECT_EQ(main_dialog[MAIN_YIELD].proc, d_yield_proc);
+  EXPECT_EQ(main_dialog[MAIN_YIELD].proc, d_history_keys_proc);
   EXPECT_EQ(main_dialog[MAIN_OBJECT_COUNT].proc, nullptr);
   // The spacer keeps the indices after it but is never shown.
   EXPECT_TRUE(main_dialog[MAIN_LIST_SPACER].flags & D_HIDDEN);
@@ -129,6 +132,87 @@ TEST_F(Dialogs, LanguageEntriesReachMenusAndDialogs) {
   EXPECT_EQ(about_dialog[5].dp, static_cast<void*>(about_author));
   // Buttons whose words depend on the selection keep their placeholder.
   EXPECT_EQ(ascii_string(static_cast<char*>(main_dialog[MAIN_TYPE].dp)), ".");
+}
+
+TEST_F(Dialogs, TheUnderlinedLetterIsTheOneAfterTheAmpersand) {
+  struct Case {
+    const char* utf8;
+    int letter;
+  };
+  const Case cases[] = {
+      {"&Save", 'S'},          {"Save &as...", 'a'},     {"&Discard", 'D'},
+      {"Cancel", 0},           {"", 0},                  {"Q&&A", 0},
+      {"Q&&A &now", 'n'},      {"ends with &", 0},       {"\xC3\x96&ffnen", 'f'},
+      {"&\xC3\x9C" "ber", 0xDC}, {"&\xD0\x94\xD0\xB0", 0x0414},
+  };
+  for (const Case& c : cases) {
+    char gui[128];
+    do_uconvert(c.utf8, U_UTF8, gui, U_CURRENT, sizeof gui);
+    EXPECT_EQ(underlined_letter(gui), c.letter) << c.utf8;
+  }
+  EXPECT_EQ(underlined_letter(nullptr), 0);
+}
+
+// The question's buttons answer to the letters their words underline, in
+// every language; Cancel underlines none.
+TEST_F(Dialogs, TheQuestionsButtonsTakeTheirUnderlinedLetters) {
+  EXPECT_EQ(save_changes_dialog[SAVE_CHANGES_SAVE].key, 'S');
+  EXPECT_EQ(save_changes_dialog[SAVE_CHANGES_SAVE_AS].key, 'a');
+  EXPECT_EQ(save_changes_dialog[SAVE_CHANGES_DISCARD].key, 'D');
+  EXPECT_EQ(save_changes_dialog[SAVE_CHANGES_CANCEL].key, 0);
+
+  const std::string default_path = TALVORIC_DEFAULT_LANG;
+  const std::string german = default_path.substr(0, default_path.rfind('/') + 1) + "deutsch.sarnix_lang";
+  lang_free(lang_text);
+  ASSERT_EQ(lang_load(german.c_str(), lang_text), 0);
+  lang_distribute();
+  EXPECT_EQ(save_changes_dialog[SAVE_CHANGES_SAVE].key, 'S');     // &Speichern
+  EXPECT_EQ(save_changes_dialog[SAVE_CHANGES_SAVE_AS].key, 'u');  // Speichern &unter...
+  EXPECT_EQ(save_changes_dialog[SAVE_CHANGES_DISCARD].key, 'V');  // &Verwerfen
+  EXPECT_EQ(save_changes_dialog[SAVE_CHANGES_CANCEL].key, 0);
+}
+
+// The about dialog laid out as it opens, with the shipped data file's
+// pictures and the shipped words: no text stands on a picture, and every
+// object lies inside the frame.
+TEST_F(Dialogs, TheAboutDialogPutsNoTextOnItsPictures) {
+  ASSERT_EQ(load_data_file(TALVORIC_DATA_FILE), DATA_LOAD_OK);
+  store_data_file_pictures();
+  lang_distribute();
+  const int th = text_height(font);
+  position_dialog(about_dialog, 2 * th, 2 * th);
+  DIALOG_PLAYER* const player = init_dialog(about_dialog, -1);
+  ASSERT_NE(player, nullptr);
+
+  struct Box {
+    int x, y, w, h;
+  };
+  auto box = [](int i) { return Box{about_dialog[i].x, about_dialog[i].y, about_dialog[i].w, about_dialog[i].h}; };
+  auto overlap = [](Box a, Box b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+  };
+  for (int picture : {ABOUT_PICTURE_1, ABOUT_PICTURE_0}) {
+    ASSERT_GT(about_dialog[picture].h, 0) << picture;
+    for (int text = 1; text < ABOUT_PICTURE_0; ++text) {
+      if (text == ABOUT_PICTURE_1) continue;
+      const Box t = box(text), p = box(picture);
+      EXPECT_FALSE(overlap(t, p)) << "object " << text << " (" << t.x << "," << t.y << " " << t.w
+                                  << "x" << t.h << ") on picture " << picture << " (" << p.x
+                                  << "," << p.y << " " << p.w << "x" << p.h << ")";
+    }
+  }
+  const Box frame = box(0);
+  for (int i = 1; i <= ABOUT_PICTURE_0; ++i) {
+    const Box o = box(i);
+    EXPECT_TRUE(o.x >= frame.x && o.y >= frame.y && o.x + o.w <= frame.x + frame.w &&
+                o.y + o.h <= frame.y + frame.h)
+        << "object " << i;
+  }
+  shutdown_dialog(player);
+  active_dialog = nullptr;
+  about_dialog[ABOUT_PICTURE_1].dp = nullptr;
+  about_dialog[ABOUT_PICTURE_0].dp = nullptr;
+  unload_data_file();
 }
 
 TEST_F(Dialogs, ClearingEmptiesEveryTextBuffer) {

@@ -163,4 +163,57 @@ TEST(LangTable, ClearForgetsAndShippedFileLoads) {
   for (char* e : table) EXPECT_EQ(e, nullptr);
 }
 
+// Newer files carry further entries after the 86; older ones still load,
+// leaving those null, and what comes after the further entries is ignored.
+TEST_F(LangLoad, FurtherEntriesAreReadAsFarAsTheFileGoes) {
+  for (int extra : {0, 1, 3, int{LANG_MORE_COUNT}, LANG_MORE_COUNT + 4}) {
+    SCOPED_TRACE(::testing::Message() << extra << " entries after the 86");
+    Table table;
+    char* more[LANG_MORE_COUNT];
+    for (char*& e : more) e = nullptr;
+    const std::string path = dir.write("more.sarnix_lang", language_file(LANG_ENTRY_COUNT + extra));
+    ASSERT_EQ(lang_load(path.c_str(), table.entries, more), 0);
+    EXPECT_EQ(utf8_of(table.entries[LANG_ENTRY_COUNT - 1]), entry_text(LANG_ENTRY_COUNT - 1));
+    for (int i = 0; i < LANG_MORE_COUNT; ++i) {
+      if (i < extra) {
+        ASSERT_NE(more[i], nullptr) << i;
+        EXPECT_EQ(utf8_of(more[i]), entry_text(LANG_ENTRY_COUNT + i));
+      } else {
+        EXPECT_EQ(more[i], nullptr) << i;
+      }
+    }
+    // Loading another file replaces them, also with none; a failure leaves
+    // none behind.
+    const std::string old = dir.write("old.sarnix_lang", language_file(LANG_ENTRY_COUNT));
+    ASSERT_EQ(lang_load(old.c_str(), table.entries, more), 0);
+    for (char* e : more) EXPECT_EQ(e, nullptr);
+    ASSERT_EQ(lang_load(path.c_str(), table.entries, more), 0);
+    const std::string short_file = dir.write("short.sarnix_lang", language_file(40));
+    EXPECT_EQ(lang_load(short_file.c_str(), table.entries, more), -3);
+    for (char* e : more) EXPECT_EQ(e, nullptr);
+    lang_free_more(more);
+  }
+}
+
+TEST(LangTable, TheShippedFilesHaveEveryFurtherEntry) {
+  for (const char* name : {"default.sarnix_lang", "deutsch.sarnix_lang"}) {
+    SCOPED_TRACE(name);
+    const std::string path = std::string(TALVORIC_DEFAULT_LANG).substr(
+                                 0, std::string(TALVORIC_DEFAULT_LANG).find_last_of('/') + 1) +
+                             name;
+    char* table[LANG_ENTRY_COUNT];
+    char* more[LANG_MORE_COUNT];
+    lang_clear(table);
+    lang_clear_more(more);
+    ASSERT_EQ(lang_load(path.c_str(), table, more), 0);
+    for (char* e : more) {
+      ASSERT_NE(e, nullptr);
+      EXPECT_FALSE(utf8_of(e).empty());
+    }
+    EXPECT_NE(utf8_of(more[LANG_MORE_SKIPPED_MANY]).find("%d"), std::string::npos);
+    lang_free(table);
+    lang_free_more(more);
+  }
+}
+
 }  // namespace

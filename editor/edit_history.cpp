@@ -1,0 +1,109 @@
+// The editor's history of the document: recording, undo and redo, the
+// saved state, and the keys that reach them from main_dialog.
+#include "editor/edit_history.h"
+
+#include "document/ca_list.h"
+#include "editor/controls.h"
+#include "editor/error_box.h"
+#include "editor/gui_state.h"
+#include "editor/panel.h"
+#include "editor/preview.h"
+#include "resources/dialogs.h"
+
+namespace {
+
+CA_HISTORY history;
+
+// Puts the document, the list and everything that shows them back to a
+// state of the history. False, with nothing changed, when the document
+// could not be rebuilt.
+bool show_state(const CA_LIST_STATE& state, const CA_HISTORY_VIEW& view) {
+  const int w = document.get_width();
+  const int h = document.get_height();
+  if (document.restore_state(state) != 0) return false;
+  DIALOG& list = main_dialog[MAIN_LIST];
+  list.d1 = view.selected;
+  list.d2 = view.first_row;
+  // The panel is about to show the restored values; what was typed into a
+  // field and not committed belongs to a document that is gone.
+  armed_change = 0;
+  if (document.get_width() != w || document.get_height() != h) create_canvas_bitmap();
+  refresh_panel();
+  if (auto_render) render_preview();
+  return true;
+}
+
+void report_no_memory() {
+  critical_box_ascii("ERROR!", "not enough memory to rebuild the document", "for undo or redo",
+                     "(click or press esc)", KEY_ESC);
+}
+
+}  // namespace
+
+CA_HISTORY_VIEW list_view() {
+  DIALOG& list = main_dialog[MAIN_LIST];
+  // Asking the list first keeps its rows within the document, as the list
+  // itself would before using them.
+  list.proc(MSG_GET_SELECTION, &list, 0);
+  return CA_HISTORY_VIEW{list.d1, list.d2};
+}
+
+void restart_history() { history.restart(document.capture_state()); }
+
+bool record_edit(const CA_HISTORY_VIEW& before) {
+  return history.commit(document.capture_state(&history.current()), before, list_view());
+}
+
+bool record_edit() { return record_edit(list_view()); }
+
+bool undo_edit() {
+  CA_HISTORY_VIEW view;
+  const CA_LIST_STATE* const state = history.undo(&view);
+  if (state == nullptr) return false;
+  if (!show_state(*state, view)) {
+    history.redo(nullptr);
+    report_no_memory();
+    return false;
+  }
+  return true;
+}
+
+bool redo_edit() {
+  CA_HISTORY_VIEW view;
+  const CA_LIST_STATE* const state = history.redo(&view);
+  if (state == nullptr) return false;
+  if (!show_state(*state, view)) {
+    history.undo(nullptr);
+    report_no_memory();
+    return false;
+  }
+  return true;
+}
+
+void mark_document_saved() { history.mark_saved(); }
+
+bool document_unsaved() { return history.modified(); }
+
+unsigned long document_revision() { return history.revision(); }
+
+const CA_HISTORY& edit_history() { return history; }
+
+int history_key(int scancode, int shifts) {
+  if ((shifts & KB_CTRL_FLAG) == 0 || (shifts & KB_ALT_FLAG) != 0) return 0;
+  const bool shift = (shifts & KB_SHIFT_FLAG) != 0;
+  if (scancode == KEY_Z) return shift ? 1 : -1;
+  if (scancode == KEY_Y && !shift) return 1;
+  return 0;
+}
+
+int d_history_keys_proc(int msg, DIALOG* d, int c) {
+  if (msg == MSG_XCHAR) {
+    const int step = history_key((c >> 8) & 0xff, key_shifts);
+    if (step == 0) return D_O_K;
+    // The key is used even when there is nothing to undo: it has no other
+    // meaning here.
+    if (step < 0 ? undo_edit() : redo_edit()) return D_USED_CHAR | D_REDRAW;
+    return D_USED_CHAR;
+  }
+  return d_yield_proc(msg, d, c);
+}

@@ -1,0 +1,62 @@
+// The editor's history of the one document: every change the user makes is
+// recorded here as one step, undo and redo give the steps back, and the
+// document counts as unsaved exactly while it differs from what was last
+// saved (or made new, or opened).
+//
+// Whatever changes the document records the change right after it:
+// the dialog runner after each applied change id, the canvas tools after
+// a release, the attractor list after moving a row. A record that finds the
+// document as it was adds no step.
+//
+// For anyone who keeps a copy of the document (recovery copies): the
+// revision changes with every change, undo, redo, new document and open;
+// document_unsaved() says whether the file on disk is behind.
+#pragma once
+
+#include <allegro.h>
+
+#include "document/ca_history.h"
+
+// The attractor list's selection and first visible row as the list itself
+// would use them now.
+CA_HISTORY_VIEW list_view();
+
+// After a new document or an open: the document as it is now is where undo
+// stops, and it counts as saved.
+void restart_history();
+
+// After something may have changed the document: adds one step when it did.
+// before is the list's view from before the change (default: as it is now).
+// True when a step was added.
+bool record_edit(const CA_HISTORY_VIEW& before);
+bool record_edit();
+
+// One step back or forward: the document, the list's selection and scroll,
+// the field panel, the canvas size and (when automatic) the preview as they
+// were. Text typed into a field and not committed is dropped. False when
+// there is no such step (or no memory to rebuild the document, after a box
+// that says so).
+bool undo_edit();
+bool redo_edit();
+
+// After a successful save: the document as it is now is what the file holds.
+void mark_document_saved();
+
+// The document differs from what was last saved, made new or opened.
+bool document_unsaved();
+
+// Changes with every change, undo, redo, new document and open.
+unsigned long document_revision();
+
+// The history itself, for tests and for whoever needs its counts.
+const CA_HISTORY& edit_history();
+
+// Which history key a key press is: -1 undo (Ctrl+Z), 1 redo (Ctrl+Y,
+// Ctrl+Shift+Z), 0 neither. scancode and shifts as the library gives them
+// (KB_CTRL_FLAG, KB_SHIFT_FLAG, KB_ALT_FLAG).
+int history_key(int scancode, int shifts);
+
+// main_dialog's idle object: the library's yield procedure, which also
+// takes Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z that no focused object used, so
+// undo and redo work wherever the focus is.
+int d_history_keys_proc(int msg, DIALOG* d, int c);

@@ -1,0 +1,422 @@
+// The edit history in the running editor: every kind of change marks the
+// document unsaved and is one step that undo and redo take back and give
+// again, a change that changes nothing is no step, undo shows the list and
+// panel as they were, the keys work wherever the focus is, and the window
+// title follows the document.
+#include <gtest/gtest.h>
+
+#include <allegro.h>
+
+#include <functional>
+#include <string>
+
+#include "app/document_title.h"
+#include "app/file_flows.h"
+#include "app/main_loop.h"
+#include "app/main_loop_internal.h"
+#include "app/paths.h"
+#include "document/ca_list.h"
+#include "document/render.h"
+#include "editor/canvas.h"
+#include "editor/edit_history.h"
+#include "editor/panel.h"
+#include "editor/preview.h"
+#include "editor/window_title.h"
+#include "model/ca_global.h"
+#include "resources/dialogs.h"
+#include "tests/editor_fixture.h"
+
+namespace {
+
+const auto* const xvfb_env = ::testing::AddGlobalTestEnvironment(new XvfbAllegro);
+
+// Row 0 a point, 1 a polynomial, 2 an ellipse, 3 a ring: between them every
+// row of the panel and every canvas tool has something to change.
+const char* const kLines[] = {
+    "POINT,ATTRACT,255,128,0,1.0,1.0,0.5,0.5,0.1",
+    "POLYNOMIAL,ATTRACT,255,255,255,1,1,0.5,0.5,0.125,0,0.1,TOFUNCTIONVALUE,2,1,2,3",
+    "ELLIPSE,ABSORB,0,0,255,0.5,2,0.25,0.75,0.2,0.1,30,0.05",
+    "CIRCLE,ATTRACT,0,255,0,1,1,0.5,0.5,0.2,0.1",
+};
+
+class EditHistory : public EditorScreen {
+ protected:
+  void SetUp() override {
+    EditorScreen::SetUp();
+    if (IsSkipped()) return;
+    auto_render = false;
+    active_dialog = nullptr;
+    clear_paths();
+    document.set_name(u"Dawn");
+    document.set_description(u"first light");
+    for (const char* line : kLines) ASSERT_EQ(document.add_line(line), 0) << line;
+    ASSERT_EQ(create_canvas_bitmap(), 0);
+    select(0, 0);
+    restart_history();
+  }
+  void TearDown() override {
+    key_shifts = 0;
+    clear_keybuf();
+    active_dialog = nullptr;
+    clear_paths();
+    EditorScreen::TearDown();
+  }
+
+  // Selects a row as a click would, with the panel showing it.
+  static void select(int row, int first_row) {
+    main_dialog[MAIN_LIST].d1 = row;
+    main_dialog[MAIN_LIST].d2 = first_row;
+    refresh_panel();
+  }
+
+  // What a control does when it commits: posts its change id, which the
+  // runner applies after the library's step.
+  static void post(int change) {
+    pending_change = change;
+    apply_pending_change();
+  }
+
+  static void type_into(DIALOG* dialog, int field, const std::string& text) {
+    const bool document_text =
+        dialog == main_dialog && (field == MAIN_NAME || field == MAIN_DESCRIPTION);
+    set_gui_text(field_text(dialog, field), document_text ? DOCUMENT_TEXT_SIZE : NUMBER_TEXT_SIZE,
+                 text);
+  }
+
+  static void commit_field(int field, const std::string& text) {
+    type_into(main_dialog, field, text);
+    post(field);
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Every kind of change
+
+struct Change {
+  const char* what;
+  int row;                     // the selected row when it happens
+  std::function<void()> make;  // the change, the way the editor makes it
+};
+
+TEST_F(EditHistory, EveryKindOfChangeIsOneStepThatUndoAndRedoTakeBackAndGiveAgain) {
+  const Change changes[] = {
+      {"name", 0, [] { commit_field(MAIN_NAME, "Dusk"); }},
+      {"description", 0, [] { commit_field(MAIN_DESCRIPTION, "last light"); }},
+      {"strength", 0, [] { commit_field(MAIN_STRENGTH, "0.25"); }},
+      {"exponent", 0, [] { commit_field(MAIN_EXPONENT, "3"); }},
+      {"position x", 0, [] { commit_field(MAIN_POS_X, "0.125"); }},
+      {"position y", 0, [] { commit_field(MAIN_POS_Y, "0.875"); }},
+      {"size", 0, [] { commit_field(MAIN_SIZE, "0.3"); }},
+      {"ellipse width", 2, [] { commit_field(MAIN_EXTENT, "0.4"); }},
+      {"ellipse height", 2, [] { commit_field(MAIN_SIZE_Y, "0.6"); }},
+      {"angle", 2, [] { commit_field(MAIN_ANGLE, "45"); }},
+      {"ring size", 3, [] { commit_field(MAIN_EXTENT, "0.33"); }},
+      {"degree", 1, [] { commit_field(MAIN_DEGREE, "3"); }},
+      {"x unit", 1, [] { commit_field(MAIN_X_UNIT, "0.5"); }},
+      {"coefficients", 1,
+       [] {
+         edit_coefficients[0] = 0.75;
+         post(MAIN_COEFFICIENTS);
+       }},
+      {"distance mode", 1,
+       [] {
+         distance_dialog[CHOOSER_LIST].d1 = 1;
+         post(MAIN_DISTANCE);
+       }},
+      {"type", 0,
+       [] {
+         type_dialog[CHOOSER_LIST].d1 = CA_TYPE_CIRCLE;
+         post(MAIN_TYPE);
+       }},
+      {"mode", 0,
+       [] {
+         mode_dialog[CHOOSER_LIST].d1 = CA_MODE_ABSORB;
+         post(MAIN_MODE);
+       }},
+      {"colour", 0,
+       [] {
+         colour_dialog[COLOUR_RED].d2 = 10;
+         colour_dialog[COLOUR_GREEN].d2 = 20;
+         colour_dialog[COLOUR_BLUE].d2 = 30;
+         post(MAIN_COLOUR);
+       }},
+      {"canvas size", 0,
+       [] {
+         type_into(canvas_size_dialog, CANVAS_SIZE_WIDTH, "100");
+         type_into(canvas_size_dialog, CANVAS_SIZE_HEIGHT, "50");
+         post(MAIN_CANVAS_SIZE);
+       }},
+      {"add", 1, [] { post(MAIN_ADD); }},
+      {"duplicate", 2, [] { post(MAIN_DUPLICATE); }},
+      {"delete", 1, [] { post(MAIN_DELETE); }},
+      {"move tool", 0, [] { EXPECT_TRUE(canvas_move_tool(32, 200, 0)); }},
+      {"size tool", 0, [] { EXPECT_TRUE(canvas_size_tool(300, 10, 0)); }},
+      {"stretch tool", 2, [] { EXPECT_TRUE(canvas_extent_tool(10, 10, 2)); }},
+      {"ring tool", 3, [] { EXPECT_TRUE(canvas_extent_tool(10, 10, 3)); }},
+      {"turn tool", 2, [] { EXPECT_TRUE(canvas_angle_tool(300, 230, 2)); }},
+      {"row down", 0, [] { object_message(&main_dialog[MAIN_LIST], MSG_MOVE_DOWN, 0); }},
+      {"row up", 3, [] { object_message(&main_dialog[MAIN_LIST], MSG_MOVE_UP, 0); }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    document.clear();
+    document.set_name(u"Dawn");
+    for (const char* line : kLines) ASSERT_EQ(document.add_line(line), 0);
+    select(c.row, 0);
+    restart_history();
+    const CA_LIST_STATE before = document.capture_state();
+
+    c.make();
+    const CA_LIST_STATE after = document.capture_state();
+    ASSERT_FALSE(after.same_as(before)) << "the change changed nothing";
+    EXPECT_TRUE(document_unsaved());
+    EXPECT_EQ(edit_history().undo_steps(), 1u);
+
+    ASSERT_TRUE(undo_edit());
+    EXPECT_TRUE(document.capture_state().same_as(before));
+    EXPECT_FALSE(document_unsaved());
+    EXPECT_EQ(main_dialog[MAIN_LIST].d1, c.row);
+    EXPECT_FALSE(undo_edit());
+
+    ASSERT_TRUE(redo_edit());
+    EXPECT_TRUE(document.capture_state().same_as(after));
+    EXPECT_TRUE(document_unsaved());
+    EXPECT_FALSE(redo_edit());
+  }
+}
+
+TEST_F(EditHistory, AChangeThatLeavesTheDocumentAsItWasIsNoStep) {
+  const Change changes[] = {
+      {"same name", 0, [] { commit_field(MAIN_NAME, "Dawn"); }},
+      {"same strength, written otherwise", 0, [] { commit_field(MAIN_STRENGTH, "1"); }},
+      {"same mode", 0,
+       [] {
+         mode_dialog[CHOOSER_LIST].d1 = CA_MODE_ATTRACT;
+         post(MAIN_MODE);
+       }},
+      {"same colour", 0,
+       [] {
+         colour_dialog[COLOUR_RED].d2 = 255;
+         colour_dialog[COLOUR_GREEN].d2 = 128;
+         colour_dialog[COLOUR_BLUE].d2 = 0;
+         post(MAIN_COLOUR);
+       }},
+      {"same canvas size", 0,
+       [] {
+         type_into(canvas_size_dialog, CANVAS_SIZE_WIDTH, "320");
+         type_into(canvas_size_dialog, CANVAS_SIZE_HEIGHT, "240");
+         post(MAIN_CANVAS_SIZE);
+       }},
+      {"the top row up", 0, [] { object_message(&main_dialog[MAIN_LIST], MSG_MOVE_UP, 0); }},
+      {"move to where it is", 0, [] { canvas_move_tool(160, 120, 0); }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    select(c.row, 0);
+    const unsigned long revision = document_revision();
+    c.make();
+    EXPECT_FALSE(document_unsaved());
+    EXPECT_EQ(edit_history().undo_steps(), 0u);
+    EXPECT_EQ(document_revision(), revision);
+  }
+}
+
+TEST_F(EditHistory, UndoShowsTheListAndPanelAsTheyWere) {
+  for (int i = 0; i < 12; ++i)
+    ASSERT_EQ(document.add_line("GLOBAL,ATTRACT," + std::to_string(i) + ",0,0,0.5"), 0);
+  select(9, 6);
+  restart_history();
+  post(MAIN_DELETE);
+  ASSERT_EQ(document.count(), 15);
+
+  // Elsewhere in the list, with the strength field typed into but not
+  // committed.
+  select(2, 0);
+  type_into(main_dialog, MAIN_STRENGTH, "0.9");
+  armed_change = MAIN_STRENGTH;
+
+  ASSERT_TRUE(undo_edit());
+  EXPECT_EQ(document.count(), 16);
+  EXPECT_EQ(main_dialog[MAIN_LIST].d1, 9);
+  EXPECT_EQ(main_dialog[MAIN_LIST].d2, 6);
+  EXPECT_EQ(document.get(9)->get_r(), 5);  // "GLOBAL,ATTRACT,5,..." is back
+  EXPECT_EQ(ascii_string(field_text(main_dialog, MAIN_STRENGTH)), "0.50000000");
+  EXPECT_EQ(armed_change, 0) << "the typed text was dropped with the panel's refresh";
+
+  // Redo shows the list as the delete left it.
+  ASSERT_TRUE(redo_edit());
+  EXPECT_EQ(document.count(), 15);
+  EXPECT_EQ(main_dialog[MAIN_LIST].d1, 9);
+  EXPECT_EQ(document.get(9)->get_r(), 6);
+}
+
+TEST_F(EditHistory, UndoOfACanvasSizeRemakesTheCanvasAndRendersWhenAutomatic) {
+  auto_render = true;
+  type_into(canvas_size_dialog, CANVAS_SIZE_WIDTH, "64");
+  type_into(canvas_size_dialog, CANVAS_SIZE_HEIGHT, "48");
+  post(MAIN_CANVAS_SIZE);
+  ASSERT_EQ(canvas_bitmap->w, 64);
+  post(MAIN_DELETE);  // the point at row 0
+
+  ASSERT_TRUE(undo_edit());
+  ASSERT_TRUE(undo_edit());
+  ASSERT_NE(canvas_bitmap, nullptr);
+  EXPECT_EQ(canvas_bitmap->w, 320);
+  EXPECT_EQ(canvas_bitmap->h, 240);
+  EXPECT_EQ(ascii_string(field_text(canvas_size_dialog, CANVAS_SIZE_WIDTH)), "320");
+
+  // The preview is the picture of the document as it is again.
+  BITMAP* const expected = create_bitmap(320, 240);
+  ASSERT_NE(expected, nullptr);
+  CA_TARGET target(expected);
+  ASSERT_EQ(document.render_all(target, 0.0, nullptr, 250.0, nullptr, 250.0), 0);
+  CA_TARGET shown(canvas_bitmap);
+  int differing = 0;
+  for (int y = 0; y < 240; y += 3)
+    for (int x = 0; x < 320; x += 3) differing += shown.get_rgb(x, y) != target.get_rgb(x, y);
+  EXPECT_EQ(differing, 0);
+  destroy_bitmap(expected);
+}
+
+TEST_F(EditHistory, ANewDocumentStartsAnEmptyHistory) {
+  post(MAIN_ADD);
+  ASSERT_TRUE(undo_edit());
+  ASSERT_EQ(edit_history().redo_steps(), 1u);
+  post(MAIN_DELETE);
+  ASSERT_TRUE(document_unsaved());
+  // What New does once the question is answered.
+  start_new_document();
+  EXPECT_FALSE(document_unsaved());
+  EXPECT_EQ(edit_history().undo_steps(), 0u);
+  EXPECT_EQ(edit_history().redo_steps(), 0u);
+  EXPECT_FALSE(undo_edit());
+}
+
+// ---------------------------------------------------------------------------
+// The keys, through the library's dialog engine
+
+class HistoryKeys : public EditHistory {
+ protected:
+  // One key through one step of the engine, with the modifiers held.
+  static void press(DIALOG_PLAYER* player, int scancode, int character, int shifts) {
+    key_shifts = shifts;
+    simulate_ukeypress(character, scancode);
+    ASSERT_TRUE(keypressed());
+    update_dialog(player);
+    EXPECT_FALSE(keypressed());
+    key_shifts = 0;
+  }
+};
+
+TEST_F(HistoryKeys, UndoAndRedoWorkWhereverTheFocusIs) {
+  const struct {
+    const char* what;
+    int focus;
+  } focuses[] = {
+      {"nothing", -1},         {"the name field", MAIN_NAME}, {"a number field", MAIN_STRENGTH},
+      {"the list", MAIN_LIST}, {"the preview", MAIN_CANVAS},  {"a button", MAIN_ADD}};
+  // Keys go where the focus is, not to what the pointer rests on.
+  const int mouse_focus = gui_mouse_focus;
+  gui_mouse_focus = FALSE;
+  for (const auto& f : focuses) {
+    SCOPED_TRACE(f.what);
+    select(0, 0);
+    restart_history();
+    const CA_LIST_STATE start = document.capture_state();
+    commit_field(MAIN_STRENGTH, "0.5");
+    post(MAIN_DELETE);
+    const CA_LIST_STATE end = document.capture_state();
+
+    DIALOG_PLAYER* const player = init_dialog(main_dialog, f.focus);
+    ASSERT_NE(player, nullptr);
+    press(player, KEY_Z, 26, KB_CTRL_FLAG);
+    press(player, KEY_Z, 26, KB_CTRL_FLAG);
+    EXPECT_TRUE(document.capture_state().same_as(start));
+    EXPECT_EQ(ascii_string(field_text(main_dialog, MAIN_NAME)), "Dawn") << "nothing typed";
+    press(player, KEY_Y, 25, KB_CTRL_FLAG);
+    press(player, KEY_Z, 26, KB_CTRL_FLAG | KB_SHIFT_FLAG);
+    EXPECT_TRUE(document.capture_state().same_as(end));
+    // Without Ctrl the letters are no history keys.
+    press(player, KEY_Z, 'z', 0);
+    EXPECT_TRUE(document.capture_state().same_as(end));
+    EXPECT_EQ(player->focus_obj, f.focus);
+    shutdown_dialog(player);
+    pending_change = 0;
+    armed_change = 0;
+  }
+  gui_mouse_focus = mouse_focus;
+}
+
+TEST(HistoryKeyOf, OnlyCtrlZYAndCtrlShiftZ) {
+  EXPECT_EQ(history_key(KEY_Z, KB_CTRL_FLAG), -1);
+  EXPECT_EQ(history_key(KEY_Y, KB_CTRL_FLAG), 1);
+  EXPECT_EQ(history_key(KEY_Z, KB_CTRL_FLAG | KB_SHIFT_FLAG), 1);
+  EXPECT_EQ(history_key(KEY_Z, KB_CTRL_FLAG | KB_NUMLOCK_FLAG), -1);
+  EXPECT_EQ(history_key(KEY_Z, 0), 0);
+  EXPECT_EQ(history_key(KEY_Y, KB_SHIFT_FLAG), 0);
+  EXPECT_EQ(history_key(KEY_Z, KB_CTRL_FLAG | KB_ALT_FLAG), 0);
+  EXPECT_EQ(history_key(KEY_X, KB_CTRL_FLAG), 0);
+}
+
+// ---------------------------------------------------------------------------
+// The window title
+
+TEST(DocumentTitle, NameAndMark) {
+  const std::string program = main_window_title;
+  char path[PATH_SIZE];
+  set_gui_text(path, PATH_SIZE, "");
+  EXPECT_EQ(document_title(path, false), program + " - untitled");
+  EXPECT_EQ(document_title(path, true), program + " - untitled *");
+  set_gui_text(path, PATH_SIZE, "/home/me/work/sunset.mivo");
+  EXPECT_EQ(document_title(path, false), program + " - sunset.mivo");
+  EXPECT_EQ(document_title(path, true), program + " - sunset.mivo *");
+
+  // A long name gives way in the middle; the mark stays.
+  const std::string long_name = "a-very-" + std::string(200, 'x') + "-long-name.mivo";
+  set_gui_text(path, PATH_SIZE, "/tmp/" + long_name);
+  const std::string title = document_title(path, true);
+  EXPECT_EQ(title.size(), static_cast<size_t>(DOCUMENT_TITLE_MAX));
+  EXPECT_EQ(title.substr(0, program.size() + 10), program + " - a-very-");
+  EXPECT_EQ(title.substr(title.size() - 17), "-long-name.mivo *");
+  EXPECT_NE(title.find("..."), std::string::npos);
+}
+
+// A dialog whose only object closes it at its second idle message: one
+// whole frame of the runner.
+struct OneFrame {
+  static int idles;
+  static int proc(int msg, DIALOG*, int) {
+    if (msg != MSG_IDLE) return D_O_K;
+    return ++idles == 2 ? D_CLOSE : D_O_K;
+  }
+  static int run() {
+    DIALOG dialog[] = {
+        {proc, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
+        {nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
+    };
+    idles = 0;
+    return run_dialog(dialog, -1);
+  }
+};
+int OneFrame::idles = 0;
+
+TEST_F(EditHistory, TheTitleFollowsTheDocumentFromFrameToFrame) {
+  const std::string program = main_window_title;
+  OneFrame::run();
+  EXPECT_EQ(current_main_window_title(), program + " - untitled");
+
+  pending_change = MAIN_ADD;  // applied by the runner after its step
+  OneFrame::run();
+  EXPECT_EQ(current_main_window_title(), program + " - untitled *");
+
+  set_gui_text(project_path, PATH_SIZE, "/tmp/dawn.mivo");
+  mark_document_saved();  // what a successful save does
+  OneFrame::run();
+  EXPECT_EQ(current_main_window_title(), program + " - dawn.mivo");
+
+  ASSERT_TRUE(undo_edit());
+  OneFrame::run();
+  EXPECT_EQ(current_main_window_title(), program + " - dawn.mivo *");
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// Signals that ask the editor to end: the handler only records them, the
+// library's crash handlers are undone, and the exit watch ends a process
+// whose main thread does not come back, with the recovery copy written.
+// No display: the watch and the copy need none.
+#include "app/exit_signals.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "app/main_loop.h"
+#include "app/recovery.h"
+#include "document/ca_list.h"
+#include "document/recovery.h"
+#include "editor/edit_history.h"
+#include "editor/gui_state.h"
+#include "tests/temp_dir.h"
+
+namespace {
+
+bool pipe_readable() {
+  pollfd wake = {exit_signal_fd(), POLLIN, 0};
+  return poll(&wake, 1, 0) == 1;
+}
+
+void (*handler_of(int s))(int) {
+  struct sigaction now;
+  sigaction(s, nullptr, &now);
+  return now.sa_handler;
+}
+
+void first_stand_in(int) {}
+void second_stand_in(int) {}
+
+class ExitSignals : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    take_over_signals();
+    forget_exit_signal();
+  }
+  void TearDown() override { forget_exit_signal(); }
+};
+
+TEST_F(ExitSignals, AreRecordedAndTheProcessGoesOn) {
+  for (int s : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(s));
+    EXPECT_EQ(exit_signal(), 0);
+    EXPECT_FALSE(pipe_readable());
+    ASSERT_EQ(raise(s), 0);
+    EXPECT_EQ(exit_signal(), s);
+    EXPECT_EQ(exit_signal_code(), 128 + s);
+    EXPECT_TRUE(pipe_readable()) << "the exit watch wakes up";
+    forget_exit_signal();
+  }
+}
+
+TEST_F(ExitSignals, TheFirstOneCounts) {
+  raise(SIGHUP);
+  raise(SIGTERM);
+  EXPECT_EQ(exit_signal(), SIGHUP);
+  EXPECT_EQ(exit_signal_code(), 129);
+  forget_exit_signal();
+  EXPECT_EQ(exit_signal(), 0);
+  EXPECT_EQ(exit_signal_code(), 0);
+  EXPECT_FALSE(pipe_readable());
+}
+
+TEST(ExitSignalsTakeOver, PutsBackTheCrashHandlersThatWereThereBefore) {
+  // In a child, whose handlers the test may change at will.
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGSEGV, first_stand_in);
+    signal(SIGABRT, SIG_DFL);
+    remember_crash_handlers();
+    take_over_signals();
+    // What the library does when it starts.
+    signal(SIGSEGV, second_stand_in);
+    signal(SIGABRT, second_stand_in);
+    signal(SIGTERM, second_stand_in);
+    take_over_signals();
+    const bool back = handler_of(SIGSEGV) == first_stand_in && handler_of(SIGABRT) == SIG_DFL &&
+                      handler_of(SIGTERM) != second_stand_in && handler_of(SIGPIPE) == SIG_IGN;
+    _exit(back ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(ExitWatch, EndsAStuckEditorWithItsWorkKept) {
+  // The child stands for an editor whose main thread waits in a library
+  // dialog and never looks at the signal: the watch has to end it.
+  TempDir dir;
+  const char* const line = "POINT,ATTRACT, 255,128,0, 1.0,1.5, 0.3,0.6, 0.6";
+  const pid_t child = fork();
+  if (child == 0) {
+    take_over_signals();
+    start_exit_watch();
+    start_recovery(dir.path);
+    document.add_line(line);
+    record_edit();
+    follow_unsaved_mark();
+    for (;;) pause();
+  }
+
+  // The copy appears within the schedule, before any signal.
+  const std::string copy = process_tag(child) + ".mivo";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (dir.read(copy).empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+  ASSERT_EQ(kill(child, SIGTERM), 0);
+  int status = 0;
+  pid_t ended = 0;
+  while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the editor did not end after SIGTERM";
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+
+  CA_LIST expected;
+  ASSERT_EQ(expected.add_line(line), 0);
+  std::string bytes;
+  ASSERT_EQ(expected.project_text(bytes), 0);
+  EXPECT_EQ(dir.read(copy), bytes);
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+// Recovery copies in the editor, in process: the copy follows the unsaved
+// mark (a change updates it, a save or a discard removes it), and the offer
+// at start-up restores, discards or keeps the copies earlier editors left,
+// answered with simulated keys (tests/app/dialog_script.h).
+#include "app/recovery.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/exit_signals.h"
+#include "app/file_flows.h"
+#include "app/main_loop.h"
+#include "app/main_loop_internal.h"
+#include "app/paths.h"
+#include "document/ca_list.h"
+#include "document/recovery.h"
+#include "editor/controls.h"
+#include "editor/edit_history.h"
+#include "editor/gui_mode.h"
+#include "resources/data_file.h"
+#include "resources/menu_actions.h"
+#include "tests/app/dialog_script.h"
+#include "tests/editor_fixture.h"
+#include "tests/temp_dir.h"
+
+namespace {
+
+const auto* const xvfb_env = ::testing::AddGlobalTestEnvironment(new XvfbAllegro);
+
+const char* const kPoint = "POINT,ATTRACT, 255,128,0, 1.0,1.5, 0.3,0.6, 0.6";
+const char* const kGlobal = "GLOBAL,ATTRACT,20,40,60,1.0";
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// The tag of a process that has ended.
+std::string ended_process_tag() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  const std::string tag = process_tag(child);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return tag;
+}
+
+// The project bytes of a document with these texts, size and lines.
+std::string project_bytes(const std::u16string& name, int w, int h,
+                          const std::vector<std::string>& lines) {
+  CA_LIST list;
+  list.set_name(name);
+  list.set_width(w);
+  list.set_height(h);
+  for (const std::string& l : lines) EXPECT_EQ(list.add_line(l), 0);
+  std::string bytes;
+  EXPECT_EQ(list.project_text(bytes), 0);
+  return bytes;
+}
+
+std::string document_bytes() {
+  std::string bytes;
+  EXPECT_EQ(document.project_text(bytes), 0);
+  return bytes;
+}
+
+// The offer's question about the copy whose name holds the given text.
+std::function<bool()> offer_about(const std::string& name) {
+  return [name] {
+    const DIALOG* d = active_dialog;
+    return d != nullptr && d != main_dialog && d[1].dp != nullptr && d[2].dp != nullptr &&
+           ascii_string(static_cast<const char*>(d[1].dp)).rfind("Unsaved work of ", 0) == 0 &&
+           ascii_string(static_cast<const char*>(d[2].dp)).find(name) != std::string::npos;
+  };
+}
+
+class Recovery : public EditorScreen {
+ protected:
+  void SetUp() override {
+    EditorScreen::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    file_ext_clear();
+    ASSERT_EQ(file_ext_build(), 0);
+    clear_paths();
+    restart_history();  // the empty document counts as saved
+    pending_action = 0;
+    next_view = 0;
+    modal_active = false;
+    take_over_signals();
+    forget_exit_signal();
+    start_recovery(folder);
+  }
+  void TearDown() override {
+    stop_recovery();
+    forget_exit_signal();
+    file_ext_free();
+    clear_paths();
+    document.clear();
+    restart_history();
+    pending_action = 0;
+    next_view = 0;
+    modal_active = false;
+    active_dialog = nullptr;
+    EditorScreen::TearDown();
+  }
+
+  // A copy that an ended editor left, written at the given time.
+  std::string leave_copy(const std::string& bytes, const std::string& project, std::time_t when) {
+    make_private_folder(folder);
+    const std::string tag = ended_process_tag();
+    const std::string copy = folder + "/" + tag + ".mivo";
+    dir.write("state/" + tag + ".mivo", bytes);
+    if (!project.empty()) dir.write("state/" + tag + ".path", project);
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    utimensat(AT_FDCWD, copy.c_str(), times, 0);
+    return copy;
+  }
+
+  // The end of an editor that a signal ends: its copy is written at once.
+  static void end_as_on_a_signal() {
+    raise(SIGTERM);
+    finish_recovery();
+    forget_exit_signal();
+  }
+
+  // Runs the offer, answering the questions about the named copies in turn.
+  void offer(std::vector<std::pair<std::string, ScriptKey>> answers) {
+    std::vector<DialogStep> steps;
+    for (const auto& [name, k] : answers)
+      steps.push_back({"question about " + name, offer_about(name), {k}});
+    DialogScript script(std::move(steps), DialogScript::NO_BOX);
+    offer_recovery();
+    EXPECT_EQ(script.finish(), "");
+    EXPECT_FALSE(modal_active);
+    EXPECT_EQ(gui_get_screen(), gui_buffer) << "the dialogs draw into the GUI buffer again";
+  }
+
+  TempDir dir;
+  std::string folder = dir.file("state");
+};
+
+TEST_F(Recovery, AnAppliedChangeReachesTheCopyAndASaveRemovesIt) {
+  set_gui_text(field_text(main_dialog, MAIN_NAME), DOCUMENT_TEXT_SIZE, "Dawn");
+  pending_change = MAIN_NAME;
+  apply_pending_change();
+  ASSERT_TRUE(document_unsaved());
+  follow_unsaved_mark();
+  end_as_on_a_signal();
+  const std::string copy = recovery_copy_path();
+  ASSERT_EQ(read_file(copy), document_bytes());
+  EXPECT_EQ(document.get_name(), u"Dawn");
+
+  set_gui_text(project_path, PATH_SIZE, dir.file("dawn.mivo"));
+  EXPECT_EQ(flow_save(), D_O_K);
+  ASSERT_FALSE(document_unsaved());
+  follow_unsaved_mark();
+  EXPECT_FALSE(exists(copy)) << "saved work needs no copy";
+  EXPECT_EQ(dir.read("dawn.mivo"), document_bytes());
+}
+
+TEST_F(Recovery, ChangesGivenUpForANewDocumentOrTheEndTakeTheCopyAlong) {
+  for (int action : {ACTION_NEW, ACTION_EXIT}) {
+    SCOPED_TRACE(action == ACTION_NEW ? "new document" : "exit");
+    ASSERT_EQ(document.add_line(kPoint), 0);
+    record_edit();
+    set_gui_text(project_path, PATH_SIZE, "/home/u/sky.mivo");
+    follow_unsaved_mark();
+    end_as_on_a_signal();
+    const std::string copy = recovery_copy_path();
+    ASSERT_TRUE(exists(copy));
+    const std::string path_file = copy.substr(0, copy.size() - 5) + ".path";
+    EXPECT_EQ(read_file(path_file), "/home/u/sky.mivo");
+
+    // The question answered with Discard.
+    pending_action = action;
+    loop_position = {VIEW_SAVE_CHANGES, save_changes_dialog, -1, -1};
+    settle_pass(SAVE_CHANGES_DISCARD);
+    follow_unsaved_mark();
+    if (action == ACTION_EXIT) {
+      ASSERT_EQ(loop_position.dialog, nullptr) << "the loop ends";
+      finish_recovery();
+    }
+    EXPECT_FALSE(exists(copy));
+    EXPECT_FALSE(exists(path_file));
+    loop_position = {VIEW_NONE, nullptr, -1, -1};
+    quit_requested = false;
+    document.clear();
+    restart_history();
+  }
+}
+
+TEST_F(Recovery, ACopyThatCannotBeWrittenIsShownInABox) {
+  stop_recovery();
+  dir.write("blocked", "a file where the folder should be");
+  start_recovery(dir.file("blocked/talvoric"));
+  ASSERT_EQ(document.add_line(kPoint), 0);
+  record_edit();
+  follow_unsaved_mark();
+  end_as_on_a_signal();  // a write now, which fails
+
+  const int top = screen->h / 2 - 3 * text_height(gui_font);
+  clear_to_color(screen, makecol(0, 0, 0));
+  {
+    DialogScript script({}, DialogScript::THEN_BOX);
+    follow_unsaved_mark();
+    EXPECT_EQ(script.finish(), "");
+  }
+  EXPECT_EQ(getpixel(screen, 5, top), makecol(255, 0, 0)) << "the box's red top row";
+  EXPECT_FALSE(modal_active);
+}
+
+TEST_F(Recovery, EnterRestoresTheNewestCopyWithItsPathAndTheUnsavedMark) {
+  const std::string older_bytes = project_bytes(u"Older", 320, 240, {kGlobal});
+  const std::string newer_bytes = project_bytes(u"Dawn", 200, 100, {kPoint, kGlobal});
+  const std::string older = leave_copy(older_bytes, "", 1000);
+  const std::string newer = leave_copy(newer_bytes, dir.file("dawn.mivo"), 2000);
+
+  offer({{"dawn.mivo", key_enter()}});
+  EXPECT_EQ(document.get_name(), u"Dawn");
+  EXPECT_EQ(document.get_width(), 200);
+  EXPECT_EQ(document.count(), 2);
+  EXPECT_EQ(ascii_string(project_path), dir.file("dawn.mivo"));
+  EXPECT_TRUE(document_unsaved());
+  ASSERT_NE(canvas_bitmap, nullptr);
+  EXPECT_EQ(canvas_bitmap->w, 200) << "the preview has the restored size";
+
+  EXPECT_FALSE(exists(newer)) << "the restored copy lives on as this editor's own";
+  EXPECT_EQ(read_file(recovery_copy_path()), newer_bytes);
+  EXPECT_TRUE(exists(older)) << "one restore a start: the older copy waits for the next";
+
+  // The restore is one step: undo gives back the document it replaced.
+  ASSERT_TRUE(undo_edit());
+  EXPECT_EQ(document.count(), -1);
+  EXPECT_FALSE(document_unsaved());
+  follow_unsaved_mark();
+  EXPECT_FALSE(exists(recovery_copy_path()));
+}
+
+TEST_F(Recovery, TheSecondButtonDiscardsAndEscapeKeepsTheRest) {
+  const std::string older = leave_copy(project_bytes(u"Older", 320, 240, {kGlobal}), "", 1000);
+  const std::string newer = leave_copy(project_bytes(u"Newer", 320, 240, {kPoint}), "", 2000);
+
+  offer({{"Newer", {'d', KEY_D}}, {"Older", key_escape()}});
+  EXPECT_FALSE(exists(newer)) << "discarded";
+  EXPECT_TRUE(exists(older)) << "Esc decides nothing";
+  EXPECT_EQ(document.count(), -1) << "the new document stays";
+  EXPECT_FALSE(document_unsaved());
+  EXPECT_FALSE(exists(recovery_copy_path()));
+
+  offer({{"Older", {'d', KEY_D}}});
+  EXPECT_FALSE(exists(older));
+  offer({});  // nothing left: nothing is asked
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// Where the shipped files are looked for: the order of the places, and which
+// of them holds a usable file.
+#include "resources/data_search.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/temp_dir.h"
+
+namespace {
+
+using Folders = std::vector<std::string>;
+
+struct FoldersCase {
+  const char* what;
+  std::string current, executable;
+  Folders expected;
+};
+
+TEST(DataSearchFolders, CurrentFolderThenBesideTheProgramThenItsShareFolder) {
+  const FoldersCase cases[] = {
+      {"installed", "/home/ann", "/usr/bin/talvoric",
+       {"/home/ann/", "/usr/bin/", "/usr/share/talvoric/"}},
+      {"run folder as current folder", "/src/build/run", "/src/build/run/talvoric",
+       {"/src/build/run/", "/src/build/share/talvoric/"}},
+      {"started from the prefix's share folder", "/opt/t/share/talvoric", "/opt/t/bin/talvoric",
+       {"/opt/t/share/talvoric/", "/opt/t/bin/"}},
+      {"root folder", "/", "/usr/local/bin/talvoric",
+       {"/", "/usr/local/bin/", "/usr/local/share/talvoric/"}},
+      {"steps in the names", "/a/./b/../c", "/p/q/../bin/talvoric",
+       {"/a/c/", "/p/bin/", "/p/share/talvoric/"}},
+      {"unknown program", "/home/ann", "", {"/home/ann/"}},
+      {"relative program name", "/home/ann", "bin/talvoric", {"/home/ann/"}},
+      {"unknown current folder", "", "/usr/bin/talvoric",
+       {"./", "/usr/bin/", "/usr/share/talvoric/"}},
+  };
+  for (const FoldersCase& c : cases)
+    EXPECT_EQ(data_search_folders(c.current, c.executable), c.expected) << c.what;
+}
+
+TEST(DataSearchFolders, ThisProcessStartsWithItsCurrentFolderAndKnowsItsProgram) {
+  const Folders folders = data_search_folders();
+  ASSERT_GE(folders.size(), 2u);
+  EXPECT_EQ(folders[0], std::filesystem::current_path().lexically_normal().string() + "/");
+  const std::string program = executable_path();
+  ASSERT_FALSE(program.empty());
+  EXPECT_TRUE(std::filesystem::equivalent(program, "/proc/self/exe"));
+  const std::string beside = std::filesystem::path(program).parent_path().string() + "/";
+  EXPECT_NE(std::find(folders.begin(), folders.end(), beside), folders.end());
+}
+
+TEST(FindInFolders, TheFirstFolderWithAReadablePlainFileWins) {
+  TempDir dir;
+  for (const char* f : {"a", "b", "c", "d"}) std::filesystem::create_directory(dir.file(f));
+  const Folders folders = {dir.file("a") + "/", dir.file("b") + "/", dir.file("c") + "/",
+                           dir.file("d") + "/"};
+  EXPECT_EQ(find_in_folders(folders, "mivodata.dat"), "") << "in none";
+
+  dir.write("d/mivodata.dat", "last");
+  EXPECT_EQ(find_in_folders(folders, "mivodata.dat"), dir.file("d/mivodata.dat"));
+  dir.write("c/mivodata.dat", "third");
+  EXPECT_EQ(find_in_folders(folders, "mivodata.dat"), dir.file("c/mivodata.dat"));
+
+  // A folder of that name is no data file: the search goes on past it.
+  std::filesystem::create_directory(dir.file("a/mivodata.dat"));
+  EXPECT_EQ(find_in_folders(folders, "mivodata.dat"), dir.file("c/mivodata.dat"));
+
+  // Nor is a file that cannot be read (root reads everything, so only
+  // where the test does not run as root).
+  dir.write("b/mivodata.dat", "second");
+  if (geteuid() != 0) {
+    chmod(dir.file("b/mivodata.dat").c_str(), 0);
+    EXPECT_EQ(find_in_folders(folders, "mivodata.dat"), dir.file("c/mivodata.dat"));
+    chmod(dir.file("b/mivodata.dat").c_str(), 0644);
+  }
+  EXPECT_EQ(find_in_folders(folders, "mivodata.dat"), dir.file("b/mivodata.dat"));
+
+  // A link to a plain file counts as the file.
+  std::filesystem::remove(dir.file("a/mivodata.dat"));
+  std::filesystem::create_symlink(dir.file("d/mivodata.dat"), dir.file("a/mivodata.dat"));
+  EXPECT_EQ(find_in_folders(folders, "mivodata.dat"), dir.file("a/mivodata.dat"));
+  EXPECT_EQ(find_in_folders(folders, "default.sarnix_lang"), "") << "another name";
+}
+
+}  // namespace
