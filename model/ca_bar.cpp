@@ -61,7 +61,7 @@ double CA_BAR::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) 
         const bool out = across - margin > radius;
         const bool centre = (dx == 0.0) & (dy == 0.0);
         d[i] = out ? HUGE_VAL : across;
-        margins[i] = out | centre ? 0.0 : margin;
+        margins[i] = (out | centre) ? 0.0 : margin;
       }
       return true;
     }

@@ -69,7 +69,7 @@ class CA_POINT : public CA_GLOBAL {
       for (int i = 0; i < count; ++i) {
         const double di = d[i];
         const double w = (1.0 - di / rad) * str;
-        weights[i] = (rad >= di) & (di != rad) ? w : 0.0;
+        weights[i] = ((rad >= di) & (di != rad)) ? w : 0.0;
       }
       return;
     }
@@ -101,7 +101,7 @@ class CA_POINT : public CA_GLOBAL {
       weights[i] = w;
       const double error =
           size * (m / rad) * (1.0 + 0x1p-39) + (std::fabs(w) + 4.0 * size) * 0x1p-50;
-      errors[i] = unknown ? -1.0 : (inside & !exact ? error : 0.0);
+      errors[i] = unknown ? -1.0 : ((inside & !exact) ? error : 0.0);
     }
   }
   // fade_row for a square fade, with q x q for pow(q, 2), which lies within
