@@ -6,9 +6,9 @@
 //
 // The picture has the document's size, or the size given, each side limited
 // to 1..4096 pixels as in the editor's image export. An empty document gives
-// the empty-canvas picture. The picture is rendered a band of rows at a time
-// and each band written before the next is rendered, so a big picture is
-// never held whole. It goes to a temporary file beside its output and is
+// the empty-canvas picture. The picture is rendered in one go and written a
+// band of rows at a time as the render draws them, so a big picture is never
+// held whole. It goes to a temporary file beside its output and is
 // renamed over it once complete, so an interrupted or failed run never leaves
 // a partial picture. Exit codes: 0 done, 1 failure (of any file), 2 usage,
 // 130 interrupted.
@@ -25,12 +25,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "document/ca_list.h"
-#include "document/ca_target.h"
+#include "document/ca_stream_raster.h"
 #include "document/picture_stream.h"
 #include "document/render.h"
 #include "document/replace_file.h"
@@ -231,12 +233,14 @@ std::string write_failure(int err, const std::string& library_message = std::str
   return reason;
 }
 
-// Pixels still to render after the band being rendered now.
-long long pixels_after_band = 0;
+// The picture being written, so that the progress callback can stop a
+// render whose rows can no longer be written.
+const CA_STREAM_RASTER* streaming = nullptr;
 
 bool pixel_progress(int remaining) {
   if (interrupted) return false;
-  progress.draw_pixels(remaining + pixels_after_band);
+  if (streaming != nullptr && streaming->failed()) return false;
+  progress.draw_pixels(remaining);
   return true;
 }
 
@@ -262,12 +266,11 @@ BITMAP* create_picture(int w, int h) {
   return create_bitmap_ex(32, w, h);
 }
 
-// About four mebibytes of 32-bit pixels per band: small beside the picture,
-// large enough that a band costs little more than its pixels. Each band is a
-// render of its own whose threads start and finish together, so fewer bands
-// leave the cores idle less often.
+// About a mebibyte of 32-bit pixels per band of rows written at once: few
+// writes, little memory. The empty-canvas picture goes out in bands of the
+// same size.
 int band_rows(int w, int h) {
-  const int rows = static_cast<int>((4L << 20) / (static_cast<long>(w) * 4));
+  const int rows = static_cast<int>((1L << 20) / (static_cast<long>(w) * 4));
   return std::max(1, std::min(h, rows));
 }
 
@@ -341,37 +344,26 @@ struct Job {
 
 const int kNotDrawn = 1000;  // render_into: the document has nothing to draw
 
-// Renders the document band by band into stream; 0, kNotDrawn, or 5 when
-// interrupted.
+// Renders the whole document in one go into stream, each band of rows
+// written as soon as the render has drawn it; 0, kNotDrawn, 5 when
+// interrupted, or -1 when the picture could not be written.
 int render_into(CA_LIST& document, PICTURE_STREAM& stream, int w, int h, bool& out_of_memory) {
-  const int band = band_rows(w, h);
-  Bitmap pixels;
-  pixels.bmp = create_picture(w, band);
-  std::vector<int> packed;
+  std::unique_ptr<CA_STREAM_RASTER> raster;
   try {
-    packed.resize(static_cast<size_t>(w) * band);
+    raster = std::make_unique<CA_STREAM_RASTER>(stream, w, h, band_rows(w, h));
   } catch (const std::bad_alloc&) {
-    pixels.bmp = nullptr;
-  }
-  if (pixels.bmp == nullptr) {
     out_of_memory = true;
     return -1;
   }
-  CA_TARGET target(pixels.bmp);
-  for (int top = 0; top < h; top += band) {
-    const int rows = std::min(band, h - top);
-    pixels_after_band = static_cast<long long>(h - top - rows) * w;
-    // The band bitmap stands for rows top.. of the whole picture: the render
-    // is asked for the whole picture placed -top rows up, so every attractor
-    // is prepared for the whole size (once: the size does not change between
-    // bands) and sees each pixel at its place in the whole picture.
-    const int result = document.render(target, 0, -top, w, h, 0.0, pixel_progress, 100.0,
-                                       prepare_progress, 100.0);
-    if (result == 5 || interrupted) return 5;
-    if (result != 0) return kNotDrawn;
-    if (!stream_rows(stream, pixels.bmp, 0, rows, packed)) return -1;
-  }
-  return 0;
+  streaming = raster.get();
+  const int result = document.render(*raster, 0, 0, w, h, 0.0, pixel_progress, 100.0,
+                                     prepare_progress, 100.0);
+  streaming = nullptr;
+  if (interrupted) return 5;
+  if (raster->failed()) return -1;
+  if (result == 5) return 5;
+  if (result != 0) return kNotDrawn;
+  return raster->finish() ? 0 : -1;
 }
 
 // Renders one project into its output; prints the failure, if any, naming
@@ -466,7 +458,7 @@ int render_one(const Job& job, bool size_given, int size_w, int size_h, bool bat
   const std::vector<int> missing = document.left_out();
   if (!missing.empty()) {
     std::fprintf(stderr, "%s: %s: %s %s of %d cannot be drawn at %dx%d and %s left out\n",
-                 kProgram, job.project.c_str(), missing.size() == 1 ? "attractor" : "attractors",
+                 kProgram, printable(job.project).c_str(), missing.size() == 1 ? "attractor" : "attractors",
                  numbers_of(missing).c_str(), document.count(), w, h,
                  missing.size() == 1 ? "is" : "are");
   }

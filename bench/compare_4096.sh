@@ -1,32 +1,41 @@
 #!/usr/bin/env bash
 # The render-speed targets side by side, in one run, as whole processes that
-# write picture files (talvoric-render; ImageMagick's convert where it draws
-# the same kind of picture):
-#   - one POINT against ImageMagick's radial gradient, 4096x4096, BMP and PNG
+# write picture files: talvoric-render against the fastest image library at
+# hand (libvips, through bench/vips_radial.c) and ImageMagick's convert where
+# they draw the same kind of picture, and against itself:
+#   - one POINT at 4096x4096 to BMP against libvips's pipeline for the same
+#     radial gradient to PPM (target: at most 0.8 of its time, peak memory at
+#     most 16 MiB), and against ImageMagick's radial gradient, BMP and PNG
 #   - a rotated ELLIPSE against ImageMagick's rotated elliptical radial
 #     gradient, 4096x4096, BMP (target: no slower)
-#   - a POLYNOMIAL band in TOCURVE mode, band 0.1, at 4096x4096 (target:
-#     under 2 s) and 2048x2048 (target: under a quarter of that), BMP
+#   - a POLYNOMIAL band in TOCURVE mode, band 0.1, at 4096x4096 against one
+#     POINT (target: at most 3 times its time), BMP
 #   - one attractor of each of the ten types in one document, 4096x4096, BMP
-#     (target: under 1.5 s)
+#     (target: under 1.0 s)
 #   - the 320x240 preview with one attractor of each type and both
 #     polynomial modes, time per render once prepared (target: under 4 ms),
 #     from render_targets
-# Each figure is the best of RUNS runs, alternating between the programs so
-# that both see the same machine load; peak memory where GNU time is
+# Two commands compared run in turn, RUNS pairs of them, so that both see
+# the same machine load; each figure is the median of its runs and each
+# ratio the median of the ratios pair by pair. Peak memory where GNU time is
 # installed (/usr/bin/time). Ends with a table of the targets, met or missed.
-#   bench/compare_4096.sh [BUILD_DIR] [RUNS]      (default: build, 3)
+#   bench/compare_4096.sh [BUILD_DIR] [RUNS]      (default: build, 5)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build}
-runs=${2:-3}
+runs=${2:-5}
 render="$build/run/talvoric-render"
 targets="$build/bench/render_targets"
+vips_radial="$build/bench/vips_radial"
 if [ ! -x "$render" ]; then
   echo "compare_4096: $render not found; build first (cmake -S . -B build -DCMAKE_BUILD_TYPE=Release)" >&2
   exit 1
 fi
 command -v convert >/dev/null || { echo "compare_4096: ImageMagick's convert is missing" >&2; exit 1; }
+if [ ! -x "$vips_radial" ]; then
+  echo "compare_4096: $vips_radial not built (libvips-dev missing?); the libvips figures are left out" >&2
+  vips_radial=
+fi
 gnu_time=
 if [ -x /usr/bin/time ] && /usr/bin/time -f '%M' true >/dev/null 2>&1; then gnu_time=/usr/bin/time; fi
 
@@ -85,63 +94,87 @@ peak_mib() {
   awk '{ printf "%.1f\n", $1 / 1024 }' "$work/peak"
 }
 
-best() { printf '%s\n' "$@" | sort -g | head -n 1; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.6f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Best time of RUNS runs of the command given (talvoric-render alone).
-best_of() {
+# Median time of RUNS runs of the command given.
+median_of() {
   local times=()
   for _ in $(seq "$runs"); do times+=("$(seconds "$@")"); done
-  best "${times[@]}"
+  median "${times[@]}"
 }
 
-# side_by_side LABEL IM_LABEL EXT OURS_CMD... -- THEIRS_CMD...: alternating
-# runs of both; prints both and their ratio; leaves the best in ours_best and
-# theirs_best.
-side_by_side() {
-  local label=$1 im_label=$2 ext=$3
-  shift 3
+# pairs LABEL THEIR_LABEL OURS_CMD... -- THEIRS_CMD...: RUNS pairs of runs in
+# turn; prints both medians, peaks and the median ratio; leaves the medians
+# in ours_median and theirs_median, the ratio in pair_ratio and our peak in
+# ours_peak.
+pairs() {
+  local label=$1 their_label=$2
+  shift 2
   local ours_cmd=() theirs_cmd=()
   while [ "$1" != "--" ]; do ours_cmd+=("$1"); shift; done
   shift
   theirs_cmd=("$@")
-  local ours=() theirs=()
+  local ours=() theirs=() ratios=()
   for _ in $(seq "$runs"); do
-    ours+=("$(seconds "${ours_cmd[@]}")")
-    theirs+=("$(seconds "${theirs_cmd[@]}")")
+    local a b
+    a=$(seconds "${ours_cmd[@]}")
+    b=$(seconds "${theirs_cmd[@]}")
+    ours+=("$a")
+    theirs+=("$b")
+    ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.6f\n", a / b }')")
   done
-  ours_best=$(best "${ours[@]}")
-  theirs_best=$(best "${theirs[@]}")
-  printf '%-58s %7.3f s, peak %s MiB (runs: %s)\n' "talvoric-render, $label -> ${ext^^}:" \
-    "$ours_best" "$(peak_mib "${ours_cmd[@]}")" "${ours[*]}"
-  printf '%-58s %7.3f s, peak %s MiB (runs: %s)\n' "ImageMagick $im_label -> ${ext^^}:" \
-    "$theirs_best" "$(peak_mib "${theirs_cmd[@]}")" "${theirs[*]}"
-  awk -v a="$ours_best" -v b="$theirs_best" -v e="${ext^^}" \
-    'BEGIN { printf "%s ratio talvoric-render / ImageMagick: %.2f\n", e, a / b }'
+  ours_median=$(median "${ours[@]}")
+  theirs_median=$(median "${theirs[@]}")
+  pair_ratio=$(median "${ratios[@]}")
+  ours_peak=$(peak_mib "${ours_cmd[@]}")
+  printf '%-62s %7.3f s, peak %s MiB (runs: %s)\n' "$label:" "$ours_median" "$ours_peak" "${ours[*]}"
+  printf '%-62s %7.3f s, peak %s MiB (runs: %s)\n' "$their_label:" "$theirs_median" \
+    "$(peak_mib "${theirs_cmd[@]}")" "${theirs[*]}"
+  printf '%-62s %7.3f (pairs: %s)\n' "median ratio of the pairs:" "$pair_ratio" "${ratios[*]}"
 }
 
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo '?')"
-echo "best of $runs runs each"
+echo "medians of $runs runs each, compared commands in turn"
+
+vips_ratio=
+point_peak=
+if [ -n "$vips_radial" ]; then
+  pairs "talvoric-render, one POINT, 4096x4096 -> BMP" "libvips pipeline, same gradient -> PPM" \
+    "$render" "$work/point.mivo" "$work/ours.bmp" -- "$vips_radial" 4096 "$work/theirs.ppm"
+  vips_ratio=$pair_ratio
+  vips_ours=$ours_median
+  vips_theirs=$theirs_median
+  point_peak=$ours_peak
+  rm -f "$work/theirs.ppm"
+fi
 for ext in bmp png; do
-  side_by_side "one POINT, 4096x4096" "radial-gradient" "$ext" \
+  pairs "talvoric-render, one POINT, 4096x4096 -> ${ext^^}" \
+    "ImageMagick radial-gradient -> ${ext^^}" \
     "$render" "$work/point.mivo" "$work/ours.$ext" -- "${im_point[@]}" "$work/theirs.$ext"
+  [ -n "$point_peak" ] || point_peak=$ours_peak
 done
 
-side_by_side "rotated ELLIPSE, 4096x4096" "rotated elliptical radial-gradient" bmp \
+pairs "talvoric-render, rotated ELLIPSE, 4096x4096 -> BMP" \
+  "ImageMagick rotated elliptical radial-gradient -> BMP" \
   "$render" "$work/ellipse.mivo" "$work/ours.bmp" -- "${im_ellipse[@]}" "$work/theirs.bmp"
-ellipse_ours=$ours_best
-ellipse_theirs=$theirs_best
+ellipse_ours=$ours_median
+ellipse_theirs=$theirs_median
 
-tocurve_4096=$(best_of "$render" "$work/tocurve.mivo" "$work/ours.bmp")
-printf '%-58s %7.3f s\n' "talvoric-render, POLYNOMIAL TOCURVE band 0.1, 4096x4096:" "$tocurve_4096"
-tocurve_2048=$(best_of "$render" "$work/tocurve.mivo" "$work/ours.bmp" --size 2048x2048)
-printf '%-58s %7.3f s\n' "talvoric-render, POLYNOMIAL TOCURVE band 0.1, 2048x2048:" "$tocurve_2048"
-ten_4096=$(best_of "$render" "$work/ten.mivo" "$work/ours.bmp")
-printf '%-58s %7.3f s\n' "talvoric-render, all ten types, 4096x4096:" "$ten_4096"
+pairs "talvoric-render, POLYNOMIAL TOCURVE band 0.1, 4096x4096 -> BMP" \
+  "talvoric-render, one POINT, 4096x4096 -> BMP" \
+  "$render" "$work/tocurve.mivo" "$work/ours.bmp" -- "$render" "$work/point.mivo" "$work/theirs.bmp"
+tocurve_ratio=$pair_ratio
+tocurve_ours=$ours_median
+tocurve_point=$theirs_median
+
+ten_4096=$(median_of "$render" "$work/ten.mivo" "$work/ours.bmp")
+printf '%-62s %7.3f s, peak %s MiB\n' "talvoric-render, all ten types, 4096x4096 -> BMP:" "$ten_4096" \
+  "$(peak_mib "$render" "$work/ten.mivo" "$work/ours.bmp")"
 
 preview_ms=
 if [ -x "$targets" ]; then
   preview_ms=$("$targets" --preview "$runs" | awk '/^preview-ms / { print $2 }')
-  printf '%-58s %7.3f ms per render\n' "320x240 preview, one of each type, both polynomial modes:" \
+  printf '%-62s %7.3f ms per render\n' "320x240 preview, one of each type, both polynomial modes:" \
     "$preview_ms"
 else
   echo "compare_4096: $targets not built; the preview figure is left out" >&2
@@ -150,20 +183,25 @@ fi
 # verdict MEASURED LIMIT UNIT: met, or by how much the limit is missed.
 verdict() {
   awk -v m="$1" -v l="$2" -v u="$3" 'BEGIN {
-    if (m <= l) printf "met"; else printf "missed by %.3g %s (%.1fx the limit)", m - l, u, m / l }'
+    if (m <= l) printf "met"; else printf "missed by %.3g %s (%.2fx the limit)", m - l, u, m / l }'
 }
 
 echo
 echo "| target | measured | limit | result |"
 echo "|---|---|---|---|"
+if [ -n "$vips_ratio" ]; then
+  printf '| 4096x4096 one POINT to BMP vs libvips | %.3f s vs %.3f s, ratio %.2f | ratio 0.8 | %s |\n' \
+    "$vips_ours" "$vips_theirs" "$vips_ratio" "$(verdict "$vips_ratio" 0.8 '')"
+fi
+if [ -n "$point_peak" ] && [ "$point_peak" != "?" ]; then
+  printf '| 4096x4096 one POINT to BMP, peak memory | %s MiB | 16 MiB | %s |\n' "$point_peak" \
+    "$(verdict "$point_peak" 16 MiB)"
+fi
 printf '| 4096x4096 rotated ELLIPSE vs ImageMagick | %.3f s vs %.3f s | ImageMagick'"'"'s time | %s |\n' \
   "$ellipse_ours" "$ellipse_theirs" "$(verdict "$ellipse_ours" "$ellipse_theirs" s)"
-printf '| 4096x4096 POLYNOMIAL TOCURVE, band 0.1 | %.3f s | 2 s | %s |\n' \
-  "$tocurve_4096" "$(verdict "$tocurve_4096" 2 s)"
-quarter=$(awk -v t="$tocurve_4096" 'BEGIN { printf "%.6f", t / 4 }')
-printf '| 2048x2048 POLYNOMIAL TOCURVE, band 0.1 | %.3f s | %.3f s (a quarter of 4096'"'"'s) | %s |\n' \
-  "$tocurve_2048" "$quarter" "$(verdict "$tocurve_2048" "$quarter" s)"
-printf '| 4096x4096, all ten types | %.3f s | 1.5 s | %s |\n' "$ten_4096" "$(verdict "$ten_4096" 1.5 s)"
+printf '| 4096x4096 POLYNOMIAL TOCURVE vs one POINT | %.3f s vs %.3f s, ratio %.2f | ratio 3 | %s |\n' \
+  "$tocurve_ours" "$tocurve_point" "$tocurve_ratio" "$(verdict "$tocurve_ratio" 3 '')"
+printf '| 4096x4096, all ten types | %.3f s | 1.0 s | %s |\n' "$ten_4096" "$(verdict "$ten_4096" 1.0 s)"
 if [ -n "$preview_ms" ]; then
   printf '| 320x240 preview, once prepared | %.3f ms | 4 ms | %s |\n' "$preview_ms" \
     "$(verdict "$preview_ms" 4 ms)"

@@ -9,7 +9,8 @@
 //   render_targets --profile LINE WxH RENDERS THREADS
 //       renders one attractor line RENDERS times (prepared once) on THREADS
 //       threads (0: automatic) and prints the time per render; meant to run
-//       under callgrind or perf for a per-pixel profile
+//       under callgrind or perf for a per-pixel profile. LINE "preview"
+//       stands for the preview's attractors, one of each type
 //
 // compare_4096.sh runs the same pictures through talvoric-render as whole
 // processes writing files, beside ImageMagick.
@@ -179,7 +180,11 @@ int profile(const char* line, const char* size, int renders, int threads) {
     std::fprintf(stderr, "render_targets: bad size or count\n");
     return 2;
   }
-  const double ms = time_prepared({line}, w, h, threads, renders);
+  const std::vector<const char*> lines =
+      std::strcmp(line, "preview") == 0
+          ? std::vector<const char*>(std::begin(kOneOfEach), std::end(kOneOfEach))
+          : std::vector<const char*>{line};
+  const double ms = time_prepared(lines, w, h, threads, renders);
   if (ms < 0.0) {
     std::fprintf(stderr, "render_targets: the line does not render\n");
     return 1;

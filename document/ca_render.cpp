@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <ctime>
@@ -51,6 +52,10 @@ constexpr int kWindowSharesPerWrite = 4;
 // is obeyed at once even when single rows take long.
 constexpr int kPixelsPerStopCheck = 256;
 
+// Pixels whose sums are gathered together, a row at a time; the most any
+// attractor works on at once.
+constexpr int kPixelsPerSpan = CA_GLOBAL::row_chunk;
+
 int clamp_to_int(long long v) {
   if (v > INT_MAX) return INT_MAX;
   if (v < INT_MIN) return INT_MIN;
@@ -69,34 +74,92 @@ struct ATTRACTORS {
   CA_GLOBAL* const* past_last;
 };
 
+// Whether every sum from v - bound to v + bound gives the channel value v
+// gives (a channel is the sum truncated toward 0 and kept to 0 .. 255): all
+// below 1, all at 255 or above, or all within one whole number and the next.
+// A sum or bound that is not a number is never settled.
+bool settled(double v, double bound) {
+  const double low = v - bound;
+  const double high = v + bound;
+  if (high < 1.0 || low >= 255.0) return true;
+  if (!(low >= 1.0 && high < 255.0)) return false;
+  return static_cast<int>(low) == static_cast<int>(high);
+}
+
 // count pixels of one row from rel_x0 on, relative to the requested origin:
 // for each, the background's share (with a background, out holds it on the
 // way in) and every attractor's contribution in list order, clamped and
-// packed into out. Every path draws through this, so they agree bit for bit.
-template <bool kWithBackground>
+// packed into out. The attractors add to the whole run in turn, each pixel's
+// sums growing in the same order as one pixel at a time would. Where they
+// add estimates, a pixel whose sums are not clearly within one colour value
+// is worked out again one attractor at a time, exactly. Every path draws
+// through this, so they agree bit for bit.
 void shade_span(const ATTRACTORS& list, int rel_x0, int rel_y, int count, double background_weight,
                 int* out) {
-  for (int i = 0; i < count; ++i) {
-    CA_ACCUM acc;
-    if (kWithBackground) {
-      const int p = out[i];
-      acc.add_r(colour_r(p) * background_weight);
-      acc.add_g(colour_g(p) * background_weight);
-      acc.add_b(colour_b(p) * background_weight);
+  double r[kPixelsPerSpan];
+  double g[kPixelsPerSpan];
+  double b[kPixelsPerSpan];
+  double slack[kPixelsPerSpan];
+  int dest_background[kPixelsPerSpan];  // with a background: the pixels as they came
+  const int attractors = static_cast<int>(list.past_last - list.first);
+  for (int done = 0; done < count; done += kPixelsPerSpan) {
+    const int n = std::min(kPixelsPerSpan, count - done);
+    int* const dest = out + done;
+    // A bound on every amount added to a sum, for the rounding of the sums.
+    double largest_sum = 0.0;
+    if (background_weight != 0.0) {
+      std::copy(dest, dest + n, dest_background);
+      for (int i = 0; i < n; ++i) {
+        // CA_ACCUM's sums start at 0; adding each share keeps -0 out.
+        r[i] = 0.0 + colour_r(dest[i]) * background_weight;
+        g[i] = 0.0 + colour_g(dest[i]) * background_weight;
+        b[i] = 0.0 + colour_b(dest[i]) * background_weight;
+      }
+      largest_sum = 255.0 * std::fabs(background_weight);
+    } else {
+      std::fill(r, r + n, 0.0);
+      std::fill(g, g + n, 0.0);
+      std::fill(b, b + n, 0.0);
     }
+    std::fill(slack, slack + n, 0.0);
+    const CA_ROW_ACCUM row{r, g, b, slack};
     for (CA_GLOBAL* const* a = list.first; a != list.past_last; ++a) {
-      (*a)->contribute(rel_x0 + i, rel_y, acc);
+      largest_sum += (*a)->contribute_row(rel_x0 + done, rel_y, n, row);
     }
-    out[i] = acc.to_colour();
-  }
-}
-
-void shade_span(const ATTRACTORS& list, int rel_x0, int rel_y, int count, double background_weight,
-                int* out) {
-  if (background_weight != 0.0) {
-    shade_span<true>(list, rel_x0, rel_y, count, background_weight, out);
-  } else {
-    shade_span<false>(list, rel_x0, rel_y, count, background_weight, out);
+    // Every pixel from its sums.
+    int any_slack = 0;
+    for (int i = 0; i < n; ++i) {
+      CA_ACCUM acc;
+      acc.r = r[i];
+      acc.g = g[i];
+      acc.b = b[i];
+      dest[i] = acc.to_colour();
+      any_slack |= slack[i] != 0.0;
+    }
+    if (any_slack == 0) continue;
+    // Where the sums carry slack, only if every sum within the bound of them
+    // gives the same pixel. The bound: the slack, and the rounding of each
+    // addition, which may differ between the estimated and the exact sums
+    // once they differ - at most half a unit in the last place of a sum no
+    // larger than all that was added, per addition and per side. The others
+    // are worked out again, one attractor at a time and exactly.
+    const double rounding = (attractors + 2) * 0x1p-50;
+    for (int i = 0; i < n; ++i) {
+      const double s = slack[i];
+      if (s == 0.0) continue;
+      const double bound = s * (1.0 + 0x1p-30) + rounding * (largest_sum + s);
+      if (settled(r[i], bound) && settled(g[i], bound) && settled(b[i], bound)) continue;
+      CA_ACCUM acc;
+      if (background_weight != 0.0) {
+        acc.add_r(colour_r(dest_background[i]) * background_weight);
+        acc.add_g(colour_g(dest_background[i]) * background_weight);
+        acc.add_b(colour_b(dest_background[i]) * background_weight);
+      }
+      for (CA_GLOBAL* const* a = list.first; a != list.past_last; ++a) {
+        (*a)->contribute(rel_x0 + done + i, rel_y, acc);
+      }
+      dest[i] = acc.to_colour();
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "document/picture_stream.h"
 
+#include <fcntl.h>
 #include <png.h>
 #include <strings.h>
 
@@ -30,6 +31,18 @@ const int kPcxHeader = 128;
 
 // A BMP row is padded with zeros to a multiple of four bytes.
 long bmp_stride(int w) { return static_cast<long>(w) * 3 + (3 - ((w * 3 - 1) & 3)); }
+
+// A row of packed colours as blue, green, red bytes, the order of BMP and
+// TGA.
+void bgr_row(const int* packed, int w, unsigned char* out) {
+  for (int x = 0; x < w; ++x) {
+    const int c = packed[x];
+    out[0] = blue(c);
+    out[1] = green(c);
+    out[2] = red(c);
+    out += 3;
+  }
+}
 
 // A PCX row: the red plane, then green, then blue, each run-length coded in
 // runs of at most 63; a single byte with both top bits set needs a count of
@@ -140,6 +153,7 @@ bool PICTURE_STREAM::put(const void* bytes, size_t n) {
   if (failed_) return false;
   errno = 0;
   if (std::fwrite(bytes, 1, n, file_) != n) return fail_here();
+  put_bytes_ += static_cast<long>(n);
   return true;
 }
 
@@ -267,11 +281,8 @@ bool PICTURE_STREAM::write_row(const int* packed) {
       // Both keep their rows bottom up: row y goes to its place from the end.
       const long stride = format_ == STREAM_BMP ? bmp_stride(w_) : static_cast<long>(w_) * 3;
       const long head = format_ == STREAM_BMP ? kBmpHeader : kTgaHeader;
-      for (int x = 0; x < w_; ++x) {
-        *out++ = blue(packed[x]);
-        *out++ = green(packed[x]);
-        *out++ = red(packed[x]);
-      }
+      bgr_row(packed, w_, out);
+      out += static_cast<long>(w_) * 3;
       while (out - row_.data() < stride) *out++ = 0;
       if (std::fseek(file_, head + stride * (h_ - 1 - y), SEEK_SET) != 0) return fail_here();
       return put(row_.data(), static_cast<size_t>(stride));
@@ -294,12 +305,60 @@ bool PICTURE_STREAM::write_row(const int* packed) {
 
 bool PICTURE_STREAM::write_rows(const int* packed, int count, int stride) {
   if (file_ == nullptr || failed_) return false;
-  for (int r = 0; r < count; ++r) {
-    if (next_row_ >= h_) return false;
-    if (!write_row(packed + static_cast<long>(r) * stride)) return false;
-    ++next_row_;
+  if (count > h_ - next_row_) return false;
+  if ((format_ == STREAM_BMP || format_ == STREAM_TGA) && count > 1) {
+    if (!write_block(packed, count, stride)) return false;
+  } else {
+    for (int r = 0; r < count; ++r) {
+      if (!write_row(packed + static_cast<long>(r) * stride)) return false;
+      ++next_row_;
+    }
   }
+  start_write_back();
   return true;
+}
+
+bool PICTURE_STREAM::write_block(const int* packed, int count, int stride) {
+  // Rows y .. y + count - 1 lie next to each other in the file, the last of
+  // them first: they go out in one write.
+  const long row_bytes = format_ == STREAM_BMP ? bmp_stride(w_) : static_cast<long>(w_) * 3;
+  const long head = format_ == STREAM_BMP ? kBmpHeader : kTgaHeader;
+  const size_t bytes = static_cast<size_t>(row_bytes) * static_cast<size_t>(count);
+  try {
+    if (block_.size() < bytes) block_.resize(bytes);
+  } catch (const std::bad_alloc&) {
+    // Without room for the block, row by row.
+    for (int r = 0; r < count; ++r) {
+      if (!write_row(packed + static_cast<long>(r) * stride)) return false;
+      ++next_row_;
+    }
+    return true;
+  }
+  for (int r = 0; r < count; ++r) {
+    unsigned char* out = block_.data() + static_cast<size_t>(count - 1 - r) * row_bytes;
+    bgr_row(packed + static_cast<long>(r) * stride, w_, out);
+    for (long i = static_cast<long>(w_) * 3; i < row_bytes; ++i) out[i] = 0;
+  }
+  const int last = next_row_ + count - 1;
+  if (std::fseek(file_, head + row_bytes * (h_ - 1 - last), SEEK_SET) != 0) return fail_here();
+  if (!put(block_.data(), bytes)) return false;
+  next_row_ += count;
+  return true;
+}
+
+void PICTURE_STREAM::start_write_back() {
+#ifdef SYNC_FILE_RANGE_WRITE
+  // The file is flushed to the disk before it replaces its output; handing
+  // the written part to the disk now, a few mebibytes at a time, lets that
+  // happen while the rest of the picture is rendered instead of all at the
+  // end. Only a hint: the final flush does the work that is left.
+  // libpng writes to the file itself; the others write through put.
+  const long written = format_ == STREAM_PNG ? std::ftell(file_) : put_bytes_;
+  if (written < 0 || written - written_back_ < (4L << 20)) return;
+  if (std::fflush(file_) != 0) return;
+  sync_file_range(fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
+  written_back_ = written;
+#endif
 }
 
 void PICTURE_STREAM::end_png() {

@@ -58,6 +58,10 @@ class PICTURE_STREAM {
 
  private:
   bool write_row(const int* packed);
+  // BMP and TGA: count rows in one write.
+  bool write_block(const int* packed, int count, int stride);
+  // Asks the system to start writing what has come so far to the disk.
+  void start_write_back();
   bool put(const void* bytes, size_t n);
   void end_png();
   // Marks the stream failed, keeping the first failure's errno.
@@ -74,6 +78,9 @@ class PICTURE_STREAM {
   int error_number_ = 0;
   std::string library_message_;
   std::vector<unsigned char> row_;
+  std::vector<unsigned char> block_;  // rows gathered for one write
+  long put_bytes_ = 0;                // bytes written so far
+  long written_back_ = 0;             // of them, handed to the disk
   struct Png;
   Png* png_ = nullptr;  // owned; PNG only
 };

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "document/ca_list.h"
-#include "document/ca_memory_raster.h"
 #include "document/ca_raster.h"
+#include "document/ca_stream_raster.h"
 #include "document/picture_stream.h"
 #include "document/replace_file.h"
 #include "generator/empty_canvas.h"
@@ -57,11 +57,10 @@ class RGB_RASTER : public CA_RASTER {
   int h_;
 };
 
-// About four mebibytes of pixels per band, as talvoric-render takes them: small
-// beside a big picture, large enough that a band costs little more than its
-// pixels.
+// About a mebibyte of pixels per band of rows written at once, as
+// talvoric-render writes them: few writes, little memory.
 int band_rows(int w, int h) {
-  const long rows = (4L << 20) / (static_cast<long>(w) * 4);
+  const long rows = (1L << 20) / (static_cast<long>(w) * 4);
   return static_cast<int>(std::max(1L, std::min(static_cast<long>(h), rows)));
 }
 
@@ -168,28 +167,21 @@ bool GRADIENT_GEN::render_rgb(unsigned char* rgb) const {
 
 namespace {
 
-// Renders list into the picture stream a band at a time; false when it
-// cannot be rendered or a band cannot be written.
+// Renders list into the picture stream in one go, each band of rows written
+// as soon as the render has drawn it; false when it cannot be rendered or a
+// band cannot be written.
 bool stream_bands(CA_LIST& list, PICTURE_STREAM& stream, int w, int h) {
-  const int band = band_rows(w, h);
-  // A band of packed rows, as the picture writers take them.
-  std::unique_ptr<CA_MEMORY_RASTER> raster;
+  std::unique_ptr<CA_STREAM_RASTER> raster;
   try {
-    raster = std::make_unique<CA_MEMORY_RASTER>(w, band);
+    raster = std::make_unique<CA_STREAM_RASTER>(stream, w, h, band_rows(w, h));
   } catch (const std::bad_alloc&) {
     return false;
   }
-  for (int top = 0; top < h; top += band) {
-    // The band stands for rows top.. of the whole picture: the render is
-    // asked for the whole picture placed top rows up, so every attractor is
-    // prepared for the whole size and sees each pixel at its place in it.
-    if (list.render(*raster, 0, -top, w, h, 0.0, nullptr, 0.0, nullptr, 0.0) != 0) return false;
-    // An attractor that could not be prepared would be missing from the
-    // picture: that is no picture of the gradient.
-    if (!list.left_out().empty()) return false;
-    if (!stream.write_rows(raster->pixels().data(), std::min(band, h - top), w)) return false;
-  }
-  return stream.finish();
+  if (list.render(*raster, 0, 0, w, h, 0.0, nullptr, 0.0, nullptr, 0.0) != 0) return false;
+  // An attractor that could not be prepared would be missing from the
+  // picture: that is no picture of the gradient.
+  if (!list.left_out().empty()) return false;
+  return raster->finish() && stream.finish();
 }
 
 }  // namespace

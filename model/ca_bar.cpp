@@ -43,6 +43,38 @@ void CA_BAR::contribute(int x, int y, CA_ACCUM& acc) {
   CA_POINT::contribute(x, y, acc);
 }
 
+double CA_BAR::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
+  turn_.follow(angle_rad);
+  const double cos_a = turn_.cos_a;
+  const double sin_a = turn_.sin_a;
+  const double dy = y - cy;
+  return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double* margins) {
+    // The cheap estimate for the whole run: the pixels it rules out get a
+    // distance that adds nothing. Where estimates will do, the others get it
+    // with its margin (the centre, where both are 0, exactly); otherwise
+    // their exact distance.
+    if (margins != nullptr) {
+      for (int i = 0; i < n; ++i) {
+        const double dx = (x0 + i) - cx;
+        const double across = std::fabs(dy * cos_a - dx * sin_a);
+        const double margin = estimate_margin(std::fabs(dx) + std::fabs(dy));
+        const bool out = across - margin > radius;
+        const bool centre = (dx == 0.0) & (dy == 0.0);
+        d[i] = out ? HUGE_VAL : across;
+        margins[i] = (out | centre) ? 0.0 : margin;
+      }
+      return true;
+    }
+    for (int i = 0; i < n; ++i) {
+      const double dx = (x0 + i) - cx;
+      const double across = std::fabs(dy * cos_a - dx * sin_a);
+      const double margin = estimate_margin(std::fabs(dx) + std::fabs(dy));
+      d[i] = across - margin > radius ? HUGE_VAL : CA_BAR::distance(x0 + i, y);
+    }
+    return false;
+  });
+}
+
 std::string CA_BAR::to_text() {
   const std::string head = CA_GLOBAL::to_text();
   return build_text([&](std::ostream& os) {

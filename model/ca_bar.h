@@ -19,6 +19,7 @@ class CA_BAR : public CA_POINT {
   // Pixels clearly outside the stripe are ruled out without the exact
   // distance and its three trigonometric calls; the rest go the usual way.
   void contribute(int x, int y, CA_ACCUM& acc) override;
+  double contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) override;
 
   // Degrees; 0 is horizontal and a positive angle turns the stripe clockwise
   // on the screen. Read directly by distance, so no new preparation is needed.

@@ -1,5 +1,6 @@
 #include "model/ca_circle.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/ca_text.h"
@@ -36,6 +37,19 @@ double CA_CIRCLE::distance(int x, int y) { return std::fabs(centre_distance(x, y
 
 void CA_CIRCLE::contribute(int x, int y, CA_ACCUM& acc) {
   add_fade(CA_CIRCLE::distance(x, y), acc);
+}
+
+double CA_CIRCLE::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
+  // CIRCLEF measures its own way.
+  if (type != CA_TYPE_CIRCLE) return CA_GLOBAL::contribute_row(x, y, count, row);
+  const double dy = cy - static_cast<double>(y);
+  return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double*) {
+    for (int i = 0; i < n; ++i) {
+      const double dx = cx - static_cast<double>(x0 + i);
+      d[i] = std::fabs(std::sqrt(dx * dx + dy * dy) - ring_radius);
+    }
+    return false;
+  });
 }
 
 std::string CA_CIRCLE::to_text() {

@@ -21,6 +21,7 @@ class CA_CIRCLE : public CA_POINT {
   // CA_POINT's fade over this class's own distance, without the virtual
   // call; a class that changes distance brings its own contribute.
   void contribute(int x, int y, CA_ACCUM& acc) override;
+  double contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) override;
 
   double get_ring_size() const { return ring_size; }
   void set_ring_size(double v) { ring_size = v; dirty = true; }

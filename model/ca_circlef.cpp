@@ -1,5 +1,6 @@
 #include "model/ca_circlef.h"
 
+#include <algorithm>
 #include <cmath>
 
 CA_CIRCLEF::CA_CIRCLEF() { type = CA_TYPE_CIRCLEF; }
@@ -14,4 +15,16 @@ double CA_CIRCLEF::distance(int x, int y) {
 
 void CA_CIRCLEF::contribute(int x, int y, CA_ACCUM& acc) {
   add_fade(CA_CIRCLEF::distance(x, y), acc);
+}
+
+double CA_CIRCLEF::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
+  const double dy = cy - static_cast<double>(y);
+  return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double*) {
+    for (int i = 0; i < n; ++i) {
+      const double dx = cx - static_cast<double>(x0 + i);
+      const double c = std::sqrt(dx * dx + dy * dy);
+      d[i] = c <= ring_radius ? 0.0 : std::fabs(c - ring_radius);
+    }
+    return false;
+  });
 }

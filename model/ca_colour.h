@@ -42,3 +42,21 @@ struct CA_ACCUM {
     return static_cast<int>(above_zero < 255.0 ? above_zero : 255.0);
   }
 };
+
+// The sums of a run of pixels of one row, channel by channel: pixel i of the
+// run at r[i], g[i] and b[i]. Each sum holds what a CA_ACCUM would, and like
+// it starts at 0 or above and is never -0, so adding 0 leaves it as it was.
+//
+// With slack, the sums may instead be estimates: slack[i] is what an
+// attractor that adds an estimate instead of its exact share adds there, a
+// bound on how far its share may lie from the exact one, in colour units
+// (its own rounding included). Where a pixel's sums end so far from a whole
+// colour value that the rounding of the later additions and all the slack
+// cannot cross one, the exact sums give the same pixel; the others are
+// worked out exactly. Without slack (null) every share is exact.
+struct CA_ROW_ACCUM {
+  double* r;
+  double* g;
+  double* b;
+  double* slack;
+};

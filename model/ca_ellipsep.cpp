@@ -679,6 +679,81 @@ void CA_ELLIPSEP::contribute(int x, int y, CA_ACCUM& acc) {
   add_weighted(acc, (1.0 - f) * strength);
 }
 
+namespace {
+
+// The cell index that every place from lo to hi (0 <= lo <= hi) rounds to,
+// halves upward, and the ceiling they share, when they all agree and lie
+// within reach of an int; false otherwise.
+bool one_cell(double lo, double hi, int& index, int& ceiling) {
+  if (!(hi < 1073741824.0)) return false;  // also when not a number
+  const int whole = static_cast<int>(lo);  // lo >= 0: its floor
+  if (!(lo > whole) || static_cast<int>(hi) != whole) return false;  // a whole number between
+  // Both fractions are exact: they lie in [0, 1) of one unit.
+  const bool up = lo - whole >= 0.5;
+  if (up != (hi - whole >= 0.5)) return false;
+  index = whole + (up ? 1 : 0);
+  ceiling = whole + 1;
+  return true;
+}
+
+}  // namespace
+
+bool CA_ELLIPSEP::cell_near(int x, int y, double cos_a, double sin_a, int& iu, int& iv) const {
+  const double dx = x - cx;
+  const double dy = y - cy;
+  const double d = std::sqrt(dx * dx + dy * dy);
+  if (bound < d) return false;
+  // The pixel's place in the ellipse's own frame by the cheap rotation lies
+  // within err of the exact one; where every place within err rounds to the
+  // same cell, that is the exact place's cell.
+  const double err = estimate_margin(std::fabs(dx) + std::fabs(dy));
+  const double u = std::fabs(dx * cos_a + dy * sin_a);
+  const double v = std::fabs(dy * cos_a - dx * sin_a);
+  int ceil_u = 0;
+  int ceil_v = 0;
+  if (one_cell(std::max(0.0, u - err), u + err, iu, ceil_u) &&
+      one_cell(std::max(0.0, v - err), v + err, iv, ceil_v)) {
+    return ceil_u < table_w && ceil_v < table_h;
+  }
+  return cell_of(x, y, iu, iv);  // too near a cell's edge, or not a number
+}
+
+double CA_ELLIPSEP::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
+  if (table_failed || table == nullptr) return 0.0;
+  turn.follow(angle_rad);
+  const double cos_a = turn.cos_a;
+  const double sin_a = turn.sin_a;
+  const double big = std::max(std::fabs(semi_a), std::fabs(semi_b));
+  const double small = std::min(std::fabs(semi_a), std::fabs(semi_b));
+  const double slack = radius + table->margin + 1.0;
+  const double dy = y - cy;
+  const ellipse_cells& cells = *table;
+  return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double*) {
+    // As contribute: a distance that adds nothing for the pixels ruled out.
+    // Every distance is exact.
+    for (int i = 0; i < n; ++i) {
+      const double dx = (x0 + i) - cx;
+      const double centre = std::sqrt(dx * dx + dy * dy);
+      d[i] = centre - big > slack || small - centre > slack ? HUGE_VAL : 0.0;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (d[i] != 0.0) continue;
+      int iu = 0;
+      int iv = 0;
+      if (!cell_near(x0 + i, y, cos_a, sin_a, iu, iv)) {
+        d[i] = HUGE_VAL;
+        continue;
+      }
+      double distance = cells.kept(iu, iv);
+      if (std::isnan(distance)) {
+        distance = cell_beyond_band(iu, iv) ? HUGE_VAL : cell(iu, iv);
+      }
+      d[i] = distance;
+    }
+    return false;
+  });
+}
+
 std::string CA_ELLIPSEP::describe() {
   const std::string head = CA_POINT::describe();
   return build_text(

@@ -45,6 +45,7 @@ class CA_ELLIPSEP : public CA_ELLIPSE {
   // distance. Reads the attractor only, so several threads may call it at
   // once after prepare.
   void contribute(int x, int y, CA_ACCUM& acc) override;
+  double contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) override;
 
   // What one preparation may set out to do; more counts as a table that
   // cannot be obtained, like one the memory does not hold. The work is
@@ -79,6 +80,9 @@ class CA_ELLIPSEP : public CA_ELLIPSE {
   // The cell a pixel reads, in iu and iv; false when it reads none and is
   // outside (distance then gives radius + 1).
   bool cell_of(int x, int y, int& iu, int& iv) const;
+  // cell_of, found without the exact place's trigonometry where a cheap
+  // estimate of it settles the cell; cos_a and sin_a are of angle_rad.
+  bool cell_near(int x, int y, double cos_a, double sin_a, int& iu, int& iv) const;
   // True when cell (col, row) certainly lies farther than radius from the
   // outline: it then adds nothing to any pixel.
   bool cell_beyond_band(double col, double row) const;

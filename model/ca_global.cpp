@@ -1,5 +1,6 @@
 #include "model/ca_global.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -102,6 +103,36 @@ bool CA_GLOBAL::prepare_within(CA_BUDGET& shared, int width, int height,
 }
 
 void CA_GLOBAL::contribute(int, int, CA_ACCUM& acc) { add_weighted(acc, strength); }
+
+double CA_GLOBAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
+  // Only a plain GLOBAL adds the same everywhere; any other class that has
+  // not brought its own row form draws pixel by pixel.
+  if (type == CA_TYPE_GLOBAL) {
+    double weights[row_chunk];
+    for (int i = 0; i < row_chunk; ++i) weights[i] = strength;
+    for (int done = 0; done < count; done += row_chunk) {
+      const CA_ROW_ACCUM part{row.r + done, row.g + done, row.b + done, nullptr};
+      add_weighted_row(part, weights, std::min(row_chunk, count - done));
+    }
+    return std::fabs(strength) * largest_channel() * (1.0 + 0x1p-40);
+  }
+  double largest = 0.0;
+  for (int i = 0; i < count; ++i) {
+    CA_ACCUM acc;
+    acc.r = row.r[i];
+    acc.g = row.g[i];
+    acc.b = row.b[i];
+    contribute(x + i, y, acc);
+    // What was added, give or take the rounding of the addition.
+    const double added = std::max({std::fabs(acc.r - row.r[i]), std::fabs(acc.g - row.g[i]),
+                                   std::fabs(acc.b - row.b[i])});
+    largest = std::max(largest, added * (1.0 + 0x1p-40));
+    row.r[i] = acc.r;
+    row.g[i] = acc.g;
+    row.b[i] = acc.b;
+  }
+  return largest;
+}
 
 std::string CA_GLOBAL::to_text() {
   return build_text([&](std::ostream& os) {

@@ -7,6 +7,7 @@
 // back without the type name; the document prepends it.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -58,6 +59,19 @@ class CA_GLOBAL {
   virtual bool prepare(int width, int height, progress_callback progress, double interval_ms,
                        int index);
   virtual void contribute(int x, int y, CA_ACCUM& acc);
+  // contribute for the count pixels of row y from x on, pixel x + i adding
+  // to entry i of row: the same sums, bit for bit, or where row has slack
+  // possibly an estimate within the slack it adds (see CA_ROW_ACCUM). The
+  // render works a row at a time through this; types override it to spare
+  // the call per pixel, to share per-row work and to spare exact distances
+  // that the picture does not need. A class that overrides contribute must
+  // override this too, or it draws with its parent's contribute_row.
+  // Returns a bound on the size of any amount it added to a sum (0 when it
+  // added nothing), from which the rounding of the sums is judged.
+  virtual double contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row);
+  // The most pixels a row override works on at once (the size of the
+  // buffers it keeps on the stack); the render hands out runs of this many.
+  static constexpr int row_chunk = 256;
   // The attractor's line without the type name.
   virtual std::string to_text();
   // A short label for the attractor list.
@@ -112,6 +126,53 @@ class CA_GLOBAL {
       acc.add_r(-(weight * r));
       acc.add_g(-(weight * g));
       acc.add_b(-(weight * b));
+    }
+  }
+
+  // add_weighted for pixel i of row with weights[i], i = 0..count - 1.
+  // Weights of 0 leave their pixels as they were.
+  void add_weighted_row(const CA_ROW_ACCUM& row, const double* weights, int count) const {
+    const double cr = r;
+    const double cg = g;
+    const double cb = b;
+    if (mode == CA_MODE_ATTRACT) {
+      for (int i = 0; i < count; ++i) {
+        row.r[i] += cr * weights[i];
+        row.g[i] += cg * weights[i];
+        row.b[i] += cb * weights[i];
+      }
+    } else if (mode == CA_MODE_ABSORB) {
+      for (int i = 0; i < count; ++i) {
+        row.r[i] += -(weights[i] * cr);
+        row.g[i] += -(weights[i] * cg);
+        row.b[i] += -(weights[i] * cb);
+      }
+    }
+  }
+  // The largest size of the weights (those that are not numbers aside: they
+  // leave sums that are not numbers, which the render works out exactly).
+  static double largest_weight(const double* weights, int count) {
+    double largest = 0.0;
+    for (int i = 0; i < count; ++i) {
+      const double w = std::fabs(weights[i]);
+      largest = w > largest ? w : largest;
+    }
+    return largest;
+  }
+  // The largest of the colour's three channels.
+  double largest_channel() const {
+    return static_cast<double>(r > g ? (r > b ? r : b) : (g > b ? g : b));
+  }
+  // Adds to slack[i], for a share whose weight lies within errors[i] of the
+  // weight weights[i] that was added, how far the share added may lie from
+  // the exact one, the rounding of both included. Errors of 0 add nothing.
+  void add_slack_row(double* slack, const double* weights, const double* errors,
+                     int count) const {
+    const double c = largest_channel();
+    for (int i = 0; i < count; ++i) {
+      // An error of 0 adds 0 here, which leaves the slack as it was.
+      const double e = errors[i];
+      slack[i] += c * e * (1.0 + 0x1p-40) + c * (std::fabs(weights[i]) + e) * 0x1p-50 * (e != 0.0);
     }
   }
 

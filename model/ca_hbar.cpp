@@ -1,5 +1,6 @@
 #include "model/ca_hbar.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/ca_text.h"
@@ -29,6 +30,15 @@ bool CA_HBAR::prepare(int width, int height, progress_callback, double, int) {
 double CA_HBAR::distance(int, int y) { return std::fabs(cy - y); }
 
 void CA_HBAR::contribute(int x, int y, CA_ACCUM& acc) { add_fade(CA_HBAR::distance(x, y), acc); }
+
+double CA_HBAR::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
+  // One distance for the whole row.
+  const double d = CA_HBAR::distance(x, y);
+  return fade_row_by(x, y, count, row, [&](int, int n, double* out, double*) {
+    for (int i = 0; i < n; ++i) out[i] = d;
+    return false;
+  });
+}
 
 std::string CA_HBAR::to_text() {
   const std::string head = CA_GLOBAL::to_text();

@@ -1,5 +1,6 @@
 #include "model/ca_point.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/ca_text.h"
@@ -48,6 +49,20 @@ bool CA_POINT::prepare(int width, int height, progress_callback, double, int) {
 double CA_POINT::distance(int x, int y) { return centre_distance(x, y); }
 
 void CA_POINT::contribute(int x, int y, CA_ACCUM& acc) { add_fade(distance(x, y), acc); }
+
+double CA_POINT::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
+  // Only a plain POINT measures from the centre; a class that has not
+  // brought its own row form draws pixel by pixel.
+  if (type != CA_TYPE_POINT) return CA_GLOBAL::contribute_row(x, y, count, row);
+  const double dy = cy - static_cast<double>(y);
+  return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double*) {
+    for (int i = 0; i < n; ++i) {
+      const double dx = cx - static_cast<double>(x0 + i);
+      d[i] = std::sqrt(dx * dx + dy * dy);
+    }
+    return false;
+  });
+}
 
 std::string CA_POINT::to_text() {
   const std::string head = CA_GLOBAL::to_text();

@@ -3,6 +3,7 @@
 // virtual distance and the contribute that turns a distance into a weight.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -19,6 +20,7 @@ class CA_POINT : public CA_GLOBAL {
   // Weight (1 - (distance / radius)^exponent) x strength inside the radius,
   // nothing on or beyond it.
   void contribute(int x, int y, CA_ACCUM& acc) override;
+  double contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) override;
   std::string to_text() override;
   std::string describe() override;
   // The distance measure of a pixel, in the same unit as radius.
@@ -56,6 +58,117 @@ class CA_POINT : public CA_GLOBAL {
     const double q = d / radius;
     const double f = exponent == 1.0 ? q : std::pow(q, exponent);
     add_weighted(acc, (1.0 - f) * strength);
+  }
+
+  // The weights add_fade gives pixels at the distances d: weights[i] for
+  // d[i], 0 where add_fade adds nothing.
+  void fade_row(const double* d, double* weights, int count) const {
+    const double rad = radius;
+    const double str = strength;
+    if (exponent == 1.0) {
+      for (int i = 0; i < count; ++i) {
+        const double di = d[i];
+        const double w = (1.0 - di / rad) * str;
+        weights[i] = ((rad >= di) & (di != rad)) ? w : 0.0;
+      }
+      return;
+    }
+    for (int i = 0; i < count; ++i) {
+      const double di = d[i];
+      weights[i] = rad >= di && di != rad ? (1.0 - std::pow(di / rad, exponent)) * str : 0.0;
+    }
+  }
+  // fade_row where each distance may be an estimate, with a linear fade:
+  // d[i] within margins[i] of the exact distance (0: exact). Fills errors[i]
+  // with how far weights[i] may lie from the exact weight; below 0 where
+  // nothing can be said and the exact weight is needed.
+  void fade_row_estimated(const double* d, const double* margins, double* weights, double* errors,
+                          int count) const {
+    const double rad = radius;
+    const double str = strength;
+    const double size = std::fabs(str);
+    // Without branches, so that it runs several pixels at once.
+    for (int i = 0; i < count; ++i) {
+      const double di = d[i];
+      const double m = margins[i];
+      const bool exact = m == 0.0;
+      // Exact: inside the rim or not. Estimated: every distance within m of
+      // di inside, or every one beyond (nothing); else the exact weight is
+      // needed. (& and |, not && and ||: no branches.)
+      const bool inside = exact ? (rad >= di) & (di != rad) : di + m < rad;
+      const bool unknown = !exact & !inside & !(di - m > rad);
+      const double w = inside ? (1.0 - di / rad) * str : 0.0;
+      weights[i] = w;
+      const double error =
+          size * (m / rad) * (1.0 + 0x1p-39) + (std::fabs(w) + 4.0 * size) * 0x1p-50;
+      errors[i] = unknown ? -1.0 : ((inside & !exact) ? error : 0.0);
+    }
+  }
+  // fade_row for a square fade, with q x q for pow(q, 2), which lies within
+  // a few units in the last place of it; errors[i] as above.
+  void fade_row_squares(const double* d, double* weights, double* errors, int count) const {
+    const double rad = radius;
+    const double str = strength;
+    const double size = std::fabs(str) * (1.0 + 0x1p-40);
+    for (int i = 0; i < count; ++i) {
+      const double di = d[i];
+      const double q = di / rad;
+      const bool inside = (rad >= di) & (di != rad);
+      weights[i] = inside ? (1.0 - q * q) * str : 0.0;
+      errors[i] = inside ? (q * q * 0x1p-49 + 0x1p-50) * size : 0.0;
+    }
+  }
+  // The row form of contribute for distances that come cheaply a run at a
+  // time: distances(x0, n, d, margins) fills d[i] with the distance of pixel
+  // x0 + i of the row, and each pixel gets add_fade of it. When margins is
+  // not null the distances may be estimates: distances then returns true
+  // when it set margins[i] for every i, how far d[i] may lie from the exact
+  // distance (0 when exact), and false when every distance is exact.
+  // Estimates are asked for only where the row has slack and the fade is
+  // linear.
+  template <typename DISTANCES>
+  double fade_row_by(int x, int y, int count, const CA_ROW_ACCUM& row, DISTANCES distances) {
+    double d[row_chunk];
+    double margins[row_chunk];
+    double weights[row_chunk];
+    double errors[row_chunk];
+    const bool slack = row.slack != nullptr;
+    // With a fade that stays within 0 .. 1 no share is larger than the
+    // strength times the colour; otherwise the weights tell.
+    const bool bounded = exponent >= 0.0;
+    double largest = bounded ? std::fabs(strength) * largest_channel() * (1.0 + 0x1p-40) : 0.0;
+    for (int done = 0; done < count; done += row_chunk) {
+      const int n = count - done < row_chunk ? count - done : row_chunk;
+      const CA_ROW_ACCUM part{row.r + done, row.g + done, row.b + done, nullptr};
+      const bool estimated = distances(x + done, n, d, slack && exponent == 1.0 ? margins : nullptr);
+      if (estimated) {
+        fade_row_estimated(d, margins, weights, errors, n);
+        // Pixels whose weight only the exact distance tells, one at a time.
+        for (int i = 0; i < n; ++i) {
+          if (errors[i] >= 0.0) continue;
+          CA_ACCUM acc;
+          acc.r = part.r[i];
+          acc.g = part.g[i];
+          acc.b = part.b[i];
+          contribute(x + done + i, y, acc);
+          part.r[i] = acc.r;
+          part.g[i] = acc.g;
+          part.b[i] = acc.b;
+          errors[i] = 0.0;
+        }
+        add_weighted_row(part, weights, n);
+        add_slack_row(row.slack + done, weights, errors, n);
+      } else if (slack && exponent == 2.0) {
+        fade_row_squares(d, weights, errors, n);
+        add_weighted_row(part, weights, n);
+        add_slack_row(row.slack + done, weights, errors, n);
+      } else {
+        fade_row(d, weights, n);
+        add_weighted_row(part, weights, n);
+      }
+      if (!bounded) largest = std::max(largest, largest_weight(weights, n) * largest_channel());
+    }
+    return largest;
   }
 
   double cx = 0.0;      // centre x in pixels
@@ -117,6 +230,14 @@ inline double estimate_margin(double d) { return 1e-6 * (d + 1.0); }
 // fraction is at least 0.5. Table look-ups use it so that a pixel halfway
 // between two cells always reads the farther one. Inline: pixels use it.
 inline double round_half_up(double v) {
-  const double whole = std::floor(v);
+  // The floor by a conversion where v fits an int (a library call costs
+  // more than the look-up it serves); the same value either way, -0 too.
+  double whole;
+  if (v > -1073741824.0 && v < 1073741824.0 && v != 0.0) {
+    const double toward_zero = static_cast<double>(static_cast<int>(v));
+    whole = toward_zero > v ? toward_zero - 1.0 : toward_zero;
+  } else {
+    whole = std::floor(v);
+  }
   return v - whole >= 0.5 ? whole + 1.0 : whole;
 }

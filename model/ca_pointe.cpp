@@ -71,6 +71,73 @@ void CA_POINTE::contribute(int x, int y, CA_ACCUM& acc) {
   CA_POINT::contribute(x, y, acc);
 }
 
+double CA_POINTE::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
+  // The ellipse ring measures its own way.
+  if (type != CA_TYPE_POINTE) return CA_GLOBAL::contribute_row(x, y, count, row);
+  turn.follow(angle_rad);
+  const double cos_a = turn.cos_a;
+  const double sin_a = turn.sin_a;
+  const double dy = y - cy;
+  const double aa = semi_a * semi_a;
+  const double bb = semi_b * semi_b;
+  const double over_aa = 1.0 / aa;
+  const double over_bb = 1.0 / bb;
+  return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double* margins) {
+    if (margins == nullptr) {
+      // As contribute: the estimate rules out the pixels clearly outside,
+      // the others get the exact distance.
+      for (int i = 0; i < n; ++i) {
+        const double dx = (x0 + i) - cx;
+        const double err = estimate_margin(std::fabs(dx) + std::fabs(dy));
+        const double u = std::max(0.0, std::fabs(dx * cos_a + dy * sin_a) - err);
+        const double v = std::max(0.0, std::fabs(dy * cos_a - dx * sin_a) - err);
+        d[i] = u * u / aa + v * v / bb > 1.0 + 1e-9 ? HUGE_VAL : CA_POINTE::distance(x0 + i, y);
+      }
+      return false;
+    }
+    // The same, but where the estimate will do, the pixels left get the
+    // elliptic radius of the estimated place with the margin that the
+    // place's margin gives it; else (NaN here) the exact distance.
+    for (int i = 0; i < n; ++i) {
+      const double dx = (x0 + i) - cx;
+      const double err = estimate_margin(std::fabs(dx) + std::fabs(dy));
+      const double u = std::fabs(dx * cos_a + dy * sin_a);
+      const double v = std::fabs(dy * cos_a - dx * sin_a);
+      const double u_lo = u - err > 0.0 ? u - err : 0.0;
+      const double v_lo = v - err > 0.0 ? v - err : 0.0;
+      const double at_least = u_lo * u_lo * over_aa + v_lo * v_lo * over_bb;
+      margins[i] = 0.0;
+      if (at_least > 1.0 + 1e-9) {  // anything not a number goes the exact way
+        d[i] = HUGE_VAL;
+        continue;
+      }
+      d[i] = NAN;
+      if (dx == 0.0 && dy == 0.0) continue;
+      // Beyond bound the exact distance is radius + 1 whatever the angle.
+      if (bound < std::sqrt(dx * dx + dy * dy)) {
+        d[i] = radius + 1.0;
+        continue;
+      }
+      const double u_hi = u + err;
+      const double v_hi = v + err;
+      const double at_most = u_hi * u_hi * over_aa + v_hi * v_hi * over_bb;
+      const double q = u * u * over_aa + v * v * over_bb;
+      const double above = at_most - q;
+      const double below = q - at_least;
+      const double margin = (above > below ? above : below) * (1.0 + 0x1p-40) + at_most * 0x1p-46;
+      if (!(margin < 0.5)) continue;  // also when not a number: the exact way
+      // Past 1 the exact distance is radius + 1, which adds nothing as the
+      // estimate's own distance past 1 does.
+      d[i] = q;
+      margins[i] = margin;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (std::isnan(d[i])) d[i] = CA_POINTE::distance(x0 + i, y);
+    }
+    return true;
+  });
+}
+
 std::string CA_POINTE::to_text() {
   const std::string head = CA_GLOBAL::to_text();
   return build_text([&](std::ostream& os) {

@@ -19,6 +19,7 @@ class CA_POINTE : public CA_POINT {
   // Pixels clearly outside the ellipse are ruled out without the exact
   // distance and its three trigonometric calls.
   void contribute(int x, int y, CA_ACCUM& acc) override;
+  double contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) override;
 
   double get_size_x() const { return size_x; }
   void set_size_x(double v) { size_x = v; dirty = true; }

@@ -1,5 +1,6 @@
 #include "model/ca_polynomial.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -41,6 +42,10 @@ void CA_POLYNOMIAL::release_samples() {
   samples = nullptr;
   delete[] row_tree;
   row_tree = nullptr;
+  delete[] near_rows;
+  near_rows = nullptr;
+  delete[] segments;
+  segments = nullptr;
   tree_leaves = 0;
   sample_count = 0;
   sample_mid = 0;
@@ -161,7 +166,9 @@ bool CA_POLYNOMIAL::prepare(int width, int height, progress_callback progress,
   while (tree_leaves < sample_count) tree_leaves *= 2;
   samples = new (std::nothrow) curve_sample[sample_count];
   row_tree = new (std::nothrow) row_span[2 * static_cast<size_t>(tree_leaves)];
-  if (samples == nullptr || row_tree == nullptr) {
+  near_rows = new (std::nothrow) row_span[sample_count];
+  segments = new (std::nothrow) node_segment[2 * static_cast<size_t>(tree_leaves)];
+  if (samples == nullptr || row_tree == nullptr || near_rows == nullptr || segments == nullptr) {
     release_samples();
     curve_failed = true;
     return true;
@@ -199,6 +206,7 @@ bool CA_POLYNOMIAL::prepare(int width, int height, progress_callback progress,
     if (!report.step()) return stopped();
   }
   build_row_tree();
+  build_near_rows();
   return true;
 }
 
@@ -222,6 +230,164 @@ void CA_POLYNOMIAL::build_row_tree() {
     row_tree[n].first = left.first < right.first ? left.first : right.first;
     row_tree[n].last = left.last > right.last ? left.last : right.last;
   }
+  segments[0] = node_segment{0.0, 0.0, 1.0, 0.0, 0.0, 0.0, HUGE_VAL};
+  for (int width = 1, level = tree_leaves; level >= 1; width *= 2, level /= 2) {
+    for (int n = level; n < 2 * level; ++n) build_segment(n, (n - level) * width, width);
+  }
+}
+
+void CA_POLYNOMIAL::build_segment(int node, int first, int width) {
+  node_segment& seg = segments[node];
+  seg = node_segment{0.0, 0.0, 1.0, 0.0, 0.0, 0.0, HUGE_VAL};
+  const int last = std::min(first + width, sample_count) - 1;
+  // The first and last columns that cover a row.
+  int a = first;
+  while (a <= last && !(row_tree[tree_leaves + a].first <= row_tree[tree_leaves + a].last)) ++a;
+  int b = last;
+  while (b > a && !(row_tree[tree_leaves + b].first <= row_tree[tree_leaves + b].last)) --b;
+  if (a > last) return;  // no rows: the row tree passes over the node anyway
+  const row_span& ra = row_tree[tree_leaves + a];
+  const row_span& rb = row_tree[tree_leaves + b];
+  const double ox = a;
+  const double oy = (ra.first + ra.last) / 2;
+  double ux = b - a;
+  double uy = (rb.first + rb.last) / 2 - oy;
+  if (a == b) {
+    ux = 0.0;  // one column: its rows lie on a vertical line
+    uy = 1.0;
+  }
+  const double length = std::sqrt(ux * ux + uy * uy);
+  if (!(length > 0.0 && length < 1e15 && std::fabs(oy) < 1e15)) return;
+  ux /= length;
+  uy /= length;
+  // Along the line and across it the rows of a column lie between those of
+  // its two ends.
+  double from = HUGE_VAL;
+  double to = -HUGE_VAL;
+  double thickness = 0.0;
+  for (int k = a; k <= b; ++k) {
+    const row_span& rows = row_tree[tree_leaves + k];
+    if (!(rows.first <= rows.last)) continue;
+    for (const double j : {rows.first, rows.last}) {
+      const double dx = k - ox;
+      const double dy = j - oy;
+      const double along = dx * ux + dy * uy;
+      const double across = std::fabs(dx * uy - dy * ux);
+      from = std::min(from, along);
+      to = std::max(to, along);
+      thickness = std::max(thickness, across);
+    }
+  }
+  if (!(thickness < 1e15 && from >= -1e15 && to <= 1e15)) return;
+  seg = node_segment{ox, oy, ux, uy, from, to, thickness};
+}
+
+double CA_POLYNOMIAL::segment_square(int node, double q, double v) const {
+  const node_segment& seg = segments[node];
+  const double dx = q - seg.ox;
+  const double dy = v - seg.oy;
+  const double along = dx * seg.ux + dy * seg.uy;
+  const double across = dx * seg.uy - dy * seg.ux;
+  const double beyond = along < seg.from ? seg.from - along : (along > seg.to ? along - seg.to : 0.0);
+  const double square = beyond * beyond + across * across;
+  // Less the thickness, and less a margin far wider than the rounding of
+  // the sums above, so that the bound stays below the exact distance of
+  // every covered row as a candidate measures it.
+  const double reach = seg.thickness + 1e-9 * (1.0 + std::fabs(dx) + std::fabs(dy) + seg.thickness);
+  if (!(square > reach * reach)) return 0.0;  // also for a thickness of +inf
+  const double below = std::sqrt(square) - reach;
+  return below * below * (1.0 - 1e-12);
+}
+
+void CA_POLYNOMIAL::build_near_rows() {
+  // Every row, which rules nothing out.
+  const row_span all = {-HUGE_VAL, HUGE_VAL};
+  const double rad = radius;
+  if (!(rad > 0.0 && rad < sample_count)) {
+    for (int k = 0; k < sample_count; ++k) near_rows[k] = all;
+    return;
+  }
+  // An estimate is used only while it lies within a quarter pixel of the
+  // exact place along and across: the place may then lie within rad of a
+  // covered row only if the estimate lies within reach of it, and the
+  // estimate may round to a column while lying up to three quarters of a
+  // pixel from the column's middle (a quarter beyond its edge). Everything
+  // is widened a little more, so that rounding here only ever widens.
+  const double reach = (rad + 0.5 + 1e-9 * (rad + 1.0)) * (1.0 + 1e-12);
+  const int span = static_cast<int>(std::ceil(reach + 0.75));
+  // across[n]: how far up or down from a covered row of a column n columns
+  // away a place within reach may lie; below 0 when none can.
+  double* across = new (std::nothrow) double[static_cast<size_t>(span) + 1];
+  if (across == nullptr) {
+    for (int k = 0; k < sample_count; ++k) near_rows[k] = all;
+    return;
+  }
+  for (int n = 0; n <= span; ++n) {
+    const double along = n > 0.75 ? n - 0.75 : 0.0;
+    across[n] = along < reach ? std::sqrt(reach * reach - along * along) * (1.0 + 1e-12) + 1e-9
+                              : -1.0;
+  }
+  // Columns up to near away are taken one by one with the reach that their
+  // own distance leaves; those farther, up to span away, all together (from
+  // the row tree) with the reach of the nearest of them, so that a wide band
+  // costs no more than a narrow one.
+  const int near = span < 32 ? span : 32;
+  for (int k = 0; k < sample_count; ++k) {
+    // Within rad of the column's own value or on its own stretch ...
+    const curve_sample& s = samples[k];
+    if (std::isnan(s.value) || std::isnan(s.lower) || std::isnan(s.upper)) {
+      near_rows[k] = all;
+      continue;
+    }
+    double lo = std::min(s.value - rad, s.lower);
+    double hi = std::max(s.value + rad, s.upper);
+    // ... or within reach of a row that a column nearby covers.
+    const int first = k - near > 0 ? k - near : 0;
+    const int last = k + near < sample_count - 1 ? k + near : sample_count - 1;
+    for (int c = first; c <= last; ++c) {
+      const row_span& rows = row_tree[tree_leaves + c];
+      const double a = across[c > k ? c - k : k - c];
+      if (!(rows.first <= rows.last) || a < 0.0) continue;
+      lo = std::min(lo, rows.first - a);
+      hi = std::max(hi, rows.last + a);
+    }
+    if (span > near && across[near + 1] >= 0.0) {
+      const double a = across[near + 1];
+      for (const row_span& rows : {rows_of(k - span, k - near - 1), rows_of(k + near + 1, k + span)}) {
+        if (!(rows.first <= rows.last)) continue;
+        lo = std::min(lo, rows.first - a);
+        hi = std::max(hi, rows.last + a);
+      }
+    }
+    near_rows[k] = std::isnan(lo) || std::isnan(hi) ? all : row_span{lo, hi};
+  }
+  delete[] across;
+}
+
+CA_POLYNOMIAL::row_span CA_POLYNOMIAL::rows_of(int first, int last) const {
+  // The lowest and highest rows the columns first .. last cover, from the
+  // fewest nodes of the tree that together cover exactly those columns.
+  row_span out = {HUGE_VAL, -HUGE_VAL};
+  if (first < 0) first = 0;
+  if (last > sample_count - 1) last = sample_count - 1;
+  if (first > last) return out;
+  int lo = tree_leaves + first;
+  int hi = tree_leaves + last + 1;
+  while (lo < hi) {
+    if (lo & 1) {
+      out.first = std::min(out.first, row_tree[lo].first);
+      out.last = std::max(out.last, row_tree[lo].last);
+      ++lo;
+    }
+    if (hi & 1) {
+      --hi;
+      out.first = std::min(out.first, row_tree[hi].first);
+      out.last = std::max(out.last, row_tree[hi].last);
+    }
+    lo /= 2;
+    hi /= 2;
+  }
+  return out;
 }
 
 double CA_POLYNOMIAL::distance(int x, int y) { return distance_below(x, y, HUGE_VAL); }
@@ -260,6 +426,84 @@ void CA_POLYNOMIAL::contribute(int x, int y, CA_ACCUM& acc) {
   add_weighted(acc, (1.0 - f) * strength);
 }
 
+double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
+  // Without a curve, or in a mode outside the table, every distance comes
+  // out as radius + 1, which adds nothing.
+  if (curve_failed || samples == nullptr ||
+      (distance_mode != CA_DISTANCE_TOFUNCTIONVALUE && distance_mode != CA_DISTANCE_TOCURVE)) {
+    return 0.0;
+  }
+  // As contribute: the cheap estimate rules pixels out, the others get the
+  // exact distance - or in TOFUNCTIONVALUE mode, where estimates will do,
+  // the estimated place's distance with its margin. The estimate's rotation
+  // is set up once for the row.
+  CA_TURN turn = turn_;
+  turn.follow(angle_rad);
+  const double cos_a = turn.cos_a;
+  const double sin_a = turn.sin_a;
+  const double dy = y - cy;
+  const bool to_curve = distance_mode == CA_DISTANCE_TOCURVE;
+  return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double* margins) {
+    for (int i = 0; i < n; ++i) {
+      const double dx = (x0 + i) - cx;
+      // estimate_place, with the rotation set up above.
+      const double q = sample_mid + (dx * cos_a + dy * sin_a);
+      const double v = dy * cos_a - dx * sin_a;
+      const double err = estimate_margin(std::fabs(dx) + std::fabs(dy));
+      if (margins != nullptr) margins[i] = 0.0;
+      d[i] = NAN;  // the exact distance, below
+      if (!(err < 0.25)) continue;
+      // Most often every place within err rounds to one column of the
+      // table: then the checks below need only that column.
+      const double lo = q - err;
+      const double hi = q + err;
+      int k = -1;
+      if (lo >= 0.0 && hi < sample_count) {
+        const int whole_lo = static_cast<int>(lo);  // lo >= 0: its floor
+        const int whole_hi = static_cast<int>(hi);
+        const int k_lo = whole_lo + (lo - whole_lo >= 0.5 ? 1 : 0);
+        const int k_hi = whole_hi + (hi - whole_hi >= 0.5 ? 1 : 0);
+        if (k_lo == k_hi && k_lo < sample_count) k = k_lo;
+      }
+      if (k < 0) {
+        // Several columns, or ones outside the table: the general checks.
+        if (to_curve) {
+          if (radius > 0.0) {
+            const int near = off_near_rows(q, v, err);
+            if (near >= 0 ? near != 0 : off_row_tree(q, v, err)) d[i] = HUGE_VAL;
+          }
+        } else if (off_band(q, v, err)) {
+          d[i] = HUGE_VAL;
+        }
+        continue;
+      }
+      if (to_curve) {
+        // off_near_rows for the one column.
+        const row_span& rows = near_rows[k];
+        if (radius > 0.0 && (v + err < rows.first || v - err > rows.last)) d[i] = HUGE_VAL;
+        continue;
+      }
+      // off_band for the one column; where not off, the exact distance lies
+      // within err of the estimate's (and the roundings of both).
+      const double value = samples[k].value;
+      const double gap = std::fabs(v - value);
+      if (gap - err > radius) {
+        d[i] = HUGE_VAL;
+        continue;
+      }
+      if (margins == nullptr) continue;
+      const double margin = err * (1.0 + 0x1p-40) + (std::fabs(v) + std::fabs(value) + err) * 0x1p-50;
+      if (!(margin < 0.25)) continue;  // also when not a number
+      d[i] = gap;
+      margins[i] = margin;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (std::isnan(d[i])) d[i] = distance_below(x0 + i, y, radius);
+    }
+    return margins != nullptr;
+  });
+}
+
 bool CA_POLYNOMIAL::estimate_place(int x, int y, double& q, double& v, double& err) const {
   // set_angle keeps turn_ in step; a copy keeps this safe to call from
   // several threads even if angle_rad was set some other way.
@@ -280,6 +524,10 @@ bool CA_POLYNOMIAL::clearly_off_band(int x, int y) const {
   if (curve_failed || samples == nullptr) return false;
   double q, v, err;
   if (!estimate_place(x, y, q, v, err)) return false;
+  return off_band(q, v, err);
+}
+
+bool CA_POLYNOMIAL::off_band(double q, double v, double err) const {
   const double first = round_half_up(q - err);
   const double last = round_half_up(q + err);
   if (!(first <= last)) return false;  // not a number
@@ -296,6 +544,24 @@ bool CA_POLYNOMIAL::clearly_off_curve(int x, int y) const {
   if (curve_failed || samples == nullptr || !(radius > 0.0)) return false;
   double q, v, err;
   if (!estimate_place(x, y, q, v, err)) return false;
+  const int near = off_near_rows(q, v, err);
+  if (near >= 0) return near != 0;
+  return off_row_tree(q, v, err);
+}
+
+int CA_POLYNOMIAL::off_near_rows(double q, double v, double err) const {
+  const double first = round_half_up(q - err);
+  const double last = round_half_up(q + err);
+  // Columns outside the table, or a place that is not a number: undecided.
+  if (!(first >= 0.0 && last < sample_count)) return -1;
+  for (int k = static_cast<int>(first); k <= static_cast<int>(last); ++k) {
+    const row_span& rows = near_rows[k];
+    if (!(v + err < rows.first || v - err > rows.last)) return 0;
+  }
+  return 1;
+}
+
+bool CA_POLYNOMIAL::off_row_tree(double q, double v, double err) const {
   // In every column the pixel could round to, its own column's value must
   // lie beyond radius and the column's stretch must miss it.
   const double first = round_half_up(q - err);
@@ -475,7 +741,11 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
     if (!(j0 <= j1)) return HUGE_VAL;
     const double a = n0 > q ? n0 - q : (n1 < q ? q - n1 : 0.0);
     const double b = j0 > v ? j0 - v : (j1 < v ? v - j1 : 0.0);
-    return a * a + b * b;
+    const double box = a * a + b * b;
+    if (!(box < limit_square)) return box;
+    // A sloping stretch of curve lies far from its box's nearest corner.
+    const double segment = segment_square(node, q, v);
+    return segment > box ? segment : box;
   };
   // Each expansion replaces one part by at most two, one level down: the
   // stack never holds more than the starting parts plus one per level.

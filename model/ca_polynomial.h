@@ -48,6 +48,7 @@ class CA_POLYNOMIAL : public CA_POINT {
   // nothing. Reads the attractor only, so several threads may call it at
   // once after prepare.
   void contribute(int x, int y, CA_ACCUM& acc) override;
+  double contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) override;
 
   // One unit of the polynomial as a fraction of the canvas width.
   double get_x_unit() const { return x_unit; }
@@ -98,10 +99,17 @@ class CA_POLYNOMIAL : public CA_POINT {
   // True when the pixel lies so far across the curve's value in every column
   // it could round to that the exact distance must exceed radius.
   bool clearly_off_band(int x, int y) const;
+  // clearly_off_band for a pixel whose estimated place is q, v within err.
+  bool off_band(double q, double v, double err) const;
   // True when no point of the sampled curve lies within radius of the
   // pixel, judged from a cheap estimate of its place, so that the TOCURVE
   // distance must come out at radius or more.
   bool clearly_off_curve(int x, int y) const;
+  // clearly_off_curve for a pixel whose estimated place is q, v within err:
+  // from near_rows, 1 off, 0 maybe not, -1 undecided; from the row tree
+  // (which decides any place), true when off.
+  int off_near_rows(double q, double v, double err) const;
+  bool off_row_tree(double q, double v, double err) const;
   // distance, except that in TOCURVE mode a distance of at least give_up may
   // come out as any value of at least give_up (+inf: always the exact one).
   double distance_below(int x, int y, double give_up) const;
@@ -112,8 +120,16 @@ class CA_POLYNOMIAL : public CA_POINT {
   void drop_coefficients();
   // Releases the samples and their row tree; no columns are left.
   void release_samples();
-  // Fills row_tree from the samples.
+  // Fills row_tree from the samples, and segments from row_tree.
   void build_row_tree();
+  // The segment of the node covering columns first .. first + width - 1.
+  void build_segment(int node, int first, int width);
+  // The square of a distance from (q, v) that no covered row of the node
+  // lies nearer than, 0 when the segment tells nothing.
+  double segment_square(int node, double q, double v) const;
+  // Fills near_rows from the samples and row_tree.
+  void build_near_rows();
+
   // p(t) by Horner's scheme from cn down to c0.
   double evaluate(double t) const;
   // The TOCURVE distance of a point at column position q (idx is q rounded)
@@ -143,8 +159,30 @@ class CA_POLYNOMIAL : public CA_POINT {
     double first;  // lowest whole row covered; +inf when none
     double last;   // highest whole row covered; -inf when none
   };
+  // The lowest and highest rows that the columns first .. last cover
+  // (clipped to the table; first > last when none).
+  row_span rows_of(int first, int last) const;
   row_span* row_tree = nullptr;
   int32_t tree_leaves = 0;
+  // Owned, with the row tree, one per node: a line segment that every row
+  // the node's columns cover lies within thickness of (the line through the
+  // middles of its first and last covered columns, as long as their rows
+  // reach along it). A pixel's distance to the segment less the thickness
+  // is at most its distance to any of those rows: on a sloping curve that
+  // passes over far more of the tree than the nodes' rows and columns do.
+  // A node whose rows are not all finite has a thickness of +inf.
+  struct node_segment {
+    double ox, oy;  // a point on the line
+    double ux, uy;  // its direction, of length 1
+    double from, to;  // the segment, along the direction from (ox, oy)
+    double thickness;
+  };
+  node_segment* segments = nullptr;
+  // Owned, with the samples: for each column, rows (as first .. last) that
+  // hold every place whose TOCURVE distance may come out below radius and
+  // whose cheap estimate rounds to the column. A pixel whose estimate lies
+  // clearly outside them is ruled out at once.
+  row_span* near_rows = nullptr;
 
  private:
   CA_TURN turn_;

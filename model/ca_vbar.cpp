@@ -1,5 +1,6 @@
 #include "model/ca_vbar.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/ca_text.h"
@@ -29,6 +30,13 @@ bool CA_VBAR::prepare(int width, int height, progress_callback, double, int) {
 double CA_VBAR::distance(int x, int) { return std::fabs(cx - x); }
 
 void CA_VBAR::contribute(int x, int y, CA_ACCUM& acc) { add_fade(CA_VBAR::distance(x, y), acc); }
+
+double CA_VBAR::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
+  return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double*) {
+    for (int i = 0; i < n; ++i) d[i] = std::fabs(cx - static_cast<double>(x0 + i));
+    return false;
+  });
+}
 
 std::string CA_VBAR::to_text() {
   const std::string head = CA_GLOBAL::to_text();

@@ -20,4 +20,5 @@ class CA_VBAR : public CA_POINT {
   double distance(int x, int y) final;
   // CA_POINT's fade over this distance, without the virtual call.
   void contribute(int x, int y, CA_ACCUM& acc) override;
+  double contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) override;
 };

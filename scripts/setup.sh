@@ -30,6 +30,9 @@ packages=(cmake g++ make pkg-config liballegro4-dev libgtest-dev libgmock-dev
 # manual pages, file and binutils for cpack and the checks of what the
 # programs link.
 packages+=(desktop-file-utils shared-mime-info dpkg-dev man-db file binutils)
+# libvips, the fastest image library at hand, for the speed comparison in
+# bench/ (bench/vips_radial.c against talvoric-render).
+packages+=(libvips-dev libvips-tools)
 # The fuzz targets (fuzz/): clang, libFuzzer with clang's sanitizer runtimes,
 # and llvm-symbolizer for readable reports.
 packages+=(clang libclang-rt-14-dev llvm)

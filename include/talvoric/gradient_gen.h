@@ -57,8 +57,8 @@ class GRADIENT_GEN {
   bool render_rgb(unsigned char* rgb) const;
 
   // Write the picture to path (an 8-bit file name) as an 8-bit RGB PNG or a
-  // 24-bit BMP. The picture is rendered and written a band of rows at a
-  // time, so even a large one needs little memory. The file is replaced only
+  // 24-bit BMP. The picture is written a band of rows at a time as the
+  // render draws them, so even a large one needs little memory. The file is replaced only
   // once the new one is complete. True when the gradient was written. False
   // when it was not, and then an existing file keeps its old contents and no
   // new file is left behind: path is null or empty, a side is below 1 or

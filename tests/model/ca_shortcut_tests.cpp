@@ -1,16 +1,26 @@
 // The bar and the polynomial band rule out far pixels with a cheap estimate
-// before the exact distance. These tests hold the shortcut to the exact
-// path: every pixel must come out bit for bit the same.
+// before the exact distance, the ellipse ring finds most pixels' cells
+// without it, and every type works a row at a time. These tests hold the
+// shortcuts to the exact path: every pixel must come out bit for bit the
+// same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
 
 #include "model/ca_bar.h"
+#include "model/ca_circlef.h"
 #include "model/ca_ellipsep.h"
+#include "model/ca_hbar.h"
 #include "model/ca_pointe.h"
 #include "model/ca_polynomial.h"
+#include "model/ca_vbar.h"
 
 namespace {
 
@@ -24,23 +34,152 @@ bool same_bits(const CA_ACCUM& a, const CA_ACCUM& b) {
          std::memcmp(&a.b, &b.b, sizeof a.b) == 0;
 }
 
-// Compares both paths over every pixel of a w x h canvas (or every step-th
-// pixel on large ones); returns the number of pixels that differ.
+// Sums a pixel may hold before an attractor adds to it: none, and some left
+// by attractors before it.
+const CA_ACCUM kStarts[] = {{0.0, 0.0, 0.0}, {17.25, -3.5, 300.0}};
+
+// The row form, exactly: count pixels from x on, each starting from start.
+template <class Probe>
+std::vector<CA_ACCUM> row_of(Probe& probe, int x, int y, int count, const CA_ACCUM& start) {
+  std::vector<double> r(count, start.r), g(count, start.g), b(count, start.b);
+  probe.contribute_row(x, y, count, CA_ROW_ACCUM{r.data(), g.data(), b.data(), nullptr});
+  std::vector<CA_ACCUM> out(count);
+  for (int i = 0; i < count; ++i) out[i] = CA_ACCUM{r[i], g[i], b[i]};
+  return out;
+}
+
+// The row form as the render calls it, estimates allowed: the sums, and in
+// slack how far each pixel's may lie from the exact ones.
+template <class Probe>
+std::vector<CA_ACCUM> estimated_row_of(Probe& probe, int x, int y, int count,
+                                       const CA_ACCUM& start, std::vector<double>& slack) {
+  std::vector<double> r(count, start.r), g(count, start.g), b(count, start.b);
+  slack.assign(count, 0.0);
+  probe.contribute_row(x, y, count, CA_ROW_ACCUM{r.data(), g.data(), b.data(), slack.data()});
+  std::vector<CA_ACCUM> out(count);
+  for (int i = 0; i < count; ++i) out[i] = CA_ACCUM{r[i], g[i], b[i]};
+  return out;
+}
+
+// An estimated sum within its slack of the exact one (the rounding of the
+// one addition to start aside); a slack of 0 means the very same bits.
+bool within(const CA_ACCUM& estimated, const CA_ACCUM& exact, double slack) {
+  if (slack == 0.0) return same_bits(estimated, exact);
+  auto near = [&](double a, double b) {
+    return std::fabs(a - b) <= slack * (1.0 + 1e-9) + 1e-13 * (std::fabs(b) + 1.0);
+  };
+  return near(estimated.r, exact.r) && near(estimated.g, exact.g) && near(estimated.b, exact.b);
+}
+
+// Compares the shortcuts - pixel by pixel and a row at a time - with the
+// exact path over every pixel of a w x h canvas, or on large ones over runs
+// of three pixels from every step-th pixel of every step-th row; returns the
+// number of pixels that differ.
 template <class Probe>
 int differing_pixels(const std::string& rest, int w, int h, int step) {
   Probe probe;
   EXPECT_EQ(probe.parse_line(rest), 0) << rest;
   probe.prepare(w, h, nullptr, 250.0, 0);
+  const int run = step == 1 ? w : 3;
   int differ = 0;
-  for (int y = 0; y < h; y += step) {
-    for (int x = 0; x < w; x += step) {
-      CA_ACCUM fast, exact;
-      probe.contribute(x, y, fast);
-      probe.exact_contribute(x, y, exact);
-      if (!same_bits(fast, exact)) ++differ;
+  for (const CA_ACCUM& start : kStarts) {
+    for (int y = 0; y < h; y += step) {
+      for (int x = 0; x < w; x += step == 1 ? w : step) {
+        const int count = std::min(run, w - x);
+        const std::vector<CA_ACCUM> rows = row_of(probe, x, y, count, start);
+        std::vector<double> slack;
+        const std::vector<CA_ACCUM> estimated = estimated_row_of(probe, x, y, count, start, slack);
+        for (int i = 0; i < count; ++i) {
+          CA_ACCUM fast = start, exact = start;
+          probe.contribute(x + i, y, fast);
+          probe.exact_contribute(x + i, y, exact);
+          if (!same_bits(fast, exact) || !same_bits(rows[i], exact) ||
+              !within(estimated[i], exact, slack[i])) {
+            ++differ;
+          }
+        }
+      }
     }
   }
   return differ;
+}
+
+// Every type's row form against its own contribute, pixel by pixel, over
+// lines of every kind: both modes, exponents other than 1, sizes of 0 and
+// below, centres off the canvas, values that are not numbers. Exactly, and
+// with estimates allowed: then within the slack it owns to.
+TEST(DistanceShortcuts, RowsMatchPixelsForEveryType) {
+  const char* const lines[] = {
+      "GLOBAL,ATTRACT,255,128,0,1.0",
+      "GLOBAL,ABSORB,10,20,30,-2.5",
+      "POINT,ATTRACT,255,255,255,1.0,1.0,0.5,0.5,0.5",
+      "POINT,ABSORB,40,50,60,0.7,2.5,0.1,1.2,0.3",
+      "POINT,ATTRACT,1,2,3,1,1,0.5,0.5,0",
+      "POINT,ATTRACT,1,2,3,nan,1,0.5,0.5,0.2",
+      "POINTE,ATTRACT,255,255,255,1.0,1.0,0.5,0.5,0.8,0.4,30",
+      "POINTE,ABSORB,9,8,7,1.5,0.5,-0.2,0.4,1.5,-0.3,-170",
+      "HBAR,ATTRACT,0,255,0,1.0,1.0,0.5,0.2",
+      "HBAR,ABSORB,0,255,0,1.0,3,0.7,-0.1",
+      "VBAR,ABSORB,0,0,255,1.0,2.0,0.5,0.2",
+      "VBAR,ATTRACT,5,5,5,inf,1,0.25,0.1",
+      "BAR,ATTRACT,255,0,0,1.0,1.0,0.5,0.5,30,0.2",
+      "BAR,ABSORB,255,0,0,1.0,0.4,1.3,-0.2,-400,0.05",
+      "POLYNOMIAL,ATTRACT,255,255,0,1.0,1.0,0.5,0.5,0.125,0,0.1,TOFUNCTIONVALUE,2,1,0,0",
+      "POLYNOMIAL,ATTRACT,255,255,0,1.0,1.0,0.5,0.5,0.125,0,0.1,TOCURVE,2,1,0,0",
+      "POLYNOMIAL,ABSORB,1,2,3,0.5,2,0.25,0.75,0.125,30,0.1,TOCURVE,1,-1.5,2",
+      "POLYNOMIAL,ATTRACT,9,9,9,1,0.5,0.4,0.6,0.05,200,0.3,TOCURVE,3,0.2,-1,0,1",
+      "POLYNOMIAL,ATTRACT,9,9,9,1,1,0.5,0.5,0.1,0,-0.1,TOCURVE,1,1,0",
+      "POLYNOMIAL,ATTRACT,9,9,9,1,1,0.5,0.5,0.1,0,0.1,TOCURVE,2,1e300,0,0",
+      "CIRCLE,ATTRACT,0,255,255,1.0,1.0,0.5,0.5,0.3,0.1",
+      "CIRCLE,ABSORB,0,255,255,1.0,0.3,1.1,0.5,-0.3,0.4",
+      "CIRCLEF,ATTRACT,255,0,255,1.0,1.0,0.5,0.5,0.2,0.1",
+      "CIRCLEF,ABSORB,255,0,255,2.0,4,0.2,0.9,0.6,0",
+      "ELLIPSE,ATTRACT,255,255,255,1.0,1.0,0.5,0.5,0.6,0.4,30,0.1",
+      "ELLIPSE,ABSORB,25,55,255,1.0,2,0.3,0.6,1.6,0.2,-100,0.05",
+      // Far from the centre the estimates' margins grow past the bands.
+      "BAR,ATTRACT,255,255,255,1.0,1.0,-3000,0.5,0.01,0.02",
+      "POINTE,ATTRACT,255,255,255,3.0,1.0,-900,-900,2600,2600,45",
+      "POLYNOMIAL,ATTRACT,255,255,255,1,1,-2000,0.5,0.5,0.01,0.05,TOFUNCTIONVALUE,1,0,0",
+  };
+  for (const char* line : lines) {
+    const std::string text = line;
+    const size_t comma = text.find(',');
+    const std::string name = text.substr(0, comma);
+    std::unique_ptr<CA_GLOBAL> made;
+    if (name == "GLOBAL") made = std::make_unique<CA_GLOBAL>();
+    if (name == "POINT") made = std::make_unique<CA_POINT>();
+    if (name == "POINTE") made = std::make_unique<CA_POINTE>();
+    if (name == "HBAR") made = std::make_unique<CA_HBAR>();
+    if (name == "VBAR") made = std::make_unique<CA_VBAR>();
+    if (name == "BAR") made = std::make_unique<CA_BAR>();
+    if (name == "POLYNOMIAL") made = std::make_unique<CA_POLYNOMIAL>();
+    if (name == "CIRCLE") made = std::make_unique<CA_CIRCLE>();
+    if (name == "CIRCLEF") made = std::make_unique<CA_CIRCLEF>();
+    if (name == "ELLIPSE") made = std::make_unique<CA_ELLIPSEP>();
+    ASSERT_NE(made, nullptr) << line;
+    ASSERT_EQ(made->parse_line(text.substr(comma + 1)), 0) << line;
+    CA_GLOBAL* a = made.get();
+    for (const auto& size : {std::pair<int, int>{160, 120}, {1, 1}, {301, 7}}) {
+      ASSERT_TRUE(a->prepare(size.first, size.second, nullptr, 250.0, 0));
+      for (const CA_ACCUM& start : kStarts) {
+        for (int y = -1; y <= size.second; ++y) {
+          // The whole row from before its start to past its end, in one run.
+          const int x0 = -2;
+          const int count = size.first + 4;
+          const std::vector<CA_ACCUM> rows = row_of(*a, x0, y, count, start);
+          std::vector<double> slack;
+          const std::vector<CA_ACCUM> estimated = estimated_row_of(*a, x0, y, count, start, slack);
+          for (int i = 0; i < count; ++i) {
+            CA_ACCUM one = start;
+            a->contribute(x0 + i, y, one);
+            ASSERT_TRUE(same_bits(rows[i], one)) << line << " at " << x0 + i << "," << y;
+            ASSERT_TRUE(within(estimated[i], one, slack[i]))
+                << line << " at " << x0 + i << "," << y << ": slack " << slack[i];
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(DistanceShortcuts, BarMatchesTheExactPath) {
