@@ -392,7 +392,7 @@ CA_POLYNOMIAL::row_span CA_POLYNOMIAL::rows_of(int first, int last) const {
 
 double CA_POLYNOMIAL::distance(int x, int y) { return distance_below(x, y, HUGE_VAL); }
 
-double CA_POLYNOMIAL::distance_below(int x, int y, double give_up) const {
+double CA_POLYNOMIAL::distance_below(int x, int y, double give_up, int* near_column) const {
   if (curve_failed || samples == nullptr) return radius + 1.0;
   const double dx = x - cx;
   const double dy = y - cy;
@@ -409,7 +409,7 @@ double CA_POLYNOMIAL::distance_below(int x, int y, double give_up) const {
   const int idx = static_cast<int>(rounded);
   switch (distance_mode) {
     case CA_DISTANCE_TOFUNCTIONVALUE: return std::fabs(v - samples[idx].value);
-    case CA_DISTANCE_TOCURVE: return curve_distance(q, idx, v, give_up);
+    case CA_DISTANCE_TOCURVE: return curve_distance(q, idx, v, give_up, near_column);
     default: return radius + 1.0;
   }
 }
@@ -443,6 +443,9 @@ double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM
   const double sin_a = turn.sin_a;
   const double dy = y - cy;
   const bool to_curve = distance_mode == CA_DISTANCE_TOCURVE;
+  // The column of the nearest point found for the last pixel searched: its
+  // neighbour's nearest point usually lies in or next to it.
+  int near_column = -1;
   return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double* margins) {
     for (int i = 0; i < n; ++i) {
       const double dx = (x0 + i) - cx;
@@ -498,7 +501,7 @@ double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM
       margins[i] = margin;
     }
     for (int i = 0; i < n; ++i) {
-      if (std::isnan(d[i])) d[i] = distance_below(x0 + i, y, radius);
+      if (std::isnan(d[i])) d[i] = distance_below(x0 + i, y, radius, &near_column);
     }
     return margins != nullptr;
   });
@@ -636,11 +639,36 @@ double square_above(double limit) {
   return limit * limit * (1.0 + 0x1p-50) + std::numeric_limits<double>::denorm_min();
 }
 
+// std::floor, std::ceil and std::trunc by a conversion where the value fits
+// an int, a library call otherwise. They differ from the library only in the
+// sign of a zero (-0.0 comes out as +0.0), which the search never sees: its
+// whole numbers are only compared, or subtracted and squared.
+bool fits_int(double v) { return v > -1073741824.0 && v < 1073741824.0; }
+double floor_of(double v) {
+  if (!fits_int(v)) return std::floor(v);
+  const double t = static_cast<double>(static_cast<int>(v));
+  return t > v ? t - 1.0 : t;
+}
+double ceil_of(double v) {
+  if (!fits_int(v)) return std::ceil(v);
+  const double t = static_cast<double>(static_cast<int>(v));
+  return t < v ? t + 1.0 : t;
+}
+double trunc_of(double v) {
+  return fits_int(v) ? static_cast<double>(static_cast<int>(v)) : std::trunc(v);
+}
+
 }  // namespace
 
-double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up) const {
+double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up,
+                                     int* near_column) const {
   const curve_sample& own = samples[idx];
   const double best = std::fabs(v - own.value);
+  int seed = -1;
+  if (near_column != nullptr) {
+    seed = *near_column;
+    *near_column = idx;
+  }
   if (own.lower <= v && v <= own.upper) return 0.0;
 
   double reach = radius < best ? radius : best;  // min(radius, best)
@@ -649,7 +677,7 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
   // keeps the window finite whatever the fields hold.
   if (reach > sample_count) reach = sample_count;
   const int r = static_cast<int>(reach);  // toward zero
-  const double vi = std::trunc(v);
+  const double vi = trunc_of(v);
   const double row_first = vi - r;
   const double row_last = vi + r;
 
@@ -664,8 +692,8 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
   // Columns a whole pixel or more beyond limit from q cannot hold such a point.
   int c_first = idx - r < 0 ? 0 : idx - r;
   int c_last = idx + r >= sample_count ? sample_count - 1 : idx + r;
-  const double from = std::floor(q - limit);
-  const double to = std::ceil(q + limit);
+  const double from = floor_of(q - limit);
+  const double to = ceil_of(q + limit);
   if (from > c_last || to < c_first) return best;
   if (from > c_first) c_first = static_cast<int>(from);
   if (to < c_last) c_last = static_cast<int>(to);
@@ -673,9 +701,10 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
   // Within one column the point nearest to the pixel is the candidate row
   // nearest to v: an end of the column's rows, or one of the two whole rows
   // around v when v lies between them.
-  const double v_floor = std::floor(v);
-  const double v_ceil = std::ceil(v);
-  auto measure = [&](double dk, double j) {
+  const double v_floor = floor_of(v);
+  const double v_ceil = ceil_of(v);
+  int nearest = idx;
+  auto measure = [&](int k, double dk, double j) {
     const double dj = j - v;
     const double square = dk * dk + dj * dj;
     if (!(square < limit_square)) return;
@@ -684,6 +713,7 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
       limit = e;
       limit_square = square_above(limit);
       found = true;
+      nearest = k;
     }
   };
   auto visit = [&](int k) {
@@ -695,18 +725,25 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
     if (!(lo <= hi)) return;
     const double dk = k - q;
     if (v < lo) {
-      measure(dk, lo);
+      measure(k, dk, lo);
     } else if (v > hi) {
-      measure(dk, hi);
+      measure(k, dk, hi);
     } else {
-      measure(dk, v_floor);
-      measure(dk, v_ceil);
+      measure(k, dk, v_floor);
+      measure(k, dk, v_ceil);
     }
   };
 
-  // A near point found first lets the search pass over more: the columns
-  // around the foot of the perpendicular to the curve's tangent at idx.
-  if (idx > 0 && idx + 1 < sample_count) {
+  // A near point found first lets the search pass over more: the column of
+  // the last pixel's nearest point and its neighbours (any column of the
+  // window may be measured first: the result is the least of them all), or
+  // without one the columns around the foot of the perpendicular to the
+  // curve's tangent at idx.
+  if (seed >= c_first && seed <= c_last) {
+    visit(seed);
+    if (seed > c_first) visit(seed - 1);
+    if (seed < c_last) visit(seed + 1);
+  } else if (idx > 0 && idx + 1 < sample_count) {
     const double slope = (samples[idx + 1].value - samples[idx - 1].value) / 2;
     const double foot = q + slope * (v - own.value) / (1.0 + slope * slope);
     if (foot > c_first && foot < c_last) {
@@ -717,9 +754,11 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
   }
 
   // Start from a level of the tree whose nodes are about a quarter of the
-  // window wide, so that a handful of them cover it.
-  int width = 1;
-  while (width < tree_leaves && width * 4 < c_last - c_first + 1) width *= 2;
+  // window wide, so that a handful of them cover it: the least power of two
+  // at least a quarter of its columns (within the tree).
+  const unsigned quarter = (static_cast<unsigned>(c_last - c_first) + 4) / 4;
+  int width = quarter <= 1 ? 1 : 1 << (32 - __builtin_clz(quarter - 1));
+  if (width > tree_leaves) width = tree_leaves;
   struct part {
     int node;
     int first;      // first column
@@ -785,7 +824,9 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
     if (parts[1 - nearer].corner < limit_square) stack[top++] = parts[1 - nearer];
     if (parts[nearer].corner < limit_square) stack[top++] = parts[nearer];
   }
-  return found ? limit : best;
+  if (!found) return best;
+  if (near_column != nullptr) *near_column = nearest;
+  return limit;
 }
 
 std::string CA_POLYNOMIAL::to_text() {
