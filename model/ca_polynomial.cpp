@@ -282,7 +282,7 @@ void CA_POLYNOMIAL::build_segment(int node, int first, int width) {
   seg = node_segment{ox, oy, ux, uy, from, to, thickness};
 }
 
-double CA_POLYNOMIAL::segment_square(int node, double q, double v) const {
+inline double CA_POLYNOMIAL::segment_square(int node, double q, double v) const {
   const node_segment& seg = segments[node];
   const double dx = q - seg.ox;
   const double dy = v - seg.oy;
@@ -753,11 +753,13 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
     }
   }
 
-  // Start from a level of the tree whose nodes are about a quarter of the
+  // Start from a level of the tree whose nodes are about an eighth of the
   // window wide, so that a handful of them cover it: the least power of two
-  // at least a quarter of its columns (within the tree).
-  const unsigned quarter = (static_cast<unsigned>(c_last - c_first) + 4) / 4;
-  int width = quarter <= 1 ? 1 : 1 << (32 - __builtin_clz(quarter - 1));
+  // at least an eighth of its columns (within the tree). Wider parts pass
+  // over more at once, but the ones next to the nearest point must be
+  // divided anyway, and each division costs two bounds.
+  const unsigned eighth = (static_cast<unsigned>(c_last - c_first) + 8) / 8;
+  int width = eighth <= 1 ? 1 : 1 << (32 - __builtin_clz(eighth - 1));
   if (width > tree_leaves) width = tree_leaves;
   struct part {
     int node;
@@ -808,7 +810,7 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
     const part p = stack[--top];
     // The best point may have come nearer since the part was put aside.
     if (!(p.corner < limit_square) || !(std::sqrt(p.corner) < limit)) continue;
-    if (p.width <= 8) {
+    if (p.width <= 16) {
       const int n0 = p.first > c_first ? p.first : c_first;
       const int n1 = p.first + p.width - 1 < c_last ? p.first + p.width - 1 : c_last;
       for (int k = n0; k <= n1; ++k) visit(k);
