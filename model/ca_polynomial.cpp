@@ -446,6 +446,45 @@ double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM
   // The column of the nearest point found for the last pixel searched: its
   // neighbour's nearest point usually lies in or next to it.
   int near_column = -1;
+  if (to_curve) {
+    // Every distance is exact: the nearest point's or, for a pixel ruled
+    // out, +inf in place of one of at least radius. (The fade then adds no
+    // slack, as for any type without estimates.)
+    const bool any_band = radius > 0.0;
+    return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double*) {
+      for (int i = 0; i < n; ++i) {
+        const double dx = (x0 + i) - cx;
+        // estimate_place, with the rotation set up above.
+        const double q = sample_mid + (dx * cos_a + dy * sin_a);
+        const double v = dy * cos_a - dx * sin_a;
+        const double err = estimate_margin(std::fabs(dx) + std::fabs(dy));
+        d[i] = NAN;  // the exact distance, below
+        if (!(err < 0.25) || !any_band) continue;
+        // Most often every place within err rounds to one column of the
+        // table: then off_near_rows needs only that column.
+        const double lo = q - err;
+        const double hi = q + err;
+        if (lo >= 0.0 && hi < sample_count) {
+          const int whole_lo = static_cast<int>(lo);  // lo >= 0: its floor
+          const int whole_hi = static_cast<int>(hi);
+          const int k_lo = whole_lo + (lo - whole_lo >= 0.5 ? 1 : 0);
+          const int k_hi = whole_hi + (hi - whole_hi >= 0.5 ? 1 : 0);
+          if (k_lo == k_hi && k_lo < sample_count) {
+            const row_span& rows = near_rows[k_lo];
+            if (v + err < rows.first || v - err > rows.last) d[i] = HUGE_VAL;
+            continue;
+          }
+        }
+        // Several columns, or ones outside the table: the general checks.
+        const int near = off_near_rows(q, v, err);
+        if (near >= 0 ? near != 0 : off_row_tree(q, v, err)) d[i] = HUGE_VAL;
+      }
+      for (int i = 0; i < n; ++i) {
+        if (std::isnan(d[i])) d[i] = distance_below(x0 + i, y, radius, &near_column);
+      }
+      return false;
+    });
+  }
   return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double* margins) {
     for (int i = 0; i < n; ++i) {
       const double dx = (x0 + i) - cx;
@@ -457,7 +496,7 @@ double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM
       d[i] = NAN;  // the exact distance, below
       if (!(err < 0.25)) continue;
       // Most often every place within err rounds to one column of the
-      // table: then the checks below need only that column.
+      // table: then off_band needs only that column.
       const double lo = q - err;
       const double hi = q + err;
       int k = -1;
@@ -469,21 +508,8 @@ double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM
         if (k_lo == k_hi && k_lo < sample_count) k = k_lo;
       }
       if (k < 0) {
-        // Several columns, or ones outside the table: the general checks.
-        if (to_curve) {
-          if (radius > 0.0) {
-            const int near = off_near_rows(q, v, err);
-            if (near >= 0 ? near != 0 : off_row_tree(q, v, err)) d[i] = HUGE_VAL;
-          }
-        } else if (off_band(q, v, err)) {
-          d[i] = HUGE_VAL;
-        }
-        continue;
-      }
-      if (to_curve) {
-        // off_near_rows for the one column.
-        const row_span& rows = near_rows[k];
-        if (radius > 0.0 && (v + err < rows.first || v - err > rows.last)) d[i] = HUGE_VAL;
+        // Several columns, or ones outside the table: the general check.
+        if (off_band(q, v, err)) d[i] = HUGE_VAL;
         continue;
       }
       // off_band for the one column; where not off, the exact distance lies
@@ -501,7 +527,7 @@ double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM
       margins[i] = margin;
     }
     for (int i = 0; i < n; ++i) {
-      if (std::isnan(d[i])) d[i] = distance_below(x0 + i, y, radius, &near_column);
+      if (std::isnan(d[i])) d[i] = distance_below(x0 + i, y, radius);
     }
     return margins != nullptr;
   });
