@@ -27,9 +27,9 @@ tsan_status=0
 (cd "$tsan_build" && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
   "${no_aslr[@]}" ctest --output-on-failure --no-tests=error -R '^RenderThreads') || tsan_status=$?
 
-# Short fuzz runs: every fuzz target for a while (30 s each unless
-# TALVORIC_FUZZ_SECONDS says otherwise; 0 leaves them out) from a scratch
-# copy of its seeds. A crash, hang or over-allocation fails the run; the
+# Short fuzz runs: every fuzz target for a while, side by side (30 s unless
+# TALVORIC_FUZZ_SECONDS says otherwise; 0 leaves them out), each from a
+# scratch copy of its seeds. A crash, hang or over-allocation fails the run; the
 # input is kept in build-fuzz/artifacts.
 fuzz_seconds=${TALVORIC_FUZZ_SECONDS:-30}
 if [ "$fuzz_seconds" -gt 0 ]; then

@@ -2,7 +2,8 @@
 # Runs the fuzz targets under AddressSanitizer and UndefinedBehaviorSanitizer.
 #   fuzz/run.sh TARGET|all SECONDS [extra libFuzzer options...]
 # TARGET is attractor_line, project_file, lang_file or data_file; "all" runs
-# the four one after the other, each for SECONDS.
+# the four, each for SECONDS: one after the other, or side by side with
+# TALVORIC_FUZZ_QUIET=1.
 #
 # The fuzzers are built in build-fuzz (clang; configured here when missing;
 # TALVORIC_FUZZ_BUILD names another folder). Each run starts from a scratch
@@ -12,7 +13,7 @@
 # to TALVORIC_FUZZ_ARTIFACTS (default: fuzz-artifacts/ in the current
 # folder) and make the script fail. With TALVORIC_FUZZ_QUIET=1 the fuzzer's
 # output is kept back and only a summary line per target is printed, or the
-# end of the output when a target fails.
+# end of the output when a target fails; the targets then run side by side.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 targets=(attractor_line project_file lang_file data_file)
@@ -61,25 +62,41 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}"
 
-status=0
-for target in "${chosen[@]}"; do
+# One target: its own scratch copy of the seeds and its own folder for the
+# files it writes, so that several can run at once.
+fuzz_one() {
+  local target=$1
+  shift
+  local corpus
   if [ -n "${TALVORIC_FUZZ_CORPUS:-}" ]; then
     corpus=$TALVORIC_FUZZ_CORPUS/$target
   else
     corpus=$scratch/corpus/$target
   fi
-  mkdir -p "$corpus"
+  mkdir -p "$corpus" "$files/$target"
   cp -n "$root/fuzz/corpus/$target"/* "$corpus"/
-  echo "fuzz: $target for ${seconds}s"
-  log=$scratch/$target.log
   # Memory: every input is small, so one allocation above 256 MB or a
   # process above 2 GB (with the sanitizers' own share) is a finding.
-  run=(env TMPDIR="$files" "$build/fuzz/${target}_fuzzer" "$corpus"
-       -dict="$root/fuzz/talvoric.dict" -max_total_time="$seconds" -timeout=20
-       -rss_limit_mb=2048 -malloc_limit_mb=256 -print_final_stats=1
-       -artifact_prefix="$artifacts/${target}-" "$@")
-  if [ -n "${TALVORIC_FUZZ_QUIET:-}" ]; then
-    if "${run[@]}" >"$log" 2>&1; then
+  env TMPDIR="$files/$target" "$build/fuzz/${target}_fuzzer" "$corpus" \
+    -dict="$root/fuzz/talvoric.dict" -max_total_time="$seconds" -timeout=20 \
+    -rss_limit_mb=2048 -malloc_limit_mb=256 -print_final_stats=1 \
+    -artifact_prefix="$artifacts/${target}-" "$@"
+}
+
+status=0
+if [ -n "${TALVORIC_FUZZ_QUIET:-}" ]; then
+  # Quiet: the targets run side by side (their output goes to logs), each
+  # for the whole time, and a summary line per target follows.
+  echo "fuzz: ${chosen[*]} side by side for ${seconds}s"
+  pids=()
+  for target in "${chosen[@]}"; do
+    fuzz_one "$target" "$@" >"$scratch/$target.log" 2>&1 &
+    pids+=($!)
+  done
+  for i in "${!chosen[@]}"; do
+    target=${chosen[$i]}
+    log=$scratch/$target.log
+    if wait "${pids[$i]}"; then
       runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
       speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
       cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1)
@@ -89,9 +106,14 @@ for target in "${chosen[@]}"; do
       echo "fuzz: $target FAILED; the input is in $artifacts" >&2
       status=1
     fi
-  elif ! "${run[@]}"; then
-    echo "fuzz: $target FAILED; the input is in $artifacts" >&2
-    status=1
-  fi
-done
+  done
+else
+  for target in "${chosen[@]}"; do
+    echo "fuzz: $target for ${seconds}s"
+    if ! fuzz_one "$target" "$@"; then
+      echo "fuzz: $target FAILED; the input is in $artifacts" >&2
+      status=1
+    fi
+  done
+fi
 exit $status
