@@ -7,6 +7,10 @@
 #include <limits>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "model/ca_progress.h"
 #include "model/ca_text.h"
 
@@ -760,6 +764,74 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
     }
   };
 
+  // Measures the columns a .. b of the window, two at a time, and keeps the
+  // nearest point if it is nearer than limit. Lane by lane every operation
+  // is visit's: maxpd(x, y) is x > y ? x : y and minpd(x, y) is x < y ? x : y,
+  // and clamping floor(v) and ceil(v) to a column's rows lo .. hi (whole
+  // numbers) gives lo when v lies below them, hi above and the two rows
+  // around v between, the rows visit measures. The least square is that of
+  // the nearest point whatever the order, and sqrt keeps the order.
+  auto scan = [&](int a, int b) {
+#if defined(__SSE2__)
+    if (a < b) {
+      const curve_sample* const s = samples;
+      const row_span* const rows = row_tree + tree_leaves;
+      const __m128d v2 = _mm_set1_pd(v);
+      const __m128d q2 = _mm_set1_pd(q);
+      const __m128d vi2 = _mm_set1_pd(vi);
+      const __m128d row_first2 = _mm_set1_pd(row_first);
+      const __m128d row_last2 = _mm_set1_pd(row_last);
+      const __m128d floor2 = _mm_set1_pd(v_floor);
+      const __m128d ceil2 = _mm_set1_pd(v_ceil);
+      const __m128d none2 = _mm_set1_pd(HUGE_VAL);
+      const __m128d two = _mm_set1_pd(2.0);
+      __m128d least2 = none2;
+      __m128d least_k2 = _mm_set1_pd(-1.0);
+      __m128d k2 = _mm_set_pd(a + 1.0, static_cast<double>(a));
+      auto pick = [](__m128d mask, __m128d yes, __m128d no) {
+        return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+      };
+      int k = a;
+      for (; k < b; k += 2) {
+        const __m128d value = _mm_set_pd(s[k + 1].value, s[k].value);
+        const __m128d span0 = _mm_loadu_pd(&rows[k].first);
+        const __m128d span1 = _mm_loadu_pd(&rows[k + 1].first);
+        const __m128d above = _mm_cmplt_pd(v2, value);
+        const __m128d lo = _mm_max_pd(_mm_unpacklo_pd(span0, span1), pick(above, vi2, row_first2));
+        const __m128d hi = _mm_min_pd(_mm_unpackhi_pd(span0, span1), pick(above, row_last2, vi2));
+        const __m128d dk = _mm_sub_pd(k2, q2);
+        const __m128d d0 = _mm_sub_pd(_mm_max_pd(lo, _mm_min_pd(hi, floor2)), v2);
+        const __m128d d1 = _mm_sub_pd(_mm_max_pd(lo, _mm_min_pd(hi, ceil2)), v2);
+        const __m128d dk2 = _mm_mul_pd(dk, dk);
+        const __m128d s0 = _mm_add_pd(dk2, _mm_mul_pd(d0, d0));
+        const __m128d s1 = _mm_add_pd(dk2, _mm_mul_pd(d1, d1));
+        const __m128d square = pick(_mm_cmple_pd(lo, hi), _mm_min_pd(s1, s0), none2);
+        const __m128d nearer = _mm_cmplt_pd(square, least2);
+        least2 = pick(nearer, square, least2);
+        least_k2 = pick(nearer, k2, least_k2);
+        k2 = _mm_add_pd(k2, two);
+      }
+      double lanes[2];
+      double lane_k[2];
+      _mm_storeu_pd(lanes, least2);
+      _mm_storeu_pd(lane_k, least_k2);
+      const int lane = lanes[1] < lanes[0] ? 1 : 0;
+      if (lanes[lane] < limit_square) {
+        const double e = std::sqrt(lanes[lane]);
+        if (e < limit) {
+          limit = e;
+          limit_square = square_above(limit);
+          found = true;
+          nearest = static_cast<int>(lane_k[lane]);
+        }
+      }
+      if (k == b) visit(b);
+      return;
+    }
+#endif
+    for (int k = a; k <= b; ++k) visit(k);
+  };
+
   // A near point found first lets the search pass over more: the column of
   // the last pixel's nearest point and its neighbours (any column of the
   // window may be measured first: the result is the least of them all), or
@@ -839,7 +911,7 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
     if (p.width <= 16) {
       const int n0 = p.first > c_first ? p.first : c_first;
       const int n1 = p.first + p.width - 1 < c_last ? p.first + p.width - 1 : c_last;
-      for (int k = n0; k <= n1; ++k) visit(k);
+      scan(n0, n1);
       continue;
     }
     // The half with the nearer corner goes on top, to be searched first.
