@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "document/ca_crew.h"
 #include "document/ca_list_state.h"
 #include "model/ca_budget.h"
 #include "model/ca_global.h"
@@ -133,6 +134,8 @@ class CA_LIST {
   std::vector<CA_GLOBAL*> attractors;
   int skipped_lines = 0;  // attractor lines the last load left out
   int render_threads = 0;
+  // The render's workers, kept from one render to the next.
+  CA_CREW crew;
   int64_t table_work = CA_BUDGET::document_work;
   size_t table_bytes = CA_BUDGET::document_bytes;
 };

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <new>
 #include <exception>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -237,23 +238,27 @@ void crew_worker(CREW_JOB* job) {
   }
 }
 
-// Owns the worker threads of one render; however the render ends, they are
-// stopped and joined before the job goes away.
+void crew_work(void* job) { crew_worker(static_cast<CREW_JOB*>(job)); }
+
+// The workers of one render, from the document's crew (or, while another
+// render uses that, from a crew of its own); however the render ends, they
+// are stopped and done before the job goes away.
 class CREW {
  public:
-  CREW(CREW_JOB& job, int threads) : job_(job) {
-    try {
-      workers_.reserve(static_cast<size_t>(threads));
-      for (int i = 0; i < threads; ++i) workers_.emplace_back(crew_worker, &job_);
-    } catch (const std::exception&) {
-      // No more threads to be had: the ones running do the work.
+  CREW(CREW_JOB& job, CA_CREW& shared, int threads) : job_(job) {
+    size_ = shared.start(crew_work, &job_, threads);
+    workers_ = &shared;
+    if (size_ == 0) {
+      own_.reset(new (std::nothrow) CA_CREW);
+      workers_ = own_.get();
+      if (workers_ != nullptr) size_ = workers_->start(crew_work, &job_, threads);
     }
   }
   ~CREW() { stop(); }
   CREW(const CREW&) = delete;
   CREW& operator=(const CREW&) = delete;
 
-  int size() const { return static_cast<int>(workers_.size()); }
+  int size() const { return size_; }
 
   void stop() {
     {
@@ -265,14 +270,15 @@ class CREW {
   }
   // Once every row is handed out the workers end by themselves.
   void join() {
-    for (std::thread& t : workers_) {
-      if (t.joinable()) t.join();
-    }
+    if (size_ > 0) workers_->finish();
+    size_ = 0;
   }
 
  private:
   CREW_JOB& job_;
-  std::vector<std::thread> workers_;
+  CA_CREW* workers_ = nullptr;
+  std::unique_ptr<CA_CREW> own_;
+  int size_ = 0;
 };
 
 // More workers than this gain nothing on any machine this runs on.
@@ -295,9 +301,9 @@ int thread_count(int setting, long long pixels) {
 // on the wall clock the callback still comes at most once per interval, and
 // since the workers are busy meanwhile, that is also at least one interval
 // of processor time.
-int render_with_crew(CA_RASTER& target, CREW_JOB& job, int threads, int x_start, int y_start,
-                     long long remaining, pixel_callback pixel_progress,
-                     double pixel_interval_ms) {
+int render_with_crew(CA_RASTER& target, CREW_JOB& job, CA_CREW& workers, int threads,
+                     int x_start, int y_start, long long remaining,
+                     pixel_callback pixel_progress, double pixel_interval_ms) {
   job.window = std::min(job.rows, std::max(threads * kWindowRowsPerWorker, 32));
   try {
     job.buffers.resize(static_cast<size_t>(job.window) * static_cast<size_t>(job.width));
@@ -315,7 +321,7 @@ int render_with_crew(CA_RASTER& target, CREW_JOB& job, int threads, int x_start,
       std::chrono::duration<double, std::milli>(interval_ms));
   const bool with_background = job.background_weight != 0.0;
 
-  CREW crew(job, threads);
+  CREW crew(job, workers, threads);
   if (crew.size() == 0) return -1;
 
   int written = 0;  // rows handed to the target
@@ -436,8 +442,8 @@ int CA_LIST::render(CA_RASTER& target, int x, int y, int w, int h, double backgr
     job.rows = static_cast<int>(rows);
     job.background_weight = background_weight;
     const int result =
-        render_with_crew(target, job, threads, static_cast<int>(x_start), static_cast<int>(y_start),
-                         pixels, pixel_progress, pixel_interval_ms);
+        render_with_crew(target, job, crew, threads, static_cast<int>(x_start),
+                         static_cast<int>(y_start), pixels, pixel_progress, pixel_interval_ms);
     if (result == 5) return 5;
     if (result == 0) return pixel_progress != nullptr && !pixel_progress(0) ? 5 : 0;
     // No crew: the calling thread draws alone below.

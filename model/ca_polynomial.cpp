@@ -7,6 +7,10 @@
 #include <limits>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "model/ca_progress.h"
 #include "model/ca_text.h"
 
@@ -282,7 +286,7 @@ void CA_POLYNOMIAL::build_segment(int node, int first, int width) {
   seg = node_segment{ox, oy, ux, uy, from, to, thickness};
 }
 
-double CA_POLYNOMIAL::segment_square(int node, double q, double v) const {
+inline double CA_POLYNOMIAL::segment_square(int node, double q, double v) const {
   const node_segment& seg = segments[node];
   const double dx = q - seg.ox;
   const double dy = v - seg.oy;
@@ -392,7 +396,7 @@ CA_POLYNOMIAL::row_span CA_POLYNOMIAL::rows_of(int first, int last) const {
 
 double CA_POLYNOMIAL::distance(int x, int y) { return distance_below(x, y, HUGE_VAL); }
 
-double CA_POLYNOMIAL::distance_below(int x, int y, double give_up) const {
+double CA_POLYNOMIAL::distance_below(int x, int y, double give_up, int* near_column) const {
   if (curve_failed || samples == nullptr) return radius + 1.0;
   const double dx = x - cx;
   const double dy = y - cy;
@@ -409,7 +413,7 @@ double CA_POLYNOMIAL::distance_below(int x, int y, double give_up) const {
   const int idx = static_cast<int>(rounded);
   switch (distance_mode) {
     case CA_DISTANCE_TOFUNCTIONVALUE: return std::fabs(v - samples[idx].value);
-    case CA_DISTANCE_TOCURVE: return curve_distance(q, idx, v, give_up);
+    case CA_DISTANCE_TOCURVE: return curve_distance(q, idx, v, give_up, near_column);
     default: return radius + 1.0;
   }
 }
@@ -443,6 +447,48 @@ double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM
   const double sin_a = turn.sin_a;
   const double dy = y - cy;
   const bool to_curve = distance_mode == CA_DISTANCE_TOCURVE;
+  // The column of the nearest point found for the last pixel searched: its
+  // neighbour's nearest point usually lies in or next to it.
+  int near_column = -1;
+  if (to_curve) {
+    // Every distance is exact: the nearest point's or, for a pixel ruled
+    // out, +inf in place of one of at least radius. (The fade then adds no
+    // slack, as for any type without estimates.)
+    const bool any_band = radius > 0.0;
+    return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double*) {
+      for (int i = 0; i < n; ++i) {
+        const double dx = (x0 + i) - cx;
+        // estimate_place, with the rotation set up above.
+        const double q = sample_mid + (dx * cos_a + dy * sin_a);
+        const double v = dy * cos_a - dx * sin_a;
+        const double err = estimate_margin(std::fabs(dx) + std::fabs(dy));
+        d[i] = NAN;  // the exact distance, below
+        if (!(err < 0.25) || !any_band) continue;
+        // Most often every place within err rounds to one column of the
+        // table: then off_near_rows needs only that column.
+        const double lo = q - err;
+        const double hi = q + err;
+        if (lo >= 0.0 && hi < sample_count) {
+          const int whole_lo = static_cast<int>(lo);  // lo >= 0: its floor
+          const int whole_hi = static_cast<int>(hi);
+          const int k_lo = whole_lo + (lo - whole_lo >= 0.5 ? 1 : 0);
+          const int k_hi = whole_hi + (hi - whole_hi >= 0.5 ? 1 : 0);
+          if (k_lo == k_hi && k_lo < sample_count) {
+            const row_span& rows = near_rows[k_lo];
+            if (v + err < rows.first || v - err > rows.last) d[i] = HUGE_VAL;
+            continue;
+          }
+        }
+        // Several columns, or ones outside the table: the general checks.
+        const int near = off_near_rows(q, v, err);
+        if (near >= 0 ? near != 0 : off_row_tree(q, v, err)) d[i] = HUGE_VAL;
+      }
+      for (int i = 0; i < n; ++i) {
+        if (std::isnan(d[i])) d[i] = distance_below(x0 + i, y, radius, &near_column);
+      }
+      return false;
+    });
+  }
   return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double* margins) {
     for (int i = 0; i < n; ++i) {
       const double dx = (x0 + i) - cx;
@@ -454,7 +500,7 @@ double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM
       d[i] = NAN;  // the exact distance, below
       if (!(err < 0.25)) continue;
       // Most often every place within err rounds to one column of the
-      // table: then the checks below need only that column.
+      // table: then off_band needs only that column.
       const double lo = q - err;
       const double hi = q + err;
       int k = -1;
@@ -466,21 +512,8 @@ double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM
         if (k_lo == k_hi && k_lo < sample_count) k = k_lo;
       }
       if (k < 0) {
-        // Several columns, or ones outside the table: the general checks.
-        if (to_curve) {
-          if (radius > 0.0) {
-            const int near = off_near_rows(q, v, err);
-            if (near >= 0 ? near != 0 : off_row_tree(q, v, err)) d[i] = HUGE_VAL;
-          }
-        } else if (off_band(q, v, err)) {
-          d[i] = HUGE_VAL;
-        }
-        continue;
-      }
-      if (to_curve) {
-        // off_near_rows for the one column.
-        const row_span& rows = near_rows[k];
-        if (radius > 0.0 && (v + err < rows.first || v - err > rows.last)) d[i] = HUGE_VAL;
+        // Several columns, or ones outside the table: the general check.
+        if (off_band(q, v, err)) d[i] = HUGE_VAL;
         continue;
       }
       // off_band for the one column; where not off, the exact distance lies
@@ -636,11 +669,36 @@ double square_above(double limit) {
   return limit * limit * (1.0 + 0x1p-50) + std::numeric_limits<double>::denorm_min();
 }
 
+// std::floor, std::ceil and std::trunc by a conversion where the value fits
+// an int, a library call otherwise. They differ from the library only in the
+// sign of a zero (-0.0 comes out as +0.0), which the search never sees: its
+// whole numbers are only compared, or subtracted and squared.
+bool fits_int(double v) { return v > -1073741824.0 && v < 1073741824.0; }
+double floor_of(double v) {
+  if (!fits_int(v)) return std::floor(v);
+  const double t = static_cast<double>(static_cast<int>(v));
+  return t > v ? t - 1.0 : t;
+}
+double ceil_of(double v) {
+  if (!fits_int(v)) return std::ceil(v);
+  const double t = static_cast<double>(static_cast<int>(v));
+  return t < v ? t + 1.0 : t;
+}
+double trunc_of(double v) {
+  return fits_int(v) ? static_cast<double>(static_cast<int>(v)) : std::trunc(v);
+}
+
 }  // namespace
 
-double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up) const {
+double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up,
+                                     int* near_column) const {
   const curve_sample& own = samples[idx];
   const double best = std::fabs(v - own.value);
+  int seed = -1;
+  if (near_column != nullptr) {
+    seed = *near_column;
+    *near_column = idx;
+  }
   if (own.lower <= v && v <= own.upper) return 0.0;
 
   double reach = radius < best ? radius : best;  // min(radius, best)
@@ -649,7 +707,7 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
   // keeps the window finite whatever the fields hold.
   if (reach > sample_count) reach = sample_count;
   const int r = static_cast<int>(reach);  // toward zero
-  const double vi = std::trunc(v);
+  const double vi = trunc_of(v);
   const double row_first = vi - r;
   const double row_last = vi + r;
 
@@ -664,8 +722,8 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
   // Columns a whole pixel or more beyond limit from q cannot hold such a point.
   int c_first = idx - r < 0 ? 0 : idx - r;
   int c_last = idx + r >= sample_count ? sample_count - 1 : idx + r;
-  const double from = std::floor(q - limit);
-  const double to = std::ceil(q + limit);
+  const double from = floor_of(q - limit);
+  const double to = ceil_of(q + limit);
   if (from > c_last || to < c_first) return best;
   if (from > c_first) c_first = static_cast<int>(from);
   if (to < c_last) c_last = static_cast<int>(to);
@@ -673,9 +731,10 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
   // Within one column the point nearest to the pixel is the candidate row
   // nearest to v: an end of the column's rows, or one of the two whole rows
   // around v when v lies between them.
-  const double v_floor = std::floor(v);
-  const double v_ceil = std::ceil(v);
-  auto measure = [&](double dk, double j) {
+  const double v_floor = floor_of(v);
+  const double v_ceil = ceil_of(v);
+  int nearest = idx;
+  auto measure = [&](int k, double dk, double j) {
     const double dj = j - v;
     const double square = dk * dk + dj * dj;
     if (!(square < limit_square)) return;
@@ -684,6 +743,7 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
       limit = e;
       limit_square = square_above(limit);
       found = true;
+      nearest = k;
     }
   };
   auto visit = [&](int k) {
@@ -695,18 +755,93 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
     if (!(lo <= hi)) return;
     const double dk = k - q;
     if (v < lo) {
-      measure(dk, lo);
+      measure(k, dk, lo);
     } else if (v > hi) {
-      measure(dk, hi);
+      measure(k, dk, hi);
     } else {
-      measure(dk, v_floor);
-      measure(dk, v_ceil);
+      measure(k, dk, v_floor);
+      measure(k, dk, v_ceil);
     }
   };
 
-  // A near point found first lets the search pass over more: the columns
-  // around the foot of the perpendicular to the curve's tangent at idx.
-  if (idx > 0 && idx + 1 < sample_count) {
+  // Measures the columns a .. b of the window, two at a time, and keeps the
+  // nearest point if it is nearer than limit. Lane by lane every operation
+  // is visit's: maxpd(x, y) is x > y ? x : y and minpd(x, y) is x < y ? x : y,
+  // and clamping floor(v) and ceil(v) to a column's rows lo .. hi (whole
+  // numbers) gives lo when v lies below them, hi above and the two rows
+  // around v between, the rows visit measures. The least square is that of
+  // the nearest point whatever the order, and sqrt keeps the order.
+  auto scan = [&](int a, int b) {
+#if defined(__SSE2__)
+    if (a < b) {
+      const curve_sample* const s = samples;
+      const row_span* const rows = row_tree + tree_leaves;
+      const __m128d v2 = _mm_set1_pd(v);
+      const __m128d q2 = _mm_set1_pd(q);
+      const __m128d vi2 = _mm_set1_pd(vi);
+      const __m128d row_first2 = _mm_set1_pd(row_first);
+      const __m128d row_last2 = _mm_set1_pd(row_last);
+      const __m128d floor2 = _mm_set1_pd(v_floor);
+      const __m128d ceil2 = _mm_set1_pd(v_ceil);
+      const __m128d none2 = _mm_set1_pd(HUGE_VAL);
+      const __m128d two = _mm_set1_pd(2.0);
+      __m128d least2 = none2;
+      __m128d least_k2 = _mm_set1_pd(-1.0);
+      __m128d k2 = _mm_set_pd(a + 1.0, static_cast<double>(a));
+      auto pick = [](__m128d mask, __m128d yes, __m128d no) {
+        return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+      };
+      int k = a;
+      for (; k < b; k += 2) {
+        const __m128d value = _mm_set_pd(s[k + 1].value, s[k].value);
+        const __m128d span0 = _mm_loadu_pd(&rows[k].first);
+        const __m128d span1 = _mm_loadu_pd(&rows[k + 1].first);
+        const __m128d above = _mm_cmplt_pd(v2, value);
+        const __m128d lo = _mm_max_pd(_mm_unpacklo_pd(span0, span1), pick(above, vi2, row_first2));
+        const __m128d hi = _mm_min_pd(_mm_unpackhi_pd(span0, span1), pick(above, row_last2, vi2));
+        const __m128d dk = _mm_sub_pd(k2, q2);
+        const __m128d d0 = _mm_sub_pd(_mm_max_pd(lo, _mm_min_pd(hi, floor2)), v2);
+        const __m128d d1 = _mm_sub_pd(_mm_max_pd(lo, _mm_min_pd(hi, ceil2)), v2);
+        const __m128d dk2 = _mm_mul_pd(dk, dk);
+        const __m128d s0 = _mm_add_pd(dk2, _mm_mul_pd(d0, d0));
+        const __m128d s1 = _mm_add_pd(dk2, _mm_mul_pd(d1, d1));
+        const __m128d square = pick(_mm_cmple_pd(lo, hi), _mm_min_pd(s1, s0), none2);
+        const __m128d nearer = _mm_cmplt_pd(square, least2);
+        least2 = pick(nearer, square, least2);
+        least_k2 = pick(nearer, k2, least_k2);
+        k2 = _mm_add_pd(k2, two);
+      }
+      double lanes[2];
+      double lane_k[2];
+      _mm_storeu_pd(lanes, least2);
+      _mm_storeu_pd(lane_k, least_k2);
+      const int lane = lanes[1] < lanes[0] ? 1 : 0;
+      if (lanes[lane] < limit_square) {
+        const double e = std::sqrt(lanes[lane]);
+        if (e < limit) {
+          limit = e;
+          limit_square = square_above(limit);
+          found = true;
+          nearest = static_cast<int>(lane_k[lane]);
+        }
+      }
+      if (k == b) visit(b);
+      return;
+    }
+#endif
+    for (int k = a; k <= b; ++k) visit(k);
+  };
+
+  // A near point found first lets the search pass over more: the column of
+  // the last pixel's nearest point and its neighbours (any column of the
+  // window may be measured first: the result is the least of them all), or
+  // without one the columns around the foot of the perpendicular to the
+  // curve's tangent at idx.
+  if (seed >= c_first && seed <= c_last) {
+    visit(seed);
+    if (seed > c_first) visit(seed - 1);
+    if (seed < c_last) visit(seed + 1);
+  } else if (idx > 0 && idx + 1 < sample_count) {
     const double slope = (samples[idx + 1].value - samples[idx - 1].value) / 2;
     const double foot = q + slope * (v - own.value) / (1.0 + slope * slope);
     if (foot > c_first && foot < c_last) {
@@ -716,10 +851,14 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
     }
   }
 
-  // Start from a level of the tree whose nodes are about a quarter of the
-  // window wide, so that a handful of them cover it.
-  int width = 1;
-  while (width < tree_leaves && width * 4 < c_last - c_first + 1) width *= 2;
+  // Start from a level of the tree whose nodes are about an eighth of the
+  // window wide, so that a handful of them cover it: the least power of two
+  // at least an eighth of its columns (within the tree). Wider parts pass
+  // over more at once, but the ones next to the nearest point must be
+  // divided anyway, and each division costs two bounds.
+  const unsigned eighth = (static_cast<unsigned>(c_last - c_first) + 8) / 8;
+  int width = eighth <= 1 ? 1 : 1 << (32 - __builtin_clz(eighth - 1));
+  if (width > tree_leaves) width = tree_leaves;
   struct part {
     int node;
     int first;      // first column
@@ -769,10 +908,10 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
     const part p = stack[--top];
     // The best point may have come nearer since the part was put aside.
     if (!(p.corner < limit_square) || !(std::sqrt(p.corner) < limit)) continue;
-    if (p.width <= 8) {
+    if (p.width <= 16) {
       const int n0 = p.first > c_first ? p.first : c_first;
       const int n1 = p.first + p.width - 1 < c_last ? p.first + p.width - 1 : c_last;
-      for (int k = n0; k <= n1; ++k) visit(k);
+      scan(n0, n1);
       continue;
     }
     // The half with the nearer corner goes on top, to be searched first.
@@ -785,7 +924,9 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
     if (parts[1 - nearer].corner < limit_square) stack[top++] = parts[1 - nearer];
     if (parts[nearer].corner < limit_square) stack[top++] = parts[nearer];
   }
-  return found ? limit : best;
+  if (!found) return best;
+  if (near_column != nullptr) *near_column = nearest;
+  return limit;
 }
 
 std::string CA_POLYNOMIAL::to_text() {

@@ -112,7 +112,8 @@ class CA_POLYNOMIAL : public CA_POINT {
   bool off_row_tree(double q, double v, double err) const;
   // distance, except that in TOCURVE mode a distance of at least give_up may
   // come out as any value of at least give_up (+inf: always the exact one).
-  double distance_below(int x, int y, double give_up) const;
+  // near_column as for curve_distance.
+  double distance_below(int x, int y, double give_up, int* near_column = nullptr) const;
   // Releases the coefficients and obtains degree + 1 zeros; on failure
   // there are none and curve_failed is set.
   bool make_coefficients();
@@ -134,8 +135,13 @@ class CA_POLYNOMIAL : public CA_POINT {
   double evaluate(double t) const;
   // The TOCURVE distance of a point at column position q (idx is q rounded)
   // and v pixels across the axis; a distance of at least give_up may come
-  // out as any value of at least give_up.
-  double curve_distance(double q, int idx, double v, double give_up) const;
+  // out as any value of at least give_up. When near_column is given, the
+  // search first measures that column and its neighbours where they lie in
+  // the window (a hint that changes nothing but the time taken), and leaves
+  // in it the column of the nearest point found (idx when none is nearer
+  // than its own column's value).
+  double curve_distance(double q, int idx, double v, double give_up,
+                        int* near_column = nullptr) const;
 
   bool curve_failed = false;  // no coefficients, no samples or a stopped preparation
   double angle_rad = 0.0;     // [0, 2pi)

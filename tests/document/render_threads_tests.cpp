@@ -280,4 +280,38 @@ TEST(RenderThreadsProgress, CancelStopsTheWorkersAndKeepsFinishedRows) {
   }
 }
 
+// One document rendered again and again keeps its workers between renders:
+// more of them, fewer, and a cancelled render in between all give the
+// pixels of one thread.
+TEST(RenderThreadsKept, RepeatedRendersOfOneDocument) {
+  const int w = 90;
+  const int h = 70;
+  int code = 0;
+  const Picture alone = render_fresh(1, w, h, Rect{0, 0, w, h}, 0.0, &code);
+  ASSERT_EQ(code, 0);
+
+  CA_LIST list;
+  fill_list(list, 1);
+  for (const int threads : {2, 4, 3, 2, 1, 4}) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    list.set_render_threads(threads);
+    MEMORY_RASTER raster(w, h, kMarker);
+    ASSERT_EQ(list.render(raster, 0, 0, w, h, 0.0, nullptr, 250.0, nullptr, 250.0), 0);
+    EXPECT_TRUE(raster.picture().pixels == alone.pixels);
+    EXPECT_EQ(raster.foreign_calls(), 0);
+  }
+
+  // A render cancelled part way leaves the workers ready for the next.
+  list.set_render_threads(3);
+  {
+    MEMORY_RASTER raster(w, h, kMarker);
+    EXPECT_EQ(list.render(raster, 0, 0, w, h, 0.0, [](int left) { return left > 90 * 60; }, 0.0,
+                          nullptr, 250.0),
+              5);
+  }
+  MEMORY_RASTER again(w, h, kMarker);
+  ASSERT_EQ(list.render(again, 0, 0, w, h, 0.0, nullptr, 250.0, nullptr, 250.0), 0);
+  EXPECT_TRUE(again.picture().pixels == alone.pixels);
+}
+
 }  // namespace

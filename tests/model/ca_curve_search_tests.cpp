@@ -202,6 +202,55 @@ TEST(CurveSearch, AnyPointMatchesTheLiteralSearch) {
   }
 }
 
+// The search may start from a column handed over from the last point (the
+// nearest column found there): along a line of points, as a row of pixels
+// passes through the frame, the hint carried from point to point - across
+// columns, in and out of the window and the band - and any other hint, even
+// one far outside the table, leave every result as the literal search's.
+TEST(CurveSearch, HintedStartChangesNothing) {
+  std::mt19937_64 random(23);
+  for (const Curve& c : kCurves) {
+    if (c.w * c.h > 200 * 200) continue;  // the literal search is slow on wide windows
+    SearchProbe p;
+    const std::string line = std::string("ATTRACT, 255,255,255, 1.0, 1.0, 0.5,0.5, ") + c.tail;
+    ASSERT_EQ(p.parse_line(line), 0) << line;
+    ASSERT_TRUE(p.prepare(c.w, c.h, nullptr, 250.0, 0)) << line;
+    if (p.curve_failed) continue;
+    std::uniform_real_distribution<double> column(0.0, p.sample_count - 0.5);
+    std::uniform_real_distribution<double> across(-1.5 * p.sample_count, 1.5 * p.sample_count);
+    std::uniform_real_distribution<double> turn(-1.0, 1.0);
+    for (int walk = 0; walk < 40; ++walk) {
+      double q = column(random);
+      double v = walk % 4 == 0 ? std::round(across(random) / 16.0) : across(random) / 4.0;
+      const double step_v = walk % 2 == 0 ? 0.0 : turn(random);
+      int hint = -1;
+      for (int i = 0; i < 60 && q < p.sample_count - 0.5; ++i, q += 1.0, v += step_v) {
+        const double fq = std::floor(q);
+        const int idx = static_cast<int>(q - fq >= 0.5 ? fq + 1 : fq);
+        const double literal = p.literal_search(q, idx, v);
+        for (const double give_up : {static_cast<double>(HUGE_VAL), p.radius}) {
+          int carried = hint;
+          const double hinted = p.curve_distance(q, idx, v, give_up, &carried);
+          if (literal < give_up) {
+            ASSERT_TRUE(same_bits(hinted, literal)) << line << " at q " << q << " v " << v;
+          } else if (!std::isnan(literal)) {
+            ASSERT_GE(hinted, give_up) << line << " at q " << q << " v " << v;
+          }
+          ASSERT_GE(carried, 0);
+          ASSERT_LT(carried, p.sample_count);
+          if (give_up == p.radius) hint = carried;
+        }
+        for (const int other : {0, idx, idx - 1, idx + 1, p.sample_count - 1, p.sample_count,
+                                -7, 1 << 30, static_cast<int>(column(random))}) {
+          int given = other;
+          ASSERT_TRUE(same_bits(p.curve_distance(q, idx, v, HUGE_VAL, &given), literal))
+              << line << " at q " << q << " v " << v << " from column " << other;
+        }
+      }
+    }
+  }
+}
+
 // The turned frame's sine and cosine follow the angle the moment it is set,
 // without a new preparation, and contribute leaves the attractor untouched.
 TEST(CurveSearch, NewAngleActsAtOnceAndContributeChangesNothing) {
