@@ -1,7 +1,8 @@
 # Where the keys go: to the object the user clicked or reached with Tab,
 # never to the one the pointer happens to rest on; the preview's tool
 # letters are Latin letters only, and a held tool key acts once. Sourced by
-# e2e.sh, whose helpers these use; every helper here starts with focus_.
+# e2e.sh, whose helpers these use (and files_add_attractor of
+# scenarios_files.sh); every helper here starts with focus_.
 #
 # Geometry (800 x 600 window, the built-in 8-pixel font, English words):
 # - Add at (368, 30), 32 x 16; Duplicate at (408, 30); Delete at (496, 30),
@@ -22,17 +23,6 @@ focus_start() {
   wait_title "$main_title"
   geometry
   sleep 1  # the first frames of the main dialog
-}
-
-# Add, then wait until the preview shows the new point: the main dialog
-# starts again after the button, and a click before that would be lost.
-focus_add() {
-  click 380 37
-  for _ in $(seq 20); do
-    shot
-    [ "$(pixel 438 429)" != 255,255,255 ] && return 0
-  done
-  fail "the preview does not show the added attractor"
 }
 
 # The close button asks about the unsaved changes; pressed again while the
@@ -69,7 +59,7 @@ focus_differing() {
 # the white point is 0.4 x 255 bright) and the attractor stays.
 scenario_focus_enter_over_delete() {
   focus_start
-  focus_add  # the default white point, strength 1
+  files_add_attractor  # the default white point, strength 1
   click 330 213 # the end of the strength field's text
   for _ in $(seq 12); do press BackSpace; done
   timeout 10 xdotool type 0.4 || fail "cannot type"
@@ -93,7 +83,7 @@ scenario_focus_enter_over_delete() {
 # tool letters A, D and R; the Latin r then does set the size.
 scenario_focus_non_latin_over_preview() {
   focus_start
-  focus_add
+  files_add_attractor
   click 200 132 # the type button
   sleep 0.5
   click 150 222 # "Ellipse", the last row of the type list
@@ -128,7 +118,7 @@ scenario_focus_non_latin_over_preview() {
 # long the key repeats.
 scenario_focus_held_tool_key() {
   focus_start
-  focus_add  # size 0.1
+  files_add_attractor  # size 0.1
   click 588 429 # the canvas takes the focus; the point stays at the centre
   point_at 636 429
   local id

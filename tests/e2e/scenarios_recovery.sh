@@ -9,7 +9,8 @@
 # question about a copy is a library alert in the middle of the window.
 #
 # Every helper here starts with recovery_, since all scenario files share
-# one shell.
+# one shell; the start and the Add press are the files_ helpers of
+# scenarios_files.sh.
 
 recovery_dir() { echo "$XDG_STATE_HOME/talvoric"; }
 
@@ -17,27 +18,6 @@ recovery_dir() { echo "$XDG_STATE_HOME/talvoric"; }
 recovery_expected() {
   printf '\xef\xbb\xbf...\r\n...\r\n320\r\n240\r\n'
   printf 'POINT, ATTRACT, 255, 255, 255, 1.00000000, 1.00000000, 0.50000000, 0.50000000, 0.10000000\r\n'
-}
-
-recovery_start() {
-  start_editor
-  wait_title "$selector_title"
-  press Return
-  wait_title "$main_title"
-  geometry
-  [ "${WIDTH}x${HEIGHT}" = 800x600 ] || fail "window is ${WIDTH}x${HEIGHT}"
-}
-
-# Presses Add and waits until the preview shows the new point (black where
-# the empty canvas is white, 10 px into the picture), so that the change has
-# been made before the scenario goes on.
-recovery_add() {
-  click 375 42
-  for _ in $(seq 20); do
-    shot
-    [ "$(pixel 438 429)" != 255,255,255 ] && return 0
-  done
-  fail "the preview does not show the added attractor"
 }
 
 # The copies in the folder, one name a line.
@@ -102,8 +82,8 @@ recovery_expect_question() {
 }
 
 scenario_recovery_sigterm_then_restore() {
-  recovery_start
-  recovery_add
+  files_start
+  files_add_attractor
   local sent
   sent=$(date +%s%N)
   kill -TERM "$editor_pid"
@@ -118,7 +98,7 @@ scenario_recovery_sigterm_then_restore() {
   (cd "$work/run" && ./talvoric-render kept.mivo kept.bmp) || fail "talvoric-render cannot read the copy"
 
   # The next start asks; Enter restores the document with its picture.
-  recovery_start
+  files_start
   sleep 1
   recovery_expect_question
   [ -f "$old_copy" ] || fail "the copy went before the answer"
@@ -143,8 +123,8 @@ scenario_recovery_sigterm_then_restore() {
 scenario_recovery_sigterm_in_file_selector() {
   # The main thread waits in the library's file selector and does not look
   # at the signal: the editor still ends, with the work kept.
-  recovery_start
-  recovery_add
+  files_start
+  files_add_attractor
   press alt+f
   sleep 0.5
   press a  # Save as...
@@ -163,8 +143,8 @@ scenario_recovery_sigterm_in_file_selector() {
 }
 
 scenario_recovery_display_lost() {
-  recovery_start
-  recovery_add
+  files_start
+  files_add_attractor
   local sent
   sent=$(date +%s%N)
   kill -KILL "$xvfb_pid"
@@ -178,8 +158,8 @@ scenario_recovery_display_lost() {
 }
 
 scenario_recovery_sigkill_then_discard() {
-  recovery_start
-  recovery_add
+  files_start
+  files_add_attractor
   sleep 6
   kill -KILL "$editor_pid"
   wait "$editor_pid" 2>/dev/null
@@ -188,7 +168,7 @@ scenario_recovery_sigkill_then_discard() {
 
   # The second answer discards the copy; with nothing unsaved, the editor
   # then ends with 0 and leaves no copy.
-  recovery_start
+  files_start
   sleep 1
   recovery_expect_question
   press d
