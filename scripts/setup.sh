@@ -23,7 +23,7 @@ while [ $# -gt 0 ]; do
 done
 
 packages=(cmake g++ make pkg-config liballegro4-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libpng-dev libx11-dev xvfb xdotool imagemagick x11-utils xauth locales
+          libbenchmark-dev libpng-dev libx11-dev libxdamage-dev xvfb xdotool imagemagick x11-utils xauth locales
           libtsan2)
 # Installing and packaging (tests/install/): the desktop entry's and file
 # type's checkers, dpkg-shlibdeps for the package's Depends, man to render the

@@ -7,7 +7,7 @@
 # RUN_DIR is the build's run folder (editor, data file, language file); each
 # scenario works on its own copy so it can remove or damage files. SEND_CLOSE
 # is the helper that presses the window's close button; screen_probe, which
-# reads the screen, is built beside it. Every wait has a deadline, so a
+# reads the screen, is built beside it and runs for the whole scenario. Every wait has a deadline, so a
 # hanging editor fails the scenario instead of blocking, and everything
 # started here is stopped by its process id on the way out. Scenarios wait
 # for what they expect to see (the screen to change and settle, a colour, a
@@ -28,6 +28,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/talvoric-e2e-XXXXXX")
 # reaches the user's, and none left by another scenario is offered here.
 export XDG_STATE_HOME="$work/state"
 xvfb_pid=
+probe_pid=
+probe_out=
 editor_pid=
 editor_rc=
 main_seen=
@@ -48,6 +50,7 @@ stop_pid() {
 
 cleanup() {
   stop_pid "$editor_pid"
+  stop_pid "$probe_pid"
   stop_pid "$xvfb_pid"
   wait 2>/dev/null
   rm -rf "$work"
@@ -60,6 +63,10 @@ fail() {
   if [ -s "$work/editor.log" ]; then
     echo "--- editor output ---" >&2
     cat "$work/editor.log" >&2
+  fi
+  if [ -s "$work/probe.log" ]; then
+    echo "--- screen probe output ---" >&2
+    cat "$work/probe.log" >&2
   fi
   if [ -n "${TALVORIC_E2E_KEEP:-}" ] && [ -f "$work/shot.png" ]; then
     cp "$work/shot.png" "$TALVORIC_E2E_KEEP" && echo "screenshot kept in $TALVORIC_E2E_KEEP" >&2
@@ -96,6 +103,27 @@ start_xvfb() {
   fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 }
 
+# One screen probe on the scenario's X server answers every look at the
+# screen, the pointer and the window (screen_probe serve): a process of its
+# own per look costs the server and the system more than the look does.
+# probe COMMAND... leaves the answer in probe_out and returns its status.
+start_probe() {
+  coproc PROBE { exec "$probe" serve 2>>"$work/probe.log"; }
+  probe_pid=$PROBE_PID
+}
+probe() {
+  local reply out=${PROBE[1]:-} in=${PROBE[0]:-}
+  [ -n "$out" ] && [ -n "$in" ] || fail "the screen probe has ended: $(cat "$work/probe.log")"
+  { printf '%s\n' "$*" >&"$out"; } 2>/dev/null || fail "the screen probe has ended"
+  IFS= read -r -t 60 reply <&"$in" || fail "the screen probe does not answer"
+  probe_out=
+  if [[ $reply == *" "* ]]; then
+    probe_out=${reply#* }
+    reply=${reply%% *}
+  fi
+  return "$reply"
+}
+
 start_editor() {
   (cd "$work/run" && exec ./talvoric) >"$work/editor.log" 2>&1 &
   editor_pid=$!
@@ -106,30 +134,33 @@ start_editor() {
 # Waits until nothing on the screen has changed for QUIET milliseconds
 # (default 300): the editor has drawn what the last input asked for.
 settle() {
-  "$probe" settle "${1:-300}" 10000 >/dev/null || fail "the screen does not settle"
+  probe settle "${1:-300}" 10000 || fail "the screen does not settle"
 }
 
 # screen_mark remembers the screen before an input that must change it;
 # wait_change then waits until the screen differs from that and settles
 # (within TIMEOUT seconds, default 10).
 screen_mark() {
-  screen_before=$("$probe" hash) || fail "cannot read the screen"
+  probe hash || fail "cannot read the screen"
+  screen_before=$probe_out
 }
 wait_change() {
-  "$probe" settle 300 $((${1:-10} * 1000)) "$screen_before" >/dev/null ||
-    fail "the screen did not change"
+  probe settle 300 $((${1:-10} * 1000)) "$screen_before" || fail "the screen did not change"
 }
 
 # "r,g,b" of one pixel of the screen as it is now, in window coordinates.
 live_pixel() {
-  "$probe" pixel $(($1 + X)) $(($2 + Y))
+  probe pixel $(($1 + X)) $(($2 + Y)) || return
+  echo "$probe_out"
 }
 
 # Where the pointer is on the screen, as ptr_X and ptr_Y.
 pointer_location() {
   ptr_X=
   ptr_Y=
-  eval "$(timeout 5 xdotool getmouselocation --shell | sed -n 's/^\([XY]\)=/ptr_\1=/p')"
+  probe pointer || return 0
+  ptr_X=${probe_out% *}
+  ptr_Y=${probe_out#* }
 }
 
 # Moves the pointer to window coordinates without clicking and waits until
@@ -147,7 +178,7 @@ point_at() {
     fi
     screen_mark
     timeout 10 xdotool mousemove "$to_x" "$to_y" || fail "cannot move to ($1,$2)"
-    "$probe" settle 200 2000 "$screen_before" >/dev/null
+    probe settle 200 2000 "$screen_before"
     pointer_location
     [ "$ptr_X" = "$to_x" ] && [ "$ptr_Y" = "$to_y" ] && return 0
   done
@@ -190,8 +221,8 @@ wait_main_dialog_ready() {
   for _ in $(seq 200); do
     pointer_location
     if [ "$ptr_X" = "$win_X" ] && [ "$ptr_Y" = "$win_Y" ] &&
-       [ "$("$probe" pixel $((win_X + 300)) $((win_Y + 24)))" = 0,0,0 ] &&
-       [ "$("$probe" pixel $((win_X + 300)) $((win_Y + 12)))" = 255,255,255 ]; then
+       probe pixel $((win_X + 300)) $((win_Y + 24)) && [ "$probe_out" = 0,0,0 ] &&
+       probe pixel $((win_X + 300)) $((win_Y + 12)) && [ "$probe_out" = 255,255,255 ]; then
       settle
       return 0
     fi
@@ -204,11 +235,13 @@ wait_main_dialog_ready() {
 # The editor's window id (the library's top-level window keeps its id across
 # mode changes, so it is looked up once per start).
 window_id() {
-  if [ -n "$known_window" ]; then
-    echo "$known_window"
-  else
-    timeout 5 xdotool search --class allegro 2>/dev/null | head -n 1
-  fi
+  find_window
+  echo "$window"
+}
+# The same in window, without a process of its own.
+find_window() {
+  window=$known_window
+  if [ -z "$window" ] && probe window allegro; then window=$probe_out; fi
 }
 
 # Waits until the editor's window carries the given title, or the given
@@ -216,11 +249,13 @@ window_id() {
 # program's own followed by the document's name and state, so waiting for
 # "$main_title" waits for the main dialog whatever its document.
 wait_title() {
-  local want=$1 id name
+  local want=$1 id name window
   for _ in $(seq 300); do
-    id=$(window_id)
+    find_window
+    id=$window
     if [ -n "$id" ]; then
-      name=$(timeout 5 xdotool getwindowname "$id" 2>/dev/null)
+      name=
+      probe title "$id" && name=$probe_out
       if [ "$name" = "$want" ] || [[ "$name" == "$want - "* ]]; then
         known_window=$id
         # The editor sets its title a moment before the main dialog starts
@@ -266,7 +301,7 @@ press() {
 press_button() {
   screen_mark
   timeout 10 xdotool mousedown 1 || fail "cannot press the button"
-  "$probe" settle 0 500 "$screen_before" >/dev/null
+  probe settle 0 500 "$screen_before"
   timeout 10 xdotool mouseup 1 || fail "cannot release the button"
 }
 
@@ -326,12 +361,13 @@ geometry() {
 # Screenshot of the whole display, once drawing has settled.
 shot() {
   settle
-  timeout 20 "$probe" shot "$work/shot.png" || fail "no screenshot"
+  probe shot "$work/shot.png" || fail "no screenshot"
 }
 
 # "r,g,b" of one pixel of the last screenshot, in window coordinates.
 pixel() {
-  "$probe" pixel $(($1 + X)) $(($2 + Y)) "$work/shot.png"
+  probe pixel $(($1 + X)) $(($2 + Y)) "$work/shot.png" || return
+  echo "$probe_out"
 }
 
 # The checks of a screenshot look again at fresh screenshots for a while
@@ -408,6 +444,7 @@ for f in "$here"/scenarios_*.sh; do
 done
 
 start_xvfb
+start_probe
 cp -r "$run_src" "$work/run" || fail "cannot copy the run folder"
 
 case "$scenario" in
