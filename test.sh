@@ -6,7 +6,11 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build="$root/build-asan"
 
-"$root/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DTALVORIC_SANITIZE=ON -DTALVORIC_WERROR=ON
+# The three builds start from scratch in a fresh clone: the libraries and the
+# test programs are compiled in batches (TALVORIC_UNITY), which reads the
+# common headers once a batch rather than once a file.
+"$root/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DTALVORIC_SANITIZE=ON -DTALVORIC_WERROR=ON \
+  -DTALVORIC_UNITY=ON
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -21,7 +25,7 @@ tsan_build="$root/build-tsan"
 no_aslr=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then no_aslr=(setarch "$(uname -m)" -R); fi
 cmake -S "$root" -B "$tsan_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVORIC_TSAN=ON \
-  -DTALVORIC_WERROR=ON -DTALVORIC_BENCH=OFF >/dev/null
+  -DTALVORIC_WERROR=ON -DTALVORIC_BENCH=OFF -DTALVORIC_UNITY=ON >/dev/null
 "${no_aslr[@]}" cmake --build "$tsan_build" -j "$(nproc)" --target render_threads_tests
 tsan_status=0
 (cd "$tsan_build" && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \

@@ -25,9 +25,6 @@ namespace {
 // new last row one row above the bottom edge.
 enum { LIST_SCROLL_DIVISOR = 26 };
 
-constexpr long smallest_size = 1;
-constexpr long largest_size = 4096;
-
 int selected_row() {
   DIALOG& list = main_dialog[MAIN_LIST];
   return list.proc(MSG_GET_SELECTION, &list, 0);
@@ -67,8 +64,7 @@ void duplicate_attractor() {
 // callbacks when they lose the focus; the same limit is applied here so that
 // no other way of filling them can give the document a size outside it.
 int canvas_size_from(int field) {
-  const long v = ustrtol(field_text(canvas_size_dialog, field), nullptr, 10);
-  return static_cast<int>(v < smallest_size ? smallest_size : v > largest_size ? largest_size : v);
+  return limited_side(ustrtol(field_text(canvas_size_dialog, field), nullptr, 10));
 }
 
 void resize_document() {

@@ -23,11 +23,6 @@ char* convert_ascii(const char* text) {
 
 bool key_down(int k) { return k >= 0 && k < KEY_MAX && key[k]; }
 
-void poll_input() {
-  if (keyboard_needs_poll()) poll_keyboard();
-  if (mouse_needs_poll()) poll_mouse();
-}
-
 // The characters of a text in the GUI format.
 std::vector<int> characters_of(const char* text) {
   std::vector<int> out;

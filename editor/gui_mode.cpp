@@ -19,6 +19,11 @@ void keep_focus_off_the_pointer() { gui_mouse_focus = FALSE; }
 
 }  // namespace
 
+void poll_input() {
+  if (keyboard_needs_poll()) poll_keyboard();
+  poll_mouse_if_needed();
+}
+
 int screen_mouse_x() {
   poll_mouse_if_needed();
   return mouse_x;

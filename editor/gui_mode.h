@@ -14,6 +14,10 @@ void use_screen_gui();
 // the library's pointer is hidden (the runner draws its own).
 void use_buffer_gui();
 
+// Reads the keyboard and the mouse where their drivers need polling, for
+// the loops that wait for a key or a click outside a dialog.
+void poll_input();
+
 // The GUI mouse hooks of both modes; use_*_gui installs them.
 int screen_mouse_x();
 int screen_mouse_y();

@@ -573,16 +573,17 @@ void coefficient_stored() {
 
 namespace {
 
-constexpr long smallest_size = 1;
-constexpr long largest_size = 4096;
-
 void normalise_size_text(char* text) {
-  const long v = ustrtol(text, nullptr, 10);
-  const long limited = v < smallest_size ? smallest_size : v > largest_size ? largest_size : v;
-  write_number(text, NUMBER_TEXT_SIZE, "%i", static_cast<int>(limited));
+  write_number(text, NUMBER_TEXT_SIZE, "%i", limited_side(ustrtol(text, nullptr, 10)));
 }
 
 }  // namespace
+
+int limited_side(long v) {
+  constexpr long smallest = 1;
+  constexpr long largest = 4096;
+  return static_cast<int>(v < smallest ? smallest : v > largest ? largest : v);
+}
 
 void normalise_canvas_width_text() {
   normalise_size_text(field_text(canvas_size_dialog, CANVAS_SIZE_WIDTH));

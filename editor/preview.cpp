@@ -42,11 +42,6 @@ Band banner_band() {
   return b;
 }
 
-void poll_input() {
-  if (keyboard_needs_poll()) poll_keyboard();
-  if (mouse_needs_poll()) poll_mouse();
-}
-
 // True when the user asked to stop: Esc, or a click on the banner from just
 // below its top rule to the top rows of its last text line. Waits for the
 // release and swallows the keys first.

@@ -37,7 +37,7 @@ fi
 build=${TALVORIC_FUZZ_BUILD:-$root/build-fuzz}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTALVORIC_FUZZ=ON -DTALVORIC_WERROR=ON >/dev/null
+    -DTALVORIC_FUZZ=ON -DTALVORIC_WERROR=ON -DTALVORIC_UNITY=ON >/dev/null
 fi
 if ! build_log=$(cmake --build "$build" -j "$(nproc)" --target fuzzers 2>&1); then
   echo "$build_log" >&2

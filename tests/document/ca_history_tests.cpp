@@ -14,6 +14,7 @@
 #include "document/ca_list.h"
 #include "model/ca_point.h"
 #include "model/ca_polynomial.h"
+#include "tests/same_bits.h"
 
 namespace {
 
@@ -36,8 +37,6 @@ void fill(CA_LIST& list) {
   list.set_name(u"n\u00e9me \xd83d");  // a lone surrogate half, as a field may hold
   list.set_description(u"");
 }
-
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 CA_LIST_STATE state_with_name(const std::u16string& name) {
   CA_LIST_STATE s;

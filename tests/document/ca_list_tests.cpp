@@ -13,10 +13,10 @@
 #include "model/ca_pointe.h"
 #include "model/ca_polynomial.h"
 #include "model/ca_vbar.h"
+#include "tests/document/default_point.h"
 
 namespace {
 
-const char* const kDefaultPoint = "POINT,ATTRACT, 255,255,255, 1.0,1.0, 0.5,0.5, 0.1";
 const char* const kDefaultPointWritten =
     "POINT, ATTRACT, 255, 255, 255, 1.00000000, 1.00000000, 0.50000000, 0.50000000, 0.10000000";
 

@@ -10,12 +10,12 @@
 
 #include "document/ca_list.h"
 #include "document/code_export.h"
+#include "tests/document/default_point.h"
 #include "tests/document/file_size_limit.h"
 #include "tests/temp_dir.h"
 
 namespace {
 
-const char* const kDefaultPoint = "POINT,ATTRACT, 255,255,255, 1.0,1.0, 0.5,0.5, 0.1";
 
 // Every keyword and alternative token of C++17.
 const char* const kCppKeywords[] = {

@@ -13,13 +13,13 @@
 #include "document/ca_list.h"
 #include "model/ca_polynomial.h"
 #include "resources/text_lines.h"
+#include "tests/document/default_point.h"
 #include "tests/document/file_size_limit.h"
 #include "tests/fifo_reader.h"
 #include "tests/temp_dir.h"
 
 namespace {
 
-const char* const kDefaultPoint = "POINT,ATTRACT, 255,255,255, 1.0,1.0, 0.5,0.5, 0.1";
 const std::string kBom = "\xEF\xBB\xBF";
 
 std::vector<std::string> lines_of(const CA_LIST& list) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/ca_polynomial.h"
+#include "tests/same_bits.h"
 
 namespace {
 
@@ -87,12 +88,6 @@ struct SearchProbe : CA_POLYNOMIAL {
   }
   bool use_literal = false;
 };
-
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-bool same_pixel(const CA_ACCUM& a, const CA_ACCUM& b) {
-  return same_bits(a.r, b.r) && same_bits(a.g, b.g) && same_bits(a.b, b.b);
-}
 
 struct Curve {
   const char* tail;  // x_unit, angle, size, TOCURVE, degree, cn .. c0

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/ca_ellipsep.h"
+#include "tests/same_bits.h"
 
 namespace {
 
@@ -123,12 +124,6 @@ struct TableProbe : CA_ELLIPSEP {
 
   std::vector<double> plain;
 };
-
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-bool same_pixel(const CA_ACCUM& a, const CA_ACCUM& b) {
-  return same_bits(a.r, b.r) && same_bits(a.g, b.g) && same_bits(a.b, b.b);
-}
 
 std::string line_with(const std::string& tail) {
   return "ABSORB, 200,100,50, 0.8, 1.5, " + tail;

@@ -21,6 +21,7 @@
 #include "model/ca_pointe.h"
 #include "model/ca_polynomial.h"
 #include "model/ca_vbar.h"
+#include "tests/same_bits.h"
 
 namespace {
 
@@ -28,11 +29,6 @@ template <class Base>
 struct ExactProbe : Base {
   void exact_contribute(int x, int y, CA_ACCUM& acc) { CA_POINT::contribute(x, y, acc); }
 };
-
-bool same_bits(const CA_ACCUM& a, const CA_ACCUM& b) {
-  return std::memcmp(&a.r, &b.r, sizeof a.r) == 0 && std::memcmp(&a.g, &b.g, sizeof a.g) == 0 &&
-         std::memcmp(&a.b, &b.b, sizeof a.b) == 0;
-}
 
 // Sums a pixel may hold before an attractor adds to it: none, and some left
 // by attractors before it.
@@ -64,7 +60,7 @@ std::vector<CA_ACCUM> estimated_row_of(Probe& probe, int x, int y, int count,
 // An estimated sum within its slack of the exact one (the rounding of the
 // one addition to start aside); a slack of 0 means the very same bits.
 bool within(const CA_ACCUM& estimated, const CA_ACCUM& exact, double slack) {
-  if (slack == 0.0) return same_bits(estimated, exact);
+  if (slack == 0.0) return same_pixel(estimated, exact);
   auto near = [&](double a, double b) {
     return std::fabs(a - b) <= slack * (1.0 + 1e-9) + 1e-13 * (std::fabs(b) + 1.0);
   };
@@ -93,7 +89,7 @@ int differing_pixels(const std::string& rest, int w, int h, int step) {
           CA_ACCUM fast = start, exact = start;
           probe.contribute(x + i, y, fast);
           probe.exact_contribute(x + i, y, exact);
-          if (!same_bits(fast, exact) || !same_bits(rows[i], exact) ||
+          if (!same_pixel(fast, exact) || !same_pixel(rows[i], exact) ||
               !within(estimated[i], exact, slack[i])) {
             ++differ;
           }
@@ -172,7 +168,7 @@ TEST(DistanceShortcuts, RowsMatchPixelsForEveryType) {
           for (int i = 0; i < count; ++i) {
             CA_ACCUM one = start;
             a->contribute(x0 + i, y, one);
-            ASSERT_TRUE(same_bits(rows[i], one)) << line << " at " << x0 + i << "," << y;
+            ASSERT_TRUE(same_pixel(rows[i], one)) << line << " at " << x0 + i << "," << y;
             ASSERT_TRUE(within(estimated[i], one, slack[i]))
                 << line << " at " << x0 + i << "," << y << ": slack " << slack[i];
           }
