@@ -34,28 +34,25 @@ struct ExactProbe : Base {
 // by attractors before it.
 const CA_ACCUM kStarts[] = {{0.0, 0.0, 0.0}, {17.25, -3.5, 300.0}};
 
-// The row form, exactly: count pixels from x on, each starting from start.
-template <class Probe>
-std::vector<CA_ACCUM> row_of(Probe& probe, int x, int y, int count, const CA_ACCUM& start) {
-  std::vector<double> r(count, start.r), g(count, start.g), b(count, start.b);
-  probe.contribute_row(x, y, count, CA_ROW_ACCUM{r.data(), g.data(), b.data(), nullptr});
-  std::vector<CA_ACCUM> out(count);
-  for (int i = 0; i < count; ++i) out[i] = CA_ACCUM{r[i], g[i], b[i]};
-  return out;
-}
+// The sums of the row form for count pixels from x on, each starting from
+// start: exactly, or as the render calls it, estimates allowed, with slack
+// saying how far each pixel's sums may lie from the exact ones. The arrays
+// are kept from one row to the next: the comparisons below run hundreds of
+// thousands of short rows.
+struct RowSums {
+  template <class Probe>
+  void fill(Probe& probe, int x, int y, int count, const CA_ACCUM& start, bool estimates) {
+    r.assign(count, start.r);
+    g.assign(count, start.g);
+    b.assign(count, start.b);
+    slack.assign(count, 0.0);
+    probe.contribute_row(x, y, count,
+                         CA_ROW_ACCUM{r.data(), g.data(), b.data(), estimates ? slack.data() : nullptr});
+  }
+  CA_ACCUM operator[](int i) const { return CA_ACCUM{r[i], g[i], b[i]}; }
 
-// The row form as the render calls it, estimates allowed: the sums, and in
-// slack how far each pixel's may lie from the exact ones.
-template <class Probe>
-std::vector<CA_ACCUM> estimated_row_of(Probe& probe, int x, int y, int count,
-                                       const CA_ACCUM& start, std::vector<double>& slack) {
-  std::vector<double> r(count, start.r), g(count, start.g), b(count, start.b);
-  slack.assign(count, 0.0);
-  probe.contribute_row(x, y, count, CA_ROW_ACCUM{r.data(), g.data(), b.data(), slack.data()});
-  std::vector<CA_ACCUM> out(count);
-  for (int i = 0; i < count; ++i) out[i] = CA_ACCUM{r[i], g[i], b[i]};
-  return out;
-}
+  std::vector<double> r, g, b, slack;
+};
 
 // An estimated sum within its slack of the exact one (the rounding of the
 // one addition to start aside); a slack of 0 means the very same bits.
@@ -78,19 +75,19 @@ int differing_pixels(const std::string& rest, int w, int h, int step) {
   probe.prepare(w, h, nullptr, 250.0, 0);
   const int run = step == 1 ? w : 3;
   int differ = 0;
+  RowSums rows, estimated;
   for (const CA_ACCUM& start : kStarts) {
     for (int y = 0; y < h; y += step) {
       for (int x = 0; x < w; x += step == 1 ? w : step) {
         const int count = std::min(run, w - x);
-        const std::vector<CA_ACCUM> rows = row_of(probe, x, y, count, start);
-        std::vector<double> slack;
-        const std::vector<CA_ACCUM> estimated = estimated_row_of(probe, x, y, count, start, slack);
+        rows.fill(probe, x, y, count, start, false);
+        estimated.fill(probe, x, y, count, start, true);
         for (int i = 0; i < count; ++i) {
           CA_ACCUM fast = start, exact = start;
           probe.contribute(x + i, y, fast);
           probe.exact_contribute(x + i, y, exact);
           if (!same_pixel(fast, exact) || !same_pixel(rows[i], exact) ||
-              !within(estimated[i], exact, slack[i])) {
+              !within(estimated[i], exact, estimated.slack[i])) {
             ++differ;
           }
         }
@@ -155,6 +152,7 @@ TEST(DistanceShortcuts, RowsMatchPixelsForEveryType) {
     ASSERT_NE(made, nullptr) << line;
     ASSERT_EQ(made->parse_line(text.substr(comma + 1)), 0) << line;
     CA_GLOBAL* a = made.get();
+    RowSums rows, estimated;
     for (const auto& size : {std::pair<int, int>{160, 120}, {1, 1}, {301, 7}}) {
       ASSERT_TRUE(a->prepare(size.first, size.second, nullptr, 250.0, 0));
       for (const CA_ACCUM& start : kStarts) {
@@ -162,15 +160,14 @@ TEST(DistanceShortcuts, RowsMatchPixelsForEveryType) {
           // The whole row from before its start to past its end, in one run.
           const int x0 = -2;
           const int count = size.first + 4;
-          const std::vector<CA_ACCUM> rows = row_of(*a, x0, y, count, start);
-          std::vector<double> slack;
-          const std::vector<CA_ACCUM> estimated = estimated_row_of(*a, x0, y, count, start, slack);
+          rows.fill(*a, x0, y, count, start, false);
+          estimated.fill(*a, x0, y, count, start, true);
           for (int i = 0; i < count; ++i) {
             CA_ACCUM one = start;
             a->contribute(x0 + i, y, one);
             ASSERT_TRUE(same_pixel(rows[i], one)) << line << " at " << x0 + i << "," << y;
-            ASSERT_TRUE(within(estimated[i], one, slack[i]))
-                << line << " at " << x0 + i << "," << y << ": slack " << slack[i];
+            ASSERT_TRUE(within(estimated[i], one, estimated.slack[i]))
+                << line << " at " << x0 + i << "," << y << ": slack " << estimated.slack[i];
           }
         }
       }
