@@ -265,8 +265,10 @@ int do_settle(Display* display, RootImage& screen, long quiet_ms, long timeout_m
   };
   if (since != nullptr) {
     const uint64_t before = std::strtoull(since, nullptr, 16);
+    // The editor redraws its window many times a second: the deadline
+    // counts whether or not anything is drawn.
     while (last == before) {
-      if (!watch.wait(deadline)) return 1;
+      if (Clock::now() >= deadline || !watch.wait(deadline)) return 1;
       if (look_again() != 0) return 2;
       last = screen.hash();
     }
