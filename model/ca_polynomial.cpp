@@ -450,12 +450,60 @@ double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM
   // The column of the nearest point found for the last pixel searched: its
   // neighbour's nearest point usually lies in or next to it.
   int near_column = -1;
+  // The columns every estimated place of a run of pixels may round to, and
+  // the rows its estimates lie within, widened by the margin: each pixel
+  // estimates its place affinely along the row, so the places of a run lie
+  // between those of its ends, and its margin is largest at the end farther
+  // from the centre. False when the run's places may be too rough for the
+  // checks below, or lie partly outside the table, which the pixels then
+  // judge one by one. The bounds are worked out with the very operations
+  // the pixels use, each of which only grows (or only shrinks) with its
+  // operands, so every pixel's own figures lie within them.
+  struct run_place {
+    int k_first, k_last;
+    double v_lo, v_hi;  // the rows across, without the margin
+    double err;         // the largest margin
+  };
+  auto place_of_run = [&](int x0, int n, run_place& out) {
+    const double dx0 = x0 - cx;
+    const double dx1 = (x0 + n - 1) - cx;
+    const double far = std::fmax(std::fabs(dx0), std::fabs(dx1)) + std::fabs(dy);
+    const double err = estimate_margin(far);
+    if (!(err < 0.25)) return false;
+    const CA_SPAN q = affine_span(sample_mid + (dx0 * cos_a + dy * sin_a),
+                                  sample_mid + (dx1 * cos_a + dy * sin_a), far + sample_mid);
+    const CA_SPAN v = affine_span(dy * cos_a - dx0 * sin_a, dy * cos_a - dx1 * sin_a, far);
+    const double lo = q.lo - err;
+    const double hi = q.hi + err;
+    if (!(lo >= 0.0 && hi < sample_count)) return false;
+    const int whole_lo = static_cast<int>(lo);  // lo >= 0: its floor
+    const int whole_hi = static_cast<int>(hi);
+    out.k_first = whole_lo + (lo - whole_lo >= 0.5 ? 1 : 0);
+    out.k_last = whole_hi + (hi - whole_hi >= 0.5 ? 1 : 0);
+    if (out.k_last >= sample_count) return false;
+    out.v_lo = v.lo;
+    out.v_hi = v.hi;
+    out.err = err;
+    return true;
+  };
   if (to_curve) {
     // Every distance is exact: the nearest point's or, for a pixel ruled
     // out, +inf in place of one of at least radius. (The fade then adds no
     // slack, as for any type without estimates.)
     const bool any_band = radius > 0.0;
-    return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double*) {
+    // A run reaches the band unless every column its places may round to
+    // keeps the run's rows, margin and all, outside its near rows: then
+    // each pixel's own check below rules it out.
+    auto reaches = [&](int x0, int n) {
+      run_place run;
+      if (!any_band || !place_of_run(x0, n, run)) return true;
+      for (int k = run.k_first; k <= run.k_last; ++k) {
+        const row_span& rows = near_rows[k];
+        if (!(run.v_hi + run.err < rows.first || run.v_lo - run.err > rows.last)) return true;
+      }
+      return false;
+    };
+    return fade_row_within(x, y, count, row, [&](int x0, int n, double* d, double*) {
       for (int i = 0; i < n; ++i) {
         const double dx = (x0 + i) - cx;
         // estimate_place, with the rotation set up above.
@@ -487,9 +535,24 @@ double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM
         if (std::isnan(d[i])) d[i] = distance_below(x0 + i, y, radius, &near_column);
       }
       return false;
-    });
+    }, reaches);
   }
-  return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double* margins) {
+  // A run reaches the band unless the curve's value in every column its
+  // places may round to lies beyond radius of all the run's rows, margin
+  // and all: then each pixel's own check below rules it out.
+  auto reaches = [&](int x0, int n) {
+    run_place run;
+    if (!place_of_run(x0, n, run)) return true;
+    for (int k = run.k_first; k <= run.k_last; ++k) {
+      const double value = samples[k].value;
+      const bool off = value < run.v_lo   ? (run.v_lo - value) - run.err > radius
+                       : value > run.v_hi ? (value - run.v_hi) - run.err > radius
+                                          : false;
+      if (!off) return true;
+    }
+    return false;
+  };
+  return fade_row_within(x, y, count, row, [&](int x0, int n, double* d, double* margins) {
     for (int i = 0; i < n; ++i) {
       const double dx = (x0 + i) - cx;
       // estimate_place, with the rotation set up above.
@@ -534,7 +597,7 @@ double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM
       if (std::isnan(d[i])) d[i] = distance_below(x0 + i, y, radius);
     }
     return margins != nullptr;
-  });
+  }, reaches);
 }
 
 bool CA_POLYNOMIAL::estimate_place(int x, int y, double& q, double& v, double& err) const {
