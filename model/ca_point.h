@@ -167,6 +167,23 @@ class CA_POINT : public CA_GLOBAL {
   }
   // The pixels fade_row_within judges together.
   static constexpr int reach_block = 16;
+  // The least and the largest distance from the centre that the pixels
+  // x0 .. x0 + n - 1 of the row dy = cy - y compute as centre_distance does
+  // (the very operations, each of which only grows with the size of dx):
+  // the pixel nearest to the centre's column and the farthest end.
+  void centre_span(int x0, int n, double dy, double& least, double& most) const {
+    const double dx0 = cx - static_cast<double>(x0);
+    const double dx1 = cx - static_cast<double>(x0 + n - 1);
+    const double near = dx0 >= 0.0 && dx1 <= 0.0 ? 0.0 : std::fmin(std::fabs(dx0), std::fabs(dx1));
+    const double far = std::fmax(std::fabs(dx0), std::fabs(dx1));
+    least = std::sqrt(near * near + dy * dy);
+    most = std::sqrt(far * far + dy * dy);
+    // Not a number: nothing ruled out either way.
+    if (std::isnan(dx0) || std::isnan(dx1) || std::isnan(dy)) {
+      least = 0.0;
+      most = HUGE_VAL;
+    }
+  }
 
   // fade_row_by for the count <= row_chunk pixels from x on, which are
   // entries offset .. offset + count - 1 of row; largest as fade_row_by
