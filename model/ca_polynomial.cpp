@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <cstdint>
 #include <limits>
+#include <memory>
 #include <new>
 
 #if defined(__SSE2__)
@@ -25,6 +27,71 @@ double corner_distance(double cx, double cy, double x, double y) {
 }
 
 }  // namespace
+
+// The envelope of a run of pixels of one row.
+//
+// Where the curve's axis runs along the rows (angle 0), every pixel of a row
+// has the same place across the axis, v_ref = y - cy, by the cheap rotation,
+// and its place along it, q_ref, grows by one column per pixel. For such a
+// row the point of all covered points (whole rows within a column's
+// stretch) nearest to a place follows from the lower envelope of one
+// parabola per column, (q - k)^2 + h_k, h_k the square of the distance from
+// v_ref to the column's nearest covered row: the column whose parabola is
+// lowest at q_ref holds the nearest point. With the centre on a quarter of a
+// pixel every such place and point is a whole number of quarters, so the
+// envelope is built and read in whole numbers (of quarters, and their
+// squares), exactly, and where q_ref lies strictly inside one column's
+// stretch of the envelope every other column's nearest point is farther by
+// at least a sixteenth in the square of the distance (its square minus the
+// lowest one is a nonzero whole number of sixteenths there: the difference
+// of two parabolas of the envelope's form is linear in q and does not vanish
+// inside the stretch).
+//
+// A pixel's own place, from acos, sine and cosine, lies within 1e-9 of
+// (q_ref, v_ref) or it is searched as before. So near, the square of its
+// distance to any covered point within the window differs from the square
+// at (q_ref, v_ref) by far less than 1e-3 (both coordinates at most
+// radius + 2 <= 2^15 away), and each square is computed within a few units
+// in its last place: when the search would measure in the envelope's column
+// a square within 1/64 of that column's square at (q_ref, v_ref), no other
+// column holds a candidate as near, and that square is the least of the
+// whole window, which is what the search returns.
+struct CA_POLYNOMIAL::row_envelope {
+  struct piece {
+    int column;
+    int64_t square;  // the column's h_k in sixteenths
+    // The piece is the lowest from place num / den on (in quarters from the
+    // first column); the first piece from the start.
+    int64_t num;
+    int64_t den;
+  };
+  std::unique_ptr<piece[]> pieces;
+  int count = 0;
+  int first_column = 0;
+  bool usable = false;
+
+  // The column whose parabola is strictly lowest at q_ref (quarters from the
+  // first column, a whole number), and its square there in sixteenths; -1
+  // where none is (on a breakpoint, or no piece).
+  int nearest(int64_t place, int64_t& square) const {
+    if (count == 0) return -1;
+    int lo = 0;  // the last piece whose breakpoint lies strictly below place
+    int hi = count - 1;
+    while (lo < hi) {
+      const int mid = (lo + hi + 1) / 2;
+      if (pieces[mid].num < place * pieces[mid].den) {
+        lo = mid;
+      } else {
+        hi = mid - 1;
+      }
+    }
+    if (lo + 1 < count && !(place * pieces[lo + 1].den < pieces[lo + 1].num)) return -1;
+    const piece& p = pieces[lo];
+    const int64_t along = 4 * static_cast<int64_t>(p.column - first_column) - place;
+    square = along * along + p.square;
+    return p.column;
+  }
+};
 
 const char* distance_mode_name(int id) {
   if (id < 0 || id > 1) return "invalid distance mode id!";
@@ -396,7 +463,8 @@ CA_POLYNOMIAL::row_span CA_POLYNOMIAL::rows_of(int first, int last) const {
 
 double CA_POLYNOMIAL::distance(int x, int y) { return distance_below(x, y, HUGE_VAL); }
 
-double CA_POLYNOMIAL::distance_below(int x, int y, double give_up, int* near_column) const {
+double CA_POLYNOMIAL::distance_below(int x, int y, double give_up, int* near_column,
+                                     const row_envelope* env) const {
   if (curve_failed || samples == nullptr) return radius + 1.0;
   const double dx = x - cx;
   const double dy = y - cy;
@@ -413,7 +481,10 @@ double CA_POLYNOMIAL::distance_below(int x, int y, double give_up, int* near_col
   const int idx = static_cast<int>(rounded);
   switch (distance_mode) {
     case CA_DISTANCE_TOFUNCTIONVALUE: return std::fabs(v - samples[idx].value);
-    case CA_DISTANCE_TOCURVE: return curve_distance(q, idx, v, give_up, near_column);
+    case CA_DISTANCE_TOCURVE:
+      // The place the envelope knows the pixel by: the cheap rotation's,
+      // which along an axis that runs along the rows is dx and dy.
+      return curve_distance(q, idx, v, give_up, near_column, env, sample_mid + dx, dy);
     default: return radius + 1.0;
   }
 }
@@ -491,6 +562,9 @@ double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM
     // out, +inf in place of one of at least radius. (The fade then adds no
     // slack, as for any type without estimates.)
     const bool any_band = radius > 0.0;
+    // Built for the whole run of the row when its first pixel is searched.
+    row_envelope envelope;
+    bool envelope_tried = false;
     // A run reaches the band unless every column its places may round to
     // keeps the run's rows, margin and all, outside its near rows: then
     // each pixel's own check below rules it out.
@@ -532,7 +606,13 @@ double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM
         if (near >= 0 ? near != 0 : off_row_tree(q, v, err)) d[i] = HUGE_VAL;
       }
       for (int i = 0; i < n; ++i) {
-        if (std::isnan(d[i])) d[i] = distance_below(x0 + i, y, radius, &near_column);
+        if (!std::isnan(d[i])) continue;
+        if (!envelope_tried) {
+          envelope_tried = true;
+          build_envelope(x, count, y, envelope);
+        }
+        d[i] = distance_below(x0 + i, y, radius, &near_column,
+                              envelope.usable ? &envelope : nullptr);
       }
       return false;
     }, reaches);
@@ -715,6 +795,67 @@ bool CA_POLYNOMIAL::off_row_tree(double q, double v, double err) const {
   return true;
 }
 
+void CA_POLYNOMIAL::build_envelope(int x0, int count, int y, row_envelope& env) const {
+  env.usable = false;
+  env.count = 0;
+  if (curve_failed || samples == nullptr || count < 1) return;
+  // Along the rows, with whole quarters for every place and every square
+  // (the limits keep each product below 2^55).
+  constexpr double quarters_limit = 1 << 15;
+  if (angle_rad != 0.0 || !(radius > 0.0 && radius + 2.0 <= quarters_limit)) return;
+  const double cx4 = cx * 4.0;
+  const double cy4 = cy * 4.0;
+  if (!(std::fabs(cx4) < 0x1p40 && std::fabs(cy4) < 0x1p40)) return;
+  if (cx4 != std::floor(cx4) || cy4 != std::floor(cy4)) return;
+  const double v_ref = y - cy;
+  const double q_first = sample_mid + ((x0 - cx));
+  const double q_last = sample_mid + ((x0 + count - 1) - cx);
+  const double reach = std::ceil(radius) + 2.0;
+  const double from = std::max(0.0, std::floor(q_first) - reach);
+  const double to = std::min(sample_count - 1.0, std::ceil(q_last) + reach);
+  if (!(from <= to && to - from < quarters_limit)) return;
+  const int first = static_cast<int>(from);
+  const int last = static_cast<int>(to);
+  env.pieces.reset(new (std::nothrow) row_envelope::piece[static_cast<size_t>(last - first) + 1]);
+  if (env.pieces == nullptr) return;
+  env.first_column = first;
+  int n = 0;
+  row_envelope::piece* const pieces = env.pieces.get();
+  for (int k = first; k <= last; ++k) {
+    const row_span& rows = row_tree[tree_leaves + k];
+    if (!(rows.first <= rows.last)) continue;
+    // The covered row nearest to v_ref (one of two as near, halfway).
+    const double row = v_ref <= rows.first ? rows.first
+                       : v_ref >= rows.last ? rows.last
+                                            : std::floor(v_ref + 0.5);
+    const double across = row - v_ref;
+    // No candidate of a pixel of the run lies farther across.
+    if (!(std::fabs(across) <= radius + 2.0)) continue;
+    const int64_t across4 = static_cast<int64_t>(across * 4.0);
+    const int64_t along4 = 4 * static_cast<int64_t>(k - first);
+    const int64_t height = along4 * along4 + across4 * across4;
+    // Pieces that the new parabola lies below from where they begin on are
+    // lowest nowhere (or at one place only).
+    for (;;) {
+      if (n == 0) break;
+      const row_envelope::piece& top = pieces[n - 1];
+      const int64_t top_along4 = 4 * static_cast<int64_t>(top.column - first);
+      const int64_t num = height - (top_along4 * top_along4 + top.square);
+      const int64_t den = 2 * (along4 - top_along4);
+      if (n >= 2 && num * top.den <= top.num * den) {
+        --n;
+        continue;
+      }
+      pieces[n] = {k, across4 * across4, num, den};
+      break;
+    }
+    if (n == 0) pieces[0] = {k, across4 * across4, 0, 0};
+    ++n;
+  }
+  env.count = n;
+  env.usable = n > 0;
+}
+
 // The window is searched through the row tree, nearest parts first. A part
 // is passed over when even its nearest corner - the column of its range
 // nearest to q and the row of its span nearest to v - lies no nearer than
@@ -754,7 +895,8 @@ double trunc_of(double v) {
 }  // namespace
 
 double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up,
-                                     int* near_column) const {
+                                     int* near_column, const row_envelope* env, double q_ref,
+                                     double v_ref) const {
   const curve_sample& own = samples[idx];
   const double best = std::fabs(v - own.value);
   int seed = -1;
@@ -826,6 +968,45 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
       measure(k, dk, v_ceil);
     }
   };
+
+  // Where the envelope names the nearest covered point of all and it is a
+  // candidate here, it is the nearest candidate (see row_envelope): the
+  // search would end with it, or with best when it is no nearer than limit.
+  if (env != nullptr && std::fabs(q - q_ref) <= 1e-9 && std::fabs(v - v_ref) <= 1e-9) {
+    int64_t square16 = 0;
+    const int k = env->nearest(static_cast<int64_t>(4.0 * (q_ref - env->first_column)), square16);
+    if (k >= c_first && k <= c_last) {
+      // The least square the search measures in column k, as visit does.
+      const double first = v < samples[k].value ? vi : row_first;
+      const double last = v < samples[k].value ? row_last : vi;
+      const row_span& rows = row_tree[tree_leaves + k];
+      const double lo = rows.first > first ? rows.first : first;
+      const double hi = rows.last < last ? rows.last : last;
+      if (lo <= hi) {
+        const double dk = k - q;
+        auto square_at = [&](double j) {
+          const double dj = j - v;
+          return dk * dk + dj * dj;
+        };
+        double square = HUGE_VAL;
+        if (v < lo) {
+          square = square_at(lo);
+        } else if (v > hi) {
+          square = square_at(hi);
+        } else {
+          const double below = square_at(v_floor);
+          const double above = square_at(v_ceil);
+          square = above < below ? above : below;
+        }
+        if (square <= static_cast<double>(square16) / 16.0 + 1.0 / 64.0) {
+          const double e = std::sqrt(square);
+          if (!(e < limit)) return best;
+          if (near_column != nullptr) *near_column = k;
+          return e;
+        }
+      }
+    }
+  }
 
   // Measures the columns a .. b of the window, two at a time, and keeps the
   // nearest point if it is nearer than limit. Lane by lane every operation

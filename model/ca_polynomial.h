@@ -110,10 +110,19 @@ class CA_POLYNOMIAL : public CA_POINT {
   // (which decides any place), true when off.
   int off_near_rows(double q, double v, double err) const;
   bool off_row_tree(double q, double v, double err) const;
+  // The nearest covered point of every column near a run of pixels of one
+  // row, where the curve's axis runs along the rows (see build_envelope).
+  struct row_envelope;
+  // Fills env for the pixels x0 .. x0 + count - 1 of row y when the curve's
+  // axis runs along the rows and the centre lies on a quarter of a pixel;
+  // otherwise (or when it cannot) leaves env unusable.
+  void build_envelope(int x0, int count, int y, row_envelope& env) const;
   // distance, except that in TOCURVE mode a distance of at least give_up may
   // come out as any value of at least give_up (+inf: always the exact one).
-  // near_column as for curve_distance.
-  double distance_below(int x, int y, double give_up, int* near_column = nullptr) const;
+  // near_column as for curve_distance; env, when given, is the envelope of
+  // the run of pixels of row y that x belongs to.
+  double distance_below(int x, int y, double give_up, int* near_column = nullptr,
+                        const row_envelope* env = nullptr) const;
   // Releases the coefficients and obtains degree + 1 zeros; on failure
   // there are none and curve_failed is set.
   bool make_coefficients();
@@ -140,8 +149,13 @@ class CA_POLYNOMIAL : public CA_POINT {
   // the window (a hint that changes nothing but the time taken), and leaves
   // in it the column of the nearest point found (idx when none is nearer
   // than its own column's value).
+  // With env, (q_ref, v_ref) is the place the envelope knows the pixel by:
+  // where the pixel's own place lies close enough to it, the envelope names
+  // the nearest covered point of all, and where that point is a candidate
+  // the search is spared (the result is the same).
   double curve_distance(double q, int idx, double v, double give_up,
-                        int* near_column = nullptr) const;
+                        int* near_column = nullptr, const row_envelope* env = nullptr,
+                        double q_ref = 0.0, double v_ref = 0.0) const;
 
   bool curve_failed = false;  // no coefficients, no samples or a stopped preparation
   double angle_rad = 0.0;     // [0, 2pi)
