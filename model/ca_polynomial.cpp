@@ -975,6 +975,9 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
   if (env != nullptr && std::fabs(q - q_ref) <= 1e-9 && std::fabs(v - v_ref) <= 1e-9) {
     int64_t square16 = 0;
     const int k = env->nearest(static_cast<int64_t>(4.0 * (q_ref - env->first_column)), square16);
+    // A nearest point whose column lies beyond limit of q: every candidate
+    // is farther than it by far more than rounding, so beyond limit too.
+    if (k >= 0 && (k < from || k > to)) return best;
     if (k >= c_first && k <= c_last) {
       // The least square the search measures in column k, as visit does.
       const double first = v < samples[k].value ? vi : row_first;
