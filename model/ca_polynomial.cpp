@@ -45,17 +45,23 @@ double corner_distance(double cx, double cy, double x, double y) {
 // at least a sixteenth in the square of the distance (its square minus the
 // lowest one is a nonzero whole number of sixteenths there: the difference
 // of two parabolas of the envelope's form is linear in q and does not vanish
-// inside the stretch).
+// inside the stretch). Where q_ref lies on the place two stretches meet,
+// the same holds for every column outside the two columns and those between
+// them (see lowest).
 //
 // A pixel's own place, from acos, sine and cosine, lies within 1e-9 of
 // (q_ref, v_ref) or it is searched as before. So near, the square of its
 // distance to any covered point within the window differs from the square
 // at (q_ref, v_ref) by far less than 1e-3 (both coordinates at most
 // radius + 2 <= 2^15 away), and each square is computed within a few units
-// in its last place: when the search would measure in the envelope's column
-// a square within 1/64 of that column's square at (q_ref, v_ref), no other
-// column holds a candidate as near, and that square is the least of the
-// whole window, which is what the search returns.
+// in its last place: when the search would measure in the envelope's
+// columns a square within 1/64 of the lowest square at (q_ref, v_ref), no
+// other column holds a candidate as near, and that square is the least of
+// the whole window, which is what the search returns. Columns whose nearest
+// point lies more than radius + 2 across hold no candidate of the run's
+// pixels (the window's rows lie within radius + 1 of v), nor do columns
+// more than radius + 2 along (its columns lie within radius + 1 of q), so
+// the envelope leaves them out.
 struct CA_POLYNOMIAL::row_envelope {
   struct piece {
     int column;
@@ -70,12 +76,17 @@ struct CA_POLYNOMIAL::row_envelope {
   int first_column = 0;
   bool usable = false;
 
-  // The column whose parabola is strictly lowest at q_ref (quarters from the
-  // first column, a whole number), and its square there in sixteenths; -1
-  // where none is (on a breakpoint, or no piece).
-  int nearest(int64_t place, int64_t& square) const {
+  // The columns whose parabolas may be lowest at q_ref (in quarters from the
+  // first column, a whole number): first returned, last in last_column,
+  // with the lowest square there in sixteenths; -1 when there is no piece.
+  // Strictly inside a piece's stretch that piece's column alone; on the
+  // place where two pieces meet, the columns from the one to the other (a
+  // parabola passed over while building can reach as low there only if its
+  // column lies between theirs: left of the place it may not rise above the
+  // one piece, right of it above the other).
+  int lowest(int64_t place, int& last_column, int64_t& square) const {
     if (count == 0) return -1;
-    int lo = 0;  // the last piece whose breakpoint lies strictly below place
+    int lo = 0;  // the last piece whose stretch begins strictly below place
     int hi = count - 1;
     while (lo < hi) {
       const int mid = (lo + hi + 1) / 2;
@@ -85,8 +96,11 @@ struct CA_POLYNOMIAL::row_envelope {
         hi = mid - 1;
       }
     }
-    if (lo + 1 < count && !(place * pieces[lo + 1].den < pieces[lo + 1].num)) return -1;
     const piece& p = pieces[lo];
+    last_column = p.column;
+    if (lo + 1 < count && !(place * pieces[lo + 1].den < pieces[lo + 1].num)) {
+      last_column = pieces[lo + 1].column;  // where the next piece begins
+    }
     const int64_t along = 4 * static_cast<int64_t>(p.column - first_column) - place;
     square = along * along + p.square;
     return p.column;
@@ -969,44 +983,57 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
     }
   };
 
-  // Where the envelope names the nearest covered point of all and it is a
-  // candidate here, it is the nearest candidate (see row_envelope): the
-  // search would end with it, or with best when it is no nearer than limit.
+  // Where the envelope names the columns of the nearest covered points of
+  // all and one of them is a candidate here, the nearest of those is the
+  // nearest candidate (see row_envelope): the search would end with it, or
+  // with best when it is no nearer than limit.
   if (env != nullptr && std::fabs(q - q_ref) <= 1e-9 && std::fabs(v - v_ref) <= 1e-9) {
     int64_t square16 = 0;
-    const int k = env->nearest(static_cast<int64_t>(4.0 * (q_ref - env->first_column)), square16);
-    // A nearest point whose column lies beyond limit of q: every candidate
-    // is farther than it by far more than rounding, so beyond limit too.
-    if (k >= 0 && (k < from || k > to)) return best;
-    if (k >= c_first && k <= c_last) {
-      // The least square the search measures in column k, as visit does.
-      const double first = v < samples[k].value ? vi : row_first;
-      const double last = v < samples[k].value ? row_last : vi;
-      const row_span& rows = row_tree[tree_leaves + k];
-      const double lo = rows.first > first ? rows.first : first;
-      const double hi = rows.last < last ? rows.last : last;
-      if (lo <= hi) {
+    int k_last = -1;
+    const int k_first =
+        env->lowest(static_cast<int64_t>(4.0 * (q_ref - env->first_column)), k_last, square16);
+    if (k_first >= 0 && k_last - k_first <= 64) {
+      // Nearest points whose columns lie beyond limit of q: every candidate
+      // is farther than they by far more than rounding, so beyond limit too.
+      if (k_last < from || k_first > to) return best;
+      // The least square the search measures in those columns that lie in
+      // the window, column by column as visit does.
+      const int a = k_first > c_first ? k_first : c_first;
+      const int b = k_last < c_last ? k_last : c_last;
+      double square = HUGE_VAL;
+      int at = -1;
+      for (int k = a; k <= b; ++k) {
+        const double first = v < samples[k].value ? vi : row_first;
+        const double last = v < samples[k].value ? row_last : vi;
+        const row_span& rows = row_tree[tree_leaves + k];
+        const double lo = rows.first > first ? rows.first : first;
+        const double hi = rows.last < last ? rows.last : last;
+        if (!(lo <= hi)) continue;
         const double dk = k - q;
         auto square_at = [&](double j) {
           const double dj = j - v;
           return dk * dk + dj * dj;
         };
-        double square = HUGE_VAL;
+        double least = HUGE_VAL;
         if (v < lo) {
-          square = square_at(lo);
+          least = square_at(lo);
         } else if (v > hi) {
-          square = square_at(hi);
+          least = square_at(hi);
         } else {
           const double below = square_at(v_floor);
           const double above = square_at(v_ceil);
-          square = above < below ? above : below;
+          least = above < below ? above : below;
         }
-        if (square <= static_cast<double>(square16) / 16.0 + 1.0 / 64.0) {
-          const double e = std::sqrt(square);
-          if (!(e < limit)) return best;
-          if (near_column != nullptr) *near_column = k;
-          return e;
+        if (least < square) {
+          square = least;
+          at = k;
         }
+      }
+      if (square <= static_cast<double>(square16) / 16.0 + 1.0 / 64.0) {
+        const double e = std::sqrt(square);
+        if (!(e < limit)) return best;
+        if (near_column != nullptr) *near_column = at;
+        return e;
       }
     }
   }
