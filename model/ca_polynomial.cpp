@@ -1,6 +1,7 @@
 #include "model/ca_polynomial.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -19,6 +20,9 @@
 namespace {
 
 const char* const distance_mode_names[2] = {"TOFUNCTIONVALUE", "TOCURVE"};
+
+// The last stamp handed to a preparation's samples.
+std::atomic<uint64_t> last_samples_stamp{0};
 
 double corner_distance(double cx, double cy, double x, double y) {
   const double dx = x - cx;
@@ -72,9 +76,13 @@ struct CA_POLYNOMIAL::row_envelope {
     int64_t den;
   };
   std::unique_ptr<piece[]> pieces;
+  int capacity = 0;
   int count = 0;
   int first_column = 0;
   bool usable = false;
+  // The piece the last look-up ended in: pixels come along the row, so the
+  // next one is most often in it or the next.
+  mutable int hint = 0;
 
   // The columns whose parabolas may be lowest at q_ref (in quarters from the
   // first column, a whole number): first returned, last in last_column,
@@ -86,16 +94,28 @@ struct CA_POLYNOMIAL::row_envelope {
   // one piece, right of it above the other).
   int lowest(int64_t place, int& last_column, int64_t& square) const {
     if (count == 0) return -1;
-    int lo = 0;  // the last piece whose stretch begins strictly below place
-    int hi = count - 1;
-    while (lo < hi) {
-      const int mid = (lo + hi + 1) / 2;
-      if (pieces[mid].num < place * pieces[mid].den) {
-        lo = mid;
-      } else {
-        hi = mid - 1;
+    // Whether piece i's stretch begins strictly below place (the first's
+    // begins at the start).
+    auto begins_below = [&](int i) { return i == 0 || pieces[i].num < place * pieces[i].den; };
+    // The last piece whose stretch begins strictly below place.
+    int lo = hint < count ? hint : count - 1;
+    if (begins_below(lo) && (lo + 1 >= count || !begins_below(lo + 1))) {
+      // still the last one's
+    } else if (lo + 1 < count && begins_below(lo + 1) && (lo + 2 >= count || !begins_below(lo + 2))) {
+      ++lo;
+    } else {
+      lo = 0;
+      int hi = count - 1;
+      while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (begins_below(mid)) {
+          lo = mid;
+        } else {
+          hi = mid - 1;
+        }
       }
     }
+    hint = lo;
     const piece& p = pieces[lo];
     last_column = p.column;
     if (lo + 1 < count && !(place * pieces[lo + 1].den < pieces[lo + 1].num)) {
@@ -292,6 +312,7 @@ bool CA_POLYNOMIAL::prepare(int width, int height, progress_callback progress,
   }
   build_row_tree();
   build_near_rows();
+  samples_stamp = ++last_samples_stamp;
   return true;
 }
 
@@ -576,8 +597,8 @@ double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM
     // out, +inf in place of one of at least radius. (The fade then adds no
     // slack, as for any type without estimates.)
     const bool any_band = radius > 0.0;
-    // Built for the whole run of the row when its first pixel is searched.
-    row_envelope envelope;
+    // Looked up when the first pixel of the run is searched.
+    const row_envelope* envelope = nullptr;
     bool envelope_tried = false;
     // A run reaches the band unless every column its places may round to
     // keeps the run's rows, margin and all, outside its near rows: then
@@ -623,10 +644,9 @@ double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM
         if (!std::isnan(d[i])) continue;
         if (!envelope_tried) {
           envelope_tried = true;
-          build_envelope(x, count, y, envelope);
+          envelope = envelope_for(x, count, y);
         }
-        d[i] = distance_below(x0 + i, y, radius, &near_column,
-                              envelope.usable ? &envelope : nullptr);
+        d[i] = distance_below(x0 + i, y, radius, &near_column, envelope);
       }
       return false;
     }, reaches);
@@ -830,8 +850,13 @@ void CA_POLYNOMIAL::build_envelope(int x0, int count, int y, row_envelope& env) 
   if (!(from <= to && to - from < quarters_limit)) return;
   const int first = static_cast<int>(from);
   const int last = static_cast<int>(to);
-  env.pieces.reset(new (std::nothrow) row_envelope::piece[static_cast<size_t>(last - first) + 1]);
-  if (env.pieces == nullptr) return;
+  if (env.capacity < last - first + 1) {
+    env.capacity = 0;
+    env.pieces.reset(new (std::nothrow) row_envelope::piece[static_cast<size_t>(last - first) + 1]);
+    if (env.pieces == nullptr) return;
+    env.capacity = last - first + 1;
+  }
+  env.hint = 0;
   env.first_column = first;
   int n = 0;
   row_envelope::piece* const pieces = env.pieces.get();
@@ -868,6 +893,49 @@ void CA_POLYNOMIAL::build_envelope(int x0, int count, int y, row_envelope& env) 
   }
   env.count = n;
   env.usable = n > 0;
+}
+
+const CA_POLYNOMIAL::row_envelope* CA_POLYNOMIAL::envelope_for(int x0, int count, int y) const {
+  struct kept_envelope {
+    uint64_t stamp = 0;  // of the samples it was built from; 0: none
+    uint64_t used = 0;   // when it was last looked up
+    int y = 0;
+    int first = 0;  // the pixels it serves
+    int last = -1;
+    row_envelope env;
+  };
+  // A few, for documents with several such curves drawn run by run in turn.
+  thread_local kept_envelope kept[4];
+  thread_local uint64_t look_ups = 0;
+  const int last = x0 + count - 1;
+  kept_envelope* slot = &kept[0];
+  for (kept_envelope& k : kept) {
+    if (k.stamp == samples_stamp) {
+      slot = &k;
+      break;
+    }
+    if (k.used < slot->used) slot = &k;
+  }
+  slot->used = ++look_ups;
+  if (samples_stamp == 0 || slot->stamp != samples_stamp || slot->y != y || x0 < slot->first ||
+      last > slot->last) {
+    // The whole row of the canvas, so that the row's other runs find it
+    // too; where that is too wide for one, this run alone.
+    slot->stamp = 0;
+    int from = std::min(x0, 0);
+    int to = std::max(last, cached_w - 1);
+    build_envelope(from, to - from + 1, y, slot->env);
+    if (!slot->env.usable && (from != x0 || to != last)) {
+      from = x0;
+      to = last;
+      build_envelope(x0, count, y, slot->env);
+    }
+    slot->stamp = samples_stamp;
+    slot->y = y;
+    slot->first = from;
+    slot->last = to;
+  }
+  return slot->env.usable ? &slot->env : nullptr;
 }
 
 // The window is searched through the row tree, nearest parts first. A part

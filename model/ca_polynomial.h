@@ -117,6 +117,11 @@ class CA_POLYNOMIAL : public CA_POINT {
   // axis runs along the rows and the centre lies on a quarter of a pixel;
   // otherwise (or when it cannot) leaves env unusable.
   void build_envelope(int x0, int count, int y, row_envelope& env) const;
+  // An envelope that serves the pixels x0 .. x0 + count - 1 of row y, or
+  // null. The render draws a row run by run on one thread, so each thread
+  // keeps the envelope of its last row (for the whole row of the canvas)
+  // until it draws another row or the samples change.
+  const row_envelope* envelope_for(int x0, int count, int y) const;
   // distance, except that in TOCURVE mode a distance of at least give_up may
   // come out as any value of at least give_up (+inf: always the exact one).
   // near_column as for curve_distance; env, when given, is the envelope of
@@ -162,6 +167,10 @@ class CA_POLYNOMIAL : public CA_POINT {
   double x_scale = 0.0;       // pixels per unit of the polynomial
   int32_t sample_count = 0;
   int32_t sample_mid = 0;     // the column at x = 0
+  // Set by every preparation that samples the curve to a number no other
+  // preparation of any attractor has had, so that what is kept from the
+  // samples elsewhere can tell whether they are still the same.
+  uint64_t samples_stamp = 0;
   double x_unit = 0.125;
   double angle = 0.0;         // degrees, reduced modulo 360 with the sign kept
   int32_t distance_mode = CA_DISTANCE_TOFUNCTIONVALUE;
