@@ -229,7 +229,7 @@ class CA_POINT : public CA_GLOBAL {
     return largest;
   }
 
-  double cx = 0.0;      // centre x in pixels  double cx = 0.0;      // centre x in pixels
+  double cx = 0.0;      // centre x in pixels
   double cy = 0.0;      // centre y in pixels
   double radius = 0.0;  // distance at which the weight reaches 0, in pixels
   double exponent = 1.0;

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -842,7 +842,7 @@ void CA_POLYNOMIAL::build_envelope(int x0, int count, int y, row_envelope& env) 
   if (!(std::fabs(cx4) < 0x1p40 && std::fabs(cy4) < 0x1p40)) return;
   if (cx4 != std::floor(cx4) || cy4 != std::floor(cy4)) return;
   const double v_ref = y - cy;
-  const double q_first = sample_mid + ((x0 - cx));
+  const double q_first = sample_mid + (x0 - cx);
   const double q_last = sample_mid + ((x0 + count - 1) - cx);
   const double reach = std::ceil(radius) + 2.0;
   const double from = std::max(0.0, std::floor(q_first) - reach);
