@@ -45,6 +45,13 @@ constexpr long long kThreadedMinPixels = 16384;
 // Rows are written in order by the calling thread, so one slow row holds up
 // the others only once this window is full.
 constexpr int kWindowRowsPerWorker = 16;
+// Narrow pictures get a window of up to this many bytes of rows instead,
+// but no more rows than kWindowRowsNarrow, so that a small render (the
+// preview) wakes the calling thread a few times rather than every few rows,
+// while a cancel still stops the workers within a window of the rows
+// written.
+constexpr long long kWindowBytes = 256 * 1024;
+constexpr long long kWindowRowsNarrow = 128;
 // The calling thread is woken to write rows once this share of the window
 // is drawn (or when a report is due), not for every row.
 constexpr int kWindowSharesPerWrite = 4;
@@ -304,7 +311,10 @@ int thread_count(int setting, long long pixels) {
 int render_with_crew(CA_RASTER& target, CREW_JOB& job, CA_CREW& workers, int threads,
                      int x_start, int y_start, long long remaining,
                      pixel_callback pixel_progress, double pixel_interval_ms) {
-  job.window = std::min(job.rows, std::max(threads * kWindowRowsPerWorker, 32));
+  const long long row_bytes = static_cast<long long>(job.width) * static_cast<long long>(sizeof(int));
+  const long long narrow_rows = std::min(kWindowBytes / row_bytes, kWindowRowsNarrow);
+  job.window = static_cast<int>(std::min<long long>(
+      job.rows, std::max<long long>({threads * kWindowRowsPerWorker, 32, narrow_rows})));
   try {
     job.buffers.resize(static_cast<size_t>(job.window) * static_cast<size_t>(job.width));
     job.finished.assign(static_cast<size_t>(job.window), 0);

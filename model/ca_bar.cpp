@@ -48,7 +48,20 @@ double CA_BAR::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) 
   const double cos_a = turn_.cos_a;
   const double sin_a = turn_.sin_a;
   const double dy = y - cy;
-  return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double* margins) {
+  // A run of pixels reaches the bar only where the estimate below keeps
+  // some pixel of it: the distance across is affine along the row, so the
+  // least of the run lies at an end, or is 0 where the run crosses the
+  // bar's middle; the margin is largest at the end farther from the centre.
+  // Every pixel computes its own at least that far across with at most that
+  // margin, so when the run is ruled out so is each pixel.
+  auto reaches = [&](int x0, int n) {
+    const double dx0 = x0 - cx;
+    const double dx1 = (x0 + n - 1) - cx;
+    const double far = std::fmax(std::fabs(dx0), std::fabs(dx1)) + std::fabs(dy);
+    const CA_SPAN across = affine_span(dy * cos_a - dx0 * sin_a, dy * cos_a - dx1 * sin_a, far);
+    return !(least_size(across) - estimate_margin(far) > radius);
+  };
+  return fade_row_within(x, y, count, row, [&](int x0, int n, double* d, double* margins) {
     // The cheap estimate for the whole run: the pixels it rules out get a
     // distance that adds nothing. Where estimates will do, the others get it
     // with its margin (the centre, where both are 0, exactly); otherwise
@@ -72,7 +85,7 @@ double CA_BAR::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) 
       d[i] = across - margin > radius ? HUGE_VAL : CA_BAR::distance(x0 + i, y);
     }
     return false;
-  });
+  }, reaches);
 }
 
 std::string CA_BAR::to_text() {

@@ -43,13 +43,20 @@ double CA_CIRCLE::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& ro
   // CIRCLEF measures its own way.
   if (type != CA_TYPE_CIRCLE) return CA_GLOBAL::contribute_row(x, y, count, row);
   const double dy = cy - static_cast<double>(y);
-  return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double*) {
+  // A run whose pixels all lie radius or more outside the ring, or all as
+  // far inside it, adds nothing.
+  auto reaches = [&](int x0, int n) {
+    double least, most;
+    centre_span(x0, n, dy, least, most);
+    return !(least - ring_radius >= radius || ring_radius - most >= radius);
+  };
+  return fade_row_within(x, y, count, row, [&](int x0, int n, double* d, double*) {
     for (int i = 0; i < n; ++i) {
       const double dx = cx - static_cast<double>(x0 + i);
       d[i] = std::fabs(std::sqrt(dx * dx + dy * dy) - ring_radius);
     }
     return false;
-  });
+  }, reaches);
 }
 
 std::string CA_CIRCLE::to_text() {

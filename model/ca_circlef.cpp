@@ -19,12 +19,18 @@ void CA_CIRCLEF::contribute(int x, int y, CA_ACCUM& acc) {
 
 double CA_CIRCLEF::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
   const double dy = cy - static_cast<double>(y);
-  return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double*) {
+  // A run whose pixels all lie radius or more outside the disc adds nothing.
+  auto reaches = [&](int x0, int n) {
+    double least, most;
+    centre_span(x0, n, dy, least, most);
+    return !(least > ring_radius && least - ring_radius >= radius);
+  };
+  return fade_row_within(x, y, count, row, [&](int x0, int n, double* d, double*) {
     for (int i = 0; i < n; ++i) {
       const double dx = cx - static_cast<double>(x0 + i);
       const double c = std::sqrt(dx * dx + dy * dy);
       d[i] = c <= ring_radius ? 0.0 : std::fabs(c - ring_radius);
     }
     return false;
-  });
+  }, reaches);
 }

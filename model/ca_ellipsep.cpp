@@ -728,7 +728,47 @@ double CA_ELLIPSEP::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& 
   const double slack = radius + table->margin + 1.0;
   const double dy = y - cy;
   const ellipse_cells& cells = *table;
-  return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double*) {
+  const double a = std::fabs(semi_a);
+  const double b = std::fabs(semi_b);
+  const double beyond = radius + table->margin;
+  // A run reaches the ring unless every pixel of it is ruled out below:
+  // all of them by the distance to the centre, or every cell any of them
+  // can read beyond the band as cell_beyond_band judges it (a kept cell
+  // beyond the band holds a distance of more than radius, which adds
+  // nothing either). A pixel's place in the ellipse's frame is affine along
+  // the row and lies within the margin of the estimate, and it reads a cell
+  // it rounds to: the cells of the run lie within the box below, whose
+  // nearest and farthest corners bound what each of the checks computes
+  // for any cell of it (each only grows, or only shrinks, with a cell's
+  // coordinates).
+  auto reaches = [&](int x0, int n) {
+    double least, most;
+    centre_span(x0, n, cy - static_cast<double>(y), least, most);
+    if (least - big > slack || small - most > slack) return false;
+    const double dx0 = x0 - cx;
+    const double dx1 = (x0 + n - 1) - cx;
+    const double far = std::fmax(std::fabs(dx0), std::fabs(dx1)) + std::fabs(dy);
+    const double err = estimate_margin(far);
+    const CA_SPAN along = affine_span(dx0 * cos_a + dy * sin_a, dx1 * cos_a + dy * sin_a, far);
+    const CA_SPAN across = affine_span(dy * cos_a - dx0 * sin_a, dy * cos_a - dx1 * sin_a, far);
+    const double u_most = std::fmax(std::fabs(along.lo), std::fabs(along.hi)) + err;
+    const double v_most = std::fmax(std::fabs(across.lo), std::fabs(across.hi)) + err;
+    if (!(u_most < 1e15 && v_most < 1e15)) return true;  // also when not a number
+    const double col_lo = std::fmax(0.0, std::floor(least_size(along) - err) - 1.0);
+    const double row_lo = std::fmax(0.0, std::floor(least_size(across) - err) - 1.0);
+    const double col_hi = std::ceil(u_most) + 1.0;
+    const double row_hi = std::ceil(v_most) + 1.0;
+    const double rho_lo = std::sqrt(col_lo * col_lo + row_lo * row_lo);
+    const double rho_hi = std::sqrt(col_hi * col_hi + row_hi * row_hi);
+    if (rho_lo - big > beyond || small - rho_hi > beyond) return false;
+    const double norm_lo = std::sqrt((col_lo / a) * (col_lo / a) + (row_lo / b) * (row_lo / b));
+    const double norm_hi = std::sqrt((col_hi / a) * (col_hi / a) + (row_hi / b) * (row_hi / b));
+    if (!(norm_hi < 1e100)) return true;
+    if (norm_lo >= 1.0 && small * (norm_lo - 1.0) > beyond) return false;
+    if (norm_hi <= 1.0 && small * (1.0 - norm_hi) > beyond) return false;
+    return true;
+  };
+  return fade_row_within(x, y, count, row, [&](int x0, int n, double* d, double*) {
     // As contribute: a distance that adds nothing for the pixels ruled out.
     // Every distance is exact.
     for (int i = 0; i < n; ++i) {
@@ -751,7 +791,7 @@ double CA_ELLIPSEP::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& 
       d[i] = distance;
     }
     return false;
-  });
+  }, reaches);
 }
 
 std::string CA_ELLIPSEP::describe() {

@@ -34,10 +34,12 @@ void CA_HBAR::contribute(int x, int y, CA_ACCUM& acc) { add_fade(CA_HBAR::distan
 double CA_HBAR::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
   // One distance for the whole row.
   const double d = CA_HBAR::distance(x, y);
-  return fade_row_by(x, y, count, row, [&](int, int n, double* out, double*) {
+  // A row radius or more from the bar adds nothing.
+  const bool near = !(d >= radius);
+  return fade_row_within(x, y, count, row, [&](int, int n, double* out, double*) {
     for (int i = 0; i < n; ++i) out[i] = d;
     return false;
-  });
+  }, [near](int, int) { return near; });
 }
 
 std::string CA_HBAR::to_text() {

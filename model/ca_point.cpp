@@ -55,13 +55,19 @@ double CA_POINT::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row
   // brought its own row form draws pixel by pixel.
   if (type != CA_TYPE_POINT) return CA_GLOBAL::contribute_row(x, y, count, row);
   const double dy = cy - static_cast<double>(y);
-  return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double*) {
+  // A run whose pixels all lie at radius or beyond adds nothing.
+  auto reaches = [&](int x0, int n) {
+    double least, most;
+    centre_span(x0, n, dy, least, most);
+    return !(least >= radius);
+  };
+  return fade_row_within(x, y, count, row, [&](int x0, int n, double* d, double*) {
     for (int i = 0; i < n; ++i) {
       const double dx = cx - static_cast<double>(x0 + i);
       d[i] = std::sqrt(dx * dx + dy * dy);
     }
     return false;
-  });
+  }, reaches);
 }
 
 std::string CA_POINT::to_text() {

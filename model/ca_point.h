@@ -128,46 +128,104 @@ class CA_POINT : public CA_GLOBAL {
   // linear.
   template <typename DISTANCES>
   double fade_row_by(int x, int y, int count, const CA_ROW_ACCUM& row, DISTANCES distances) {
-    double d[row_chunk];
-    double margins[row_chunk];
-    double weights[row_chunk];
-    double errors[row_chunk];
-    const bool slack = row.slack != nullptr;
+    return fade_row_within(x, y, count, row, distances, [](int, int) { return true; });
+  }
+  // fade_row_by for a shape that most pixels of a row lie beyond:
+  // reaches(x0, n) is false only when none of the pixels x0 .. x0 + n - 1
+  // adds anything (each would get a distance that adds nothing), so that
+  // distances is asked only for the runs of blocks that may reach. Pixels
+  // passed over add nothing, as their distances would have: a weight of 0
+  // and no slack leave their sums as they were.
+  template <typename DISTANCES, typename REACHES>
+  double fade_row_within(int x, int y, int count, const CA_ROW_ACCUM& row, DISTANCES distances,
+                         REACHES reaches) {
     // With a fade that stays within 0 .. 1 no share is larger than the
     // strength times the colour; otherwise the weights tell.
     const bool bounded = exponent >= 0.0;
     double largest = bounded ? std::fabs(strength) * largest_channel() * (1.0 + 0x1p-40) : 0.0;
     for (int done = 0; done < count; done += row_chunk) {
       const int n = count - done < row_chunk ? count - done : row_chunk;
-      const CA_ROW_ACCUM part{row.r + done, row.g + done, row.b + done, nullptr};
-      const bool estimated = distances(x + done, n, d, slack && exponent == 1.0 ? margins : nullptr);
-      if (estimated) {
-        fade_row_estimated(d, margins, weights, errors, n);
-        // Pixels whose weight only the exact distance tells, one at a time.
-        for (int i = 0; i < n; ++i) {
-          if (errors[i] >= 0.0) continue;
-          CA_ACCUM acc;
-          acc.r = part.r[i];
-          acc.g = part.g[i];
-          acc.b = part.b[i];
-          contribute(x + done + i, y, acc);
-          part.r[i] = acc.r;
-          part.g[i] = acc.g;
-          part.b[i] = acc.b;
-          errors[i] = 0.0;
-        }
-        add_weighted_row(part, weights, n);
-        add_slack_row(row.slack + done, weights, errors, n);
-      } else if (slack && exponent == 2.0) {
-        fade_row_squares(d, weights, errors, n);
-        add_weighted_row(part, weights, n);
-        add_slack_row(row.slack + done, weights, errors, n);
-      } else {
-        fade_row(d, weights, n);
-        add_weighted_row(part, weights, n);
+      if (!reaches(x + done, n)) continue;
+      if (n <= reach_block) {
+        largest = fade_run(x + done, y, n, row, done, distances, largest);
+        continue;
       }
-      if (!bounded) largest = std::max(largest, largest_weight(weights, n) * largest_channel());
+      for (int from = 0; from < n;) {
+        // Blocks that reach, and the run of them that follows, in one go.
+        while (from < n && !reaches(x + done + from, std::min(reach_block, n - from))) {
+          from += reach_block;
+        }
+        if (from >= n) break;
+        int to = from + reach_block;
+        while (to < n && reaches(x + done + to, std::min(reach_block, n - to))) to += reach_block;
+        if (to > n) to = n;
+        largest = fade_run(x + done + from, y, to - from, row, done + from, distances, largest);
+        from = to;
+      }
     }
+    return largest;
+  }
+  // The pixels fade_row_within judges together.
+  static constexpr int reach_block = 16;
+  // The least and the largest distance from the centre that the pixels
+  // x0 .. x0 + n - 1 of the row dy = cy - y compute as centre_distance does
+  // (the very operations, each of which only grows with the size of dx):
+  // the pixel nearest to the centre's column and the farthest end.
+  void centre_span(int x0, int n, double dy, double& least, double& most) const {
+    const double dx0 = cx - static_cast<double>(x0);
+    const double dx1 = cx - static_cast<double>(x0 + n - 1);
+    const double near = dx0 >= 0.0 && dx1 <= 0.0 ? 0.0 : std::fmin(std::fabs(dx0), std::fabs(dx1));
+    const double far = std::fmax(std::fabs(dx0), std::fabs(dx1));
+    least = std::sqrt(near * near + dy * dy);
+    most = std::sqrt(far * far + dy * dy);
+    // Not a number: nothing ruled out either way.
+    if (std::isnan(dx0) || std::isnan(dx1) || std::isnan(dy)) {
+      least = 0.0;
+      most = HUGE_VAL;
+    }
+  }
+
+  // fade_row_by for the count <= row_chunk pixels from x on, which are
+  // entries offset .. offset + count - 1 of row; largest as fade_row_by
+  // keeps it.
+  template <typename DISTANCES>
+  double fade_run(int x, int y, int count, const CA_ROW_ACCUM& row, int offset,
+                  DISTANCES& distances, double largest) {
+    double d[row_chunk];
+    double margins[row_chunk];
+    double weights[row_chunk];
+    double errors[row_chunk];
+    const bool slack = row.slack != nullptr;
+    const bool bounded = exponent >= 0.0;
+    const int n = count;
+    const CA_ROW_ACCUM part{row.r + offset, row.g + offset, row.b + offset, nullptr};
+    const bool estimated = distances(x, n, d, slack && exponent == 1.0 ? margins : nullptr);
+    if (estimated) {
+      fade_row_estimated(d, margins, weights, errors, n);
+      // Pixels whose weight only the exact distance tells, one at a time.
+      for (int i = 0; i < n; ++i) {
+        if (errors[i] >= 0.0) continue;
+        CA_ACCUM acc;
+        acc.r = part.r[i];
+        acc.g = part.g[i];
+        acc.b = part.b[i];
+        contribute(x + i, y, acc);
+        part.r[i] = acc.r;
+        part.g[i] = acc.g;
+        part.b[i] = acc.b;
+        errors[i] = 0.0;
+      }
+      add_weighted_row(part, weights, n);
+      add_slack_row(row.slack + offset, weights, errors, n);
+    } else if (slack && exponent == 2.0) {
+      fade_row_squares(d, weights, errors, n);
+      add_weighted_row(part, weights, n);
+      add_slack_row(row.slack + offset, weights, errors, n);
+    } else {
+      fade_row(d, weights, n);
+      add_weighted_row(part, weights, n);
+    }
+    if (!bounded) largest = std::max(largest, largest_weight(weights, n) * largest_channel());
     return largest;
   }
 
@@ -219,6 +277,29 @@ struct CA_TURN {
  private:
   void refresh(double angle_rad);
 };
+
+// Bounds on what the pixels of a run compute for a quantity that is affine
+// in their column: at the run's two ends it came out as at_first and
+// at_last, and every pixel between computes a value within lo .. hi. The
+// exact values between lie between the ends' exact values, and each
+// computed value lies within a few units in the last place of a sum of
+// terms no larger than scale; the bounds are widened by far more than that.
+// Ends that are not finite give bounds that rule nothing out.
+struct CA_SPAN {
+  double lo;
+  double hi;
+};
+inline CA_SPAN affine_span(double at_first, double at_last, double scale) {
+  if (!(std::isfinite(at_first) && std::isfinite(at_last) && std::isfinite(scale))) {
+    return {-HUGE_VAL, HUGE_VAL};
+  }
+  const double widen = 1e-12 * (std::fabs(scale) + 1.0);
+  return {std::min(at_first, at_last) - widen, std::max(at_first, at_last) + widen};
+}
+// The least size of any value within span: 0 when it holds 0.
+inline double least_size(CA_SPAN span) {
+  return span.lo > 0.0 ? span.lo : (span.hi < 0.0 ? -span.hi : 0.0);
+}
 
 // How far the exact distance of a pixel at d pixels from the centre may lie
 // from a cheap estimate of it. The exact formulas go through acos, which

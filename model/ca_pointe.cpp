@@ -82,7 +82,24 @@ double CA_POINTE::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& ro
   const double bb = semi_b * semi_b;
   const double over_aa = 1.0 / aa;
   const double over_bb = 1.0 / bb;
-  return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double* margins) {
+  // A run of pixels reaches the ellipse only where the estimate below keeps
+  // some pixel of it: both coordinates in the ellipse's frame are affine
+  // along the row, so each pixel's lies at least as far from the axis as
+  // the least of the run (0 where the run crosses the axis), the margin is
+  // largest at the end farther from the centre, and the sums below only
+  // grow with the coordinates. Both ways the pixels sum are checked.
+  auto reaches = [&](int x0, int n) {
+    const double dx0 = x0 - cx;
+    const double dx1 = (x0 + n - 1) - cx;
+    const double far = std::fmax(std::fabs(dx0), std::fabs(dx1)) + std::fabs(dy);
+    const double err = estimate_margin(far);
+    const CA_SPAN along = affine_span(dx0 * cos_a + dy * sin_a, dx1 * cos_a + dy * sin_a, far);
+    const CA_SPAN across = affine_span(dy * cos_a - dx0 * sin_a, dy * cos_a - dx1 * sin_a, far);
+    const double u = std::max(0.0, least_size(along) - err);
+    const double v = std::max(0.0, least_size(across) - err);
+    return !(u * u * over_aa + v * v * over_bb > 1.0 + 1e-9 && u * u / aa + v * v / bb > 1.0 + 1e-9);
+  };
+  return fade_row_within(x, y, count, row, [&](int x0, int n, double* d, double* margins) {
     if (margins == nullptr) {
       // As contribute: the estimate rules out the pixels clearly outside,
       // the others get the exact distance.
@@ -135,7 +152,7 @@ double CA_POINTE::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& ro
       if (std::isnan(d[i])) d[i] = CA_POINTE::distance(x0 + i, y);
     }
     return true;
-  });
+  }, reaches);
 }
 
 std::string CA_POINTE::to_text() {

@@ -1,10 +1,13 @@
 #include "model/ca_polynomial.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 #if defined(__SSE2__)
@@ -18,6 +21,9 @@ namespace {
 
 const char* const distance_mode_names[2] = {"TOFUNCTIONVALUE", "TOCURVE"};
 
+// The last stamp handed to a preparation's samples.
+std::atomic<uint64_t> last_samples_stamp{0};
+
 double corner_distance(double cx, double cy, double x, double y) {
   const double dx = x - cx;
   const double dy = y - cy;
@@ -25,6 +31,101 @@ double corner_distance(double cx, double cy, double x, double y) {
 }
 
 }  // namespace
+
+// The envelope of a run of pixels of one row.
+//
+// Where the curve's axis runs along the rows (angle 0), every pixel of a row
+// has the same place across the axis, v_ref = y - cy, by the cheap rotation,
+// and its place along it, q_ref, grows by one column per pixel. For such a
+// row the point of all covered points (whole rows within a column's
+// stretch) nearest to a place follows from the lower envelope of one
+// parabola per column, (q - k)^2 + h_k, h_k the square of the distance from
+// v_ref to the column's nearest covered row: the column whose parabola is
+// lowest at q_ref holds the nearest point. With the centre on a quarter of a
+// pixel every such place and point is a whole number of quarters, so the
+// envelope is built and read in whole numbers (of quarters, and their
+// squares), exactly, and where q_ref lies strictly inside one column's
+// stretch of the envelope every other column's nearest point is farther by
+// at least a sixteenth in the square of the distance (its square minus the
+// lowest one is a nonzero whole number of sixteenths there: the difference
+// of two parabolas of the envelope's form is linear in q and does not vanish
+// inside the stretch). Where q_ref lies on the place two stretches meet,
+// the same holds for every column outside the two columns and those between
+// them (see lowest).
+//
+// A pixel's own place, from acos, sine and cosine, lies within 1e-9 of
+// (q_ref, v_ref) or it is searched as before. So near, the square of its
+// distance to any covered point within the window differs from the square
+// at (q_ref, v_ref) by far less than 1e-3 (both coordinates at most
+// radius + 2 <= 2^15 away), and each square is computed within a few units
+// in its last place: when the search would measure in the envelope's
+// columns a square within 1/64 of the lowest square at (q_ref, v_ref), no
+// other column holds a candidate as near, and that square is the least of
+// the whole window, which is what the search returns. Columns whose nearest
+// point lies more than radius + 2 across hold no candidate of the run's
+// pixels (the window's rows lie within radius + 1 of v), nor do columns
+// more than radius + 2 along (its columns lie within radius + 1 of q), so
+// the envelope leaves them out.
+struct CA_POLYNOMIAL::row_envelope {
+  struct piece {
+    int column;
+    int64_t square;  // the column's h_k in sixteenths
+    // The piece is the lowest from place num / den on (in quarters from the
+    // first column); the first piece from the start.
+    int64_t num;
+    int64_t den;
+  };
+  std::unique_ptr<piece[]> pieces;
+  int capacity = 0;
+  int count = 0;
+  int first_column = 0;
+  bool usable = false;
+  // The piece the last look-up ended in: pixels come along the row, so the
+  // next one is most often in it or the next.
+  mutable int hint = 0;
+
+  // The columns whose parabolas may be lowest at q_ref (in quarters from the
+  // first column, a whole number): first returned, last in last_column,
+  // with the lowest square there in sixteenths; -1 when there is no piece.
+  // Strictly inside a piece's stretch that piece's column alone; on the
+  // place where two pieces meet, the columns from the one to the other (a
+  // parabola passed over while building can reach as low there only if its
+  // column lies between theirs: left of the place it may not rise above the
+  // one piece, right of it above the other).
+  int lowest(int64_t place, int& last_column, int64_t& square) const {
+    if (count == 0) return -1;
+    // Whether piece i's stretch begins strictly below place (the first's
+    // begins at the start).
+    auto begins_below = [&](int i) { return i == 0 || pieces[i].num < place * pieces[i].den; };
+    // The last piece whose stretch begins strictly below place.
+    int lo = hint < count ? hint : count - 1;
+    if (begins_below(lo) && (lo + 1 >= count || !begins_below(lo + 1))) {
+      // still the last one's
+    } else if (lo + 1 < count && begins_below(lo + 1) && (lo + 2 >= count || !begins_below(lo + 2))) {
+      ++lo;
+    } else {
+      lo = 0;
+      int hi = count - 1;
+      while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (begins_below(mid)) {
+          lo = mid;
+        } else {
+          hi = mid - 1;
+        }
+      }
+    }
+    hint = lo;
+    const piece& p = pieces[lo];
+    last_column = p.column;
+    if (lo + 1 < count && !(place * pieces[lo + 1].den < pieces[lo + 1].num)) {
+      last_column = pieces[lo + 1].column;  // where the next piece begins
+    }
+    const int64_t along = 4 * static_cast<int64_t>(p.column - first_column) - place;
+    square = along * along + p.square;
+    return p.column;
+  }
+};
 
 const char* distance_mode_name(int id) {
   if (id < 0 || id > 1) return "invalid distance mode id!";
@@ -211,6 +312,7 @@ bool CA_POLYNOMIAL::prepare(int width, int height, progress_callback progress,
   }
   build_row_tree();
   build_near_rows();
+  samples_stamp = ++last_samples_stamp;
   return true;
 }
 
@@ -396,7 +498,8 @@ CA_POLYNOMIAL::row_span CA_POLYNOMIAL::rows_of(int first, int last) const {
 
 double CA_POLYNOMIAL::distance(int x, int y) { return distance_below(x, y, HUGE_VAL); }
 
-double CA_POLYNOMIAL::distance_below(int x, int y, double give_up, int* near_column) const {
+double CA_POLYNOMIAL::distance_below(int x, int y, double give_up, int* near_column,
+                                     const row_envelope* env) const {
   if (curve_failed || samples == nullptr) return radius + 1.0;
   const double dx = x - cx;
   const double dy = y - cy;
@@ -413,7 +516,10 @@ double CA_POLYNOMIAL::distance_below(int x, int y, double give_up, int* near_col
   const int idx = static_cast<int>(rounded);
   switch (distance_mode) {
     case CA_DISTANCE_TOFUNCTIONVALUE: return std::fabs(v - samples[idx].value);
-    case CA_DISTANCE_TOCURVE: return curve_distance(q, idx, v, give_up, near_column);
+    case CA_DISTANCE_TOCURVE:
+      // The place the envelope knows the pixel by: the cheap rotation's,
+      // which along an axis that runs along the rows is dx and dy.
+      return curve_distance(q, idx, v, give_up, near_column, env, sample_mid + dx, dy);
     default: return radius + 1.0;
   }
 }
@@ -450,12 +556,63 @@ double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM
   // The column of the nearest point found for the last pixel searched: its
   // neighbour's nearest point usually lies in or next to it.
   int near_column = -1;
+  // The columns every estimated place of a run of pixels may round to, and
+  // the rows its estimates lie within, widened by the margin: each pixel
+  // estimates its place affinely along the row, so the places of a run lie
+  // between those of its ends, and its margin is largest at the end farther
+  // from the centre. False when the run's places may be too rough for the
+  // checks below, or lie partly outside the table, which the pixels then
+  // judge one by one. The bounds are worked out with the very operations
+  // the pixels use, each of which only grows (or only shrinks) with its
+  // operands, so every pixel's own figures lie within them.
+  struct run_place {
+    int k_first, k_last;
+    double v_lo, v_hi;  // the rows across, without the margin
+    double err;         // the largest margin
+  };
+  auto place_of_run = [&](int x0, int n, run_place& out) {
+    const double dx0 = x0 - cx;
+    const double dx1 = (x0 + n - 1) - cx;
+    const double far = std::fmax(std::fabs(dx0), std::fabs(dx1)) + std::fabs(dy);
+    const double err = estimate_margin(far);
+    if (!(err < 0.25)) return false;
+    const CA_SPAN q = affine_span(sample_mid + (dx0 * cos_a + dy * sin_a),
+                                  sample_mid + (dx1 * cos_a + dy * sin_a), far + sample_mid);
+    const CA_SPAN v = affine_span(dy * cos_a - dx0 * sin_a, dy * cos_a - dx1 * sin_a, far);
+    const double lo = q.lo - err;
+    const double hi = q.hi + err;
+    if (!(lo >= 0.0 && hi < sample_count)) return false;
+    const int whole_lo = static_cast<int>(lo);  // lo >= 0: its floor
+    const int whole_hi = static_cast<int>(hi);
+    out.k_first = whole_lo + (lo - whole_lo >= 0.5 ? 1 : 0);
+    out.k_last = whole_hi + (hi - whole_hi >= 0.5 ? 1 : 0);
+    if (out.k_last >= sample_count) return false;
+    out.v_lo = v.lo;
+    out.v_hi = v.hi;
+    out.err = err;
+    return true;
+  };
   if (to_curve) {
     // Every distance is exact: the nearest point's or, for a pixel ruled
     // out, +inf in place of one of at least radius. (The fade then adds no
     // slack, as for any type without estimates.)
     const bool any_band = radius > 0.0;
-    return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double*) {
+    // Looked up when the first pixel of the run is searched.
+    const row_envelope* envelope = nullptr;
+    bool envelope_tried = false;
+    // A run reaches the band unless every column its places may round to
+    // keeps the run's rows, margin and all, outside its near rows: then
+    // each pixel's own check below rules it out.
+    auto reaches = [&](int x0, int n) {
+      run_place run;
+      if (!any_band || !place_of_run(x0, n, run)) return true;
+      for (int k = run.k_first; k <= run.k_last; ++k) {
+        const row_span& rows = near_rows[k];
+        if (!(run.v_hi + run.err < rows.first || run.v_lo - run.err > rows.last)) return true;
+      }
+      return false;
+    };
+    return fade_row_within(x, y, count, row, [&](int x0, int n, double* d, double*) {
       for (int i = 0; i < n; ++i) {
         const double dx = (x0 + i) - cx;
         // estimate_place, with the rotation set up above.
@@ -484,12 +641,32 @@ double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM
         if (near >= 0 ? near != 0 : off_row_tree(q, v, err)) d[i] = HUGE_VAL;
       }
       for (int i = 0; i < n; ++i) {
-        if (std::isnan(d[i])) d[i] = distance_below(x0 + i, y, radius, &near_column);
+        if (!std::isnan(d[i])) continue;
+        if (!envelope_tried) {
+          envelope_tried = true;
+          envelope = envelope_for(x, count, y);
+        }
+        d[i] = distance_below(x0 + i, y, radius, &near_column, envelope);
       }
       return false;
-    });
+    }, reaches);
   }
-  return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double* margins) {
+  // A run reaches the band unless the curve's value in every column its
+  // places may round to lies beyond radius of all the run's rows, margin
+  // and all: then each pixel's own check below rules it out.
+  auto reaches = [&](int x0, int n) {
+    run_place run;
+    if (!place_of_run(x0, n, run)) return true;
+    for (int k = run.k_first; k <= run.k_last; ++k) {
+      const double value = samples[k].value;
+      const bool off = value < run.v_lo   ? (run.v_lo - value) - run.err > radius
+                       : value > run.v_hi ? (value - run.v_hi) - run.err > radius
+                                          : false;
+      if (!off) return true;
+    }
+    return false;
+  };
+  return fade_row_within(x, y, count, row, [&](int x0, int n, double* d, double* margins) {
     for (int i = 0; i < n; ++i) {
       const double dx = (x0 + i) - cx;
       // estimate_place, with the rotation set up above.
@@ -534,7 +711,7 @@ double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM
       if (std::isnan(d[i])) d[i] = distance_below(x0 + i, y, radius);
     }
     return margins != nullptr;
-  });
+  }, reaches);
 }
 
 bool CA_POLYNOMIAL::estimate_place(int x, int y, double& q, double& v, double& err) const {
@@ -652,6 +829,115 @@ bool CA_POLYNOMIAL::off_row_tree(double q, double v, double err) const {
   return true;
 }
 
+void CA_POLYNOMIAL::build_envelope(int x0, int count, int y, row_envelope& env) const {
+  env.usable = false;
+  env.count = 0;
+  if (curve_failed || samples == nullptr || count < 1) return;
+  // Along the rows, with whole quarters for every place and every square
+  // (the limits keep each product below 2^55).
+  constexpr double quarters_limit = 1 << 15;
+  if (angle_rad != 0.0 || !(radius > 0.0 && radius + 2.0 <= quarters_limit)) return;
+  const double cx4 = cx * 4.0;
+  const double cy4 = cy * 4.0;
+  if (!(std::fabs(cx4) < 0x1p40 && std::fabs(cy4) < 0x1p40)) return;
+  if (cx4 != std::floor(cx4) || cy4 != std::floor(cy4)) return;
+  const double v_ref = y - cy;
+  const double q_first = sample_mid + (x0 - cx);
+  const double q_last = sample_mid + ((x0 + count - 1) - cx);
+  const double reach = std::ceil(radius) + 2.0;
+  const double from = std::max(0.0, std::floor(q_first) - reach);
+  const double to = std::min(sample_count - 1.0, std::ceil(q_last) + reach);
+  if (!(from <= to && to - from < quarters_limit)) return;
+  const int first = static_cast<int>(from);
+  const int last = static_cast<int>(to);
+  if (env.capacity < last - first + 1) {
+    env.capacity = 0;
+    env.pieces.reset(new (std::nothrow) row_envelope::piece[static_cast<size_t>(last - first) + 1]);
+    if (env.pieces == nullptr) return;
+    env.capacity = last - first + 1;
+  }
+  env.hint = 0;
+  env.first_column = first;
+  int n = 0;
+  row_envelope::piece* const pieces = env.pieces.get();
+  for (int k = first; k <= last; ++k) {
+    const row_span& rows = row_tree[tree_leaves + k];
+    if (!(rows.first <= rows.last)) continue;
+    // The covered row nearest to v_ref (one of two as near, halfway).
+    const double row = v_ref <= rows.first ? rows.first
+                       : v_ref >= rows.last ? rows.last
+                                            : std::floor(v_ref + 0.5);
+    const double across = row - v_ref;
+    // No candidate of a pixel of the run lies farther across.
+    if (!(std::fabs(across) <= radius + 2.0)) continue;
+    const int64_t across4 = static_cast<int64_t>(across * 4.0);
+    const int64_t along4 = 4 * static_cast<int64_t>(k - first);
+    const int64_t height = along4 * along4 + across4 * across4;
+    // Pieces that the new parabola lies below from where they begin on are
+    // lowest nowhere (or at one place only).
+    for (;;) {
+      if (n == 0) break;
+      const row_envelope::piece& top = pieces[n - 1];
+      const int64_t top_along4 = 4 * static_cast<int64_t>(top.column - first);
+      const int64_t num = height - (top_along4 * top_along4 + top.square);
+      const int64_t den = 2 * (along4 - top_along4);
+      if (n >= 2 && num * top.den <= top.num * den) {
+        --n;
+        continue;
+      }
+      pieces[n] = {k, across4 * across4, num, den};
+      break;
+    }
+    if (n == 0) pieces[0] = {k, across4 * across4, 0, 0};
+    ++n;
+  }
+  env.count = n;
+  env.usable = n > 0;
+}
+
+const CA_POLYNOMIAL::row_envelope* CA_POLYNOMIAL::envelope_for(int x0, int count, int y) const {
+  struct kept_envelope {
+    uint64_t stamp = 0;  // of the samples it was built from; 0: none
+    uint64_t used = 0;   // when it was last looked up
+    int y = 0;
+    int first = 0;  // the pixels it serves
+    int last = -1;
+    row_envelope env;
+  };
+  // A few, for documents with several such curves drawn run by run in turn.
+  thread_local kept_envelope kept[4];
+  thread_local uint64_t look_ups = 0;
+  const int last = x0 + count - 1;
+  kept_envelope* slot = &kept[0];
+  for (kept_envelope& k : kept) {
+    if (k.stamp == samples_stamp) {
+      slot = &k;
+      break;
+    }
+    if (k.used < slot->used) slot = &k;
+  }
+  slot->used = ++look_ups;
+  if (samples_stamp == 0 || slot->stamp != samples_stamp || slot->y != y || x0 < slot->first ||
+      last > slot->last) {
+    // The whole row of the canvas, so that the row's other runs find it
+    // too; where that is too wide for one, this run alone.
+    slot->stamp = 0;
+    int from = std::min(x0, 0);
+    int to = std::max(last, cached_w - 1);
+    build_envelope(from, to - from + 1, y, slot->env);
+    if (!slot->env.usable && (from != x0 || to != last)) {
+      from = x0;
+      to = last;
+      build_envelope(x0, count, y, slot->env);
+    }
+    slot->stamp = samples_stamp;
+    slot->y = y;
+    slot->first = from;
+    slot->last = to;
+  }
+  return slot->env.usable ? &slot->env : nullptr;
+}
+
 // The window is searched through the row tree, nearest parts first. A part
 // is passed over when even its nearest corner - the column of its range
 // nearest to q and the row of its span nearest to v - lies no nearer than
@@ -691,7 +977,8 @@ double trunc_of(double v) {
 }  // namespace
 
 double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up,
-                                     int* near_column) const {
+                                     int* near_column, const row_envelope* env, double q_ref,
+                                     double v_ref) const {
   const curve_sample& own = samples[idx];
   const double best = std::fabs(v - own.value);
   int seed = -1;
@@ -763,6 +1050,61 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
       measure(k, dk, v_ceil);
     }
   };
+
+  // Where the envelope names the columns of the nearest covered points of
+  // all and one of them is a candidate here, the nearest of those is the
+  // nearest candidate (see row_envelope): the search would end with it, or
+  // with best when it is no nearer than limit.
+  if (env != nullptr && std::fabs(q - q_ref) <= 1e-9 && std::fabs(v - v_ref) <= 1e-9) {
+    int64_t square16 = 0;
+    int k_last = -1;
+    const int k_first =
+        env->lowest(static_cast<int64_t>(4.0 * (q_ref - env->first_column)), k_last, square16);
+    if (k_first >= 0 && k_last - k_first <= 64) {
+      // Nearest points whose columns lie beyond limit of q: every candidate
+      // is farther than they by far more than rounding, so beyond limit too.
+      if (k_last < from || k_first > to) return best;
+      // The least square the search measures in those columns that lie in
+      // the window, column by column as visit does.
+      const int a = k_first > c_first ? k_first : c_first;
+      const int b = k_last < c_last ? k_last : c_last;
+      double square = HUGE_VAL;
+      int at = -1;
+      for (int k = a; k <= b; ++k) {
+        const double first = v < samples[k].value ? vi : row_first;
+        const double last = v < samples[k].value ? row_last : vi;
+        const row_span& rows = row_tree[tree_leaves + k];
+        const double lo = rows.first > first ? rows.first : first;
+        const double hi = rows.last < last ? rows.last : last;
+        if (!(lo <= hi)) continue;
+        const double dk = k - q;
+        auto square_at = [&](double j) {
+          const double dj = j - v;
+          return dk * dk + dj * dj;
+        };
+        double least = HUGE_VAL;
+        if (v < lo) {
+          least = square_at(lo);
+        } else if (v > hi) {
+          least = square_at(hi);
+        } else {
+          const double below = square_at(v_floor);
+          const double above = square_at(v_ceil);
+          least = above < below ? above : below;
+        }
+        if (least < square) {
+          square = least;
+          at = k;
+        }
+      }
+      if (square <= static_cast<double>(square16) / 16.0 + 1.0 / 64.0) {
+        const double e = std::sqrt(square);
+        if (!(e < limit)) return best;
+        if (near_column != nullptr) *near_column = at;
+        return e;
+      }
+    }
+  }
 
   // Measures the columns a .. b of the window, two at a time, and keeps the
   // nearest point if it is nearer than limit. Lane by lane every operation

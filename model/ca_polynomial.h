@@ -110,10 +110,24 @@ class CA_POLYNOMIAL : public CA_POINT {
   // (which decides any place), true when off.
   int off_near_rows(double q, double v, double err) const;
   bool off_row_tree(double q, double v, double err) const;
+  // The nearest covered point of every column near a run of pixels of one
+  // row, where the curve's axis runs along the rows (see build_envelope).
+  struct row_envelope;
+  // Fills env for the pixels x0 .. x0 + count - 1 of row y when the curve's
+  // axis runs along the rows and the centre lies on a quarter of a pixel;
+  // otherwise (or when it cannot) leaves env unusable.
+  void build_envelope(int x0, int count, int y, row_envelope& env) const;
+  // An envelope that serves the pixels x0 .. x0 + count - 1 of row y, or
+  // null. The render draws a row run by run on one thread, so each thread
+  // keeps the envelope of its last row (for the whole row of the canvas)
+  // until it draws another row or the samples change.
+  const row_envelope* envelope_for(int x0, int count, int y) const;
   // distance, except that in TOCURVE mode a distance of at least give_up may
   // come out as any value of at least give_up (+inf: always the exact one).
-  // near_column as for curve_distance.
-  double distance_below(int x, int y, double give_up, int* near_column = nullptr) const;
+  // near_column as for curve_distance; env, when given, is the envelope of
+  // the run of pixels of row y that x belongs to.
+  double distance_below(int x, int y, double give_up, int* near_column = nullptr,
+                        const row_envelope* env = nullptr) const;
   // Releases the coefficients and obtains degree + 1 zeros; on failure
   // there are none and curve_failed is set.
   bool make_coefficients();
@@ -140,14 +154,23 @@ class CA_POLYNOMIAL : public CA_POINT {
   // the window (a hint that changes nothing but the time taken), and leaves
   // in it the column of the nearest point found (idx when none is nearer
   // than its own column's value).
+  // With env, (q_ref, v_ref) is the place the envelope knows the pixel by:
+  // where the pixel's own place lies close enough to it, the envelope names
+  // the nearest covered point of all, and where that point is a candidate
+  // the search is spared (the result is the same).
   double curve_distance(double q, int idx, double v, double give_up,
-                        int* near_column = nullptr) const;
+                        int* near_column = nullptr, const row_envelope* env = nullptr,
+                        double q_ref = 0.0, double v_ref = 0.0) const;
 
   bool curve_failed = false;  // no coefficients, no samples or a stopped preparation
   double angle_rad = 0.0;     // [0, 2pi)
   double x_scale = 0.0;       // pixels per unit of the polynomial
   int32_t sample_count = 0;
   int32_t sample_mid = 0;     // the column at x = 0
+  // Set by every preparation that samples the curve to a number no other
+  // preparation of any attractor has had, so that what is kept from the
+  // samples elsewhere can tell whether they are still the same.
+  uint64_t samples_stamp = 0;
   double x_unit = 0.125;
   double angle = 0.0;         // degrees, reduced modulo 360 with the sign kept
   int32_t distance_mode = CA_DISTANCE_TOFUNCTIONVALUE;

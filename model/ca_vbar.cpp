@@ -32,10 +32,17 @@ double CA_VBAR::distance(int x, int) { return std::fabs(cx - x); }
 void CA_VBAR::contribute(int x, int y, CA_ACCUM& acc) { add_fade(CA_VBAR::distance(x, y), acc); }
 
 double CA_VBAR::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {
-  return fade_row_by(x, y, count, row, [&](int x0, int n, double* d, double*) {
+  // A run whose columns all lie radius or more from the bar's adds nothing.
+  auto reaches = [&](int x0, int n) {
+    const double dx0 = cx - static_cast<double>(x0);
+    const double dx1 = cx - static_cast<double>(x0 + n - 1);
+    const bool across = dx0 >= 0.0 && dx1 <= 0.0;
+    return across || !(std::fmin(std::fabs(dx0), std::fabs(dx1)) >= radius);
+  };
+  return fade_row_within(x, y, count, row, [&](int x0, int n, double* d, double*) {
     for (int i = 0; i < n; ++i) d[i] = std::fabs(cx - static_cast<double>(x0 + i));
     return false;
-  });
+  }, reaches);
 }
 
 std::string CA_VBAR::to_text() {

@@ -84,8 +84,9 @@ class MEMORY_RASTER : public CA_RASTER {
 };
 
 // One attractor of every type, both polynomial modes, both modes, turned
-// shapes at angles other than 0. Strengths stay low so that the sums rarely
-// clamp and a wrong contribution shows in the pixel.
+// shapes at angles other than 0, and a TOCURVE band along the rows (whose
+// rows each thread keeps an envelope of). Strengths stay low so that the
+// sums rarely clamp and a wrong contribution shows in the pixel.
 const char* const kEveryType[] = {
     "GLOBAL,ATTRACT,40,20,10,0.5",
     "POINT,ATTRACT,255,128,0,0.4,1.0,0.3,0.4,0.5",
@@ -95,6 +96,7 @@ const char* const kEveryType[] = {
     "BAR,ATTRACT,255,0,0,0.3,1.0,0.5,0.5,33,0.15",
     "POLYNOMIAL,ATTRACT,255,255,0,0.4,1.0,0.5,0.5,0.25,20,0.1,TOFUNCTIONVALUE,2,1,0,-0.5",
     "POLYNOMIAL,ATTRACT,0,255,255,0.4,1.5,0.4,0.6,0.25,-15,0.1,TOCURVE,3,0.5,0,-1,0",
+    "POLYNOMIAL,ATTRACT,128,0,255,0.3,1.0,0.5,0.5,0.2,0,0.15,TOCURVE,2,1,0,-0.5",
     "CIRCLE,ATTRACT,0,255,255,0.3,1.0,0.5,0.5,0.3,0.08",
     "CIRCLEF,ABSORB,255,0,255,0.2,1.0,0.2,0.8,0.15,0.1",
     "ELLIPSE,ATTRACT,255,255,255,0.5,1.0,0.5,0.5,0.6,0.4,30,0.08",

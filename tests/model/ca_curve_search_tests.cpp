@@ -246,6 +246,55 @@ TEST(CurveSearch, HintedStartChangesNothing) {
   }
 }
 
+// Along the rows (angle 0) with the centre on a quarter of a pixel, a row of
+// pixels takes the nearest covered point from the envelope of its columns
+// wherever that point is a candidate, and the search only elsewhere: every
+// pixel of every row as the literal search gives it, for curves steep and
+// flat, on whole rows and halfway between them (odd canvases put the centre
+// on a half), bands narrow and many columns wide, runs starting anywhere in
+// the row; and the same with the centre off the quarters and the axis
+// turned, where the search does it all.
+TEST(CurveSearch, RowsAlongTheAxisMatchTheLiteralSearch) {
+  const char* const tails[] = {
+      "0.125, 0, 0.1, TOCURVE, 2, 1, 0, 0",
+      "0.125, 0, 0.4, TOCURVE, 0, 0",
+      "0.125, 0, 0.4, TOCURVE, 0, 0.3",
+      "0.2, 0, 0.25, TOCURVE, 1, 0.5, 0.1",
+      "0.2, 0, 0.3, TOCURVE, 3, 1, 0.5, -2, 0.25",
+      "0.05, 0, 1.5, TOCURVE, 4, -0.1, 0, 1, 0, -1",
+      "0.125, 180, 0.2, TOCURVE, 2, 1, 0, 0",
+      "0.125, 1e-9, 0.2, TOCURVE, 2, 1, 0, 0",
+  };
+  struct Canvas {
+    int w, h;
+    const char* place;
+  };
+  const Canvas canvases[] = {{96, 72, "0.5,0.5"},   {97, 71, "0.5,0.5"},   {120, 90, "0.25,0.75"},
+                             {81, 61, "0.75,0.25"}, {96, 72, "0.3,0.45"},  {160, 40, "0.125,0.5"}};
+  for (const char* tail : tails) {
+    for (const Canvas& c : canvases) {
+      SearchProbe p;
+      const std::string line =
+          std::string("ATTRACT, 255,128,3, 0.7, 1.0, ") + c.place + ", " + tail;
+      ASSERT_EQ(p.parse_line(line), 0) << line;
+      ASSERT_TRUE(p.prepare(c.w, c.h, nullptr, 250.0, 0)) << line;
+      for (int y = 0; y < c.h; ++y) {
+        for (const int from : {0, c.w / 3}) {
+          const int count = c.w - from;
+          std::vector<double> r(count, 0.0), g(count, 0.0), b(count, 0.0);
+          p.contribute_row(from, y, count, CA_ROW_ACCUM{r.data(), g.data(), b.data(), nullptr});
+          for (int i = 0; i < count; ++i) {
+            const CA_ACCUM literal = p.literal_pixel(from + i, y);
+            ASSERT_TRUE(same_pixel(CA_ACCUM{r[i], g[i], b[i]}, literal))
+                << line << " on " << c.w << "x" << c.h << " at " << from + i << "," << y
+                << " from " << from << ": " << r[i] << " against " << literal.r;
+          }
+        }
+      }
+    }
+  }
+}
+
 // The turned frame's sine and cosine follow the angle the moment it is set,
 // without a new preparation, and contribute leaves the attractor untouched.
 TEST(CurveSearch, NewAngleActsAtOnceAndContributeChangesNothing) {
