@@ -9,16 +9,22 @@
 //   screen_probe shot FILE                   the screen as an 8-bit RGB PNG
 //   screen_probe pixel X Y [FILE]            one pixel as "r,g,b", of the
 //                                            screen or of a PNG file
+//   screen_probe pointer                     where the pointer is, as "X Y"
+//   screen_probe window CLASS                the first window whose class
+//                                            holds CLASS, as a decimal id
+//   screen_probe title WINDOW                a window's title
+//   screen_probe serve                       the commands above, one a line
+//                                            on standard input (see serve)
 //
 // settle prints the hash of the settled screen; it ends with 1 when TIMEOUT
 // ms pass first (then nothing is printed). 2 means the display or the
 // arguments are wrong. Reading the screen takes a few milliseconds, where
 // starting an ImageMagick screenshot takes some hundred.
 //
-// Reading the whole screen costs the X server a copy of it as well, and the
-// scenarios wait for quiet dozens of times each, side by side: settle reads
-// the screen again only when the server reports that something was drawn
-// (the DAMAGE extension), and polls only where the server lacks it.
+// settle reads the screen again only when the server reports that something
+// was drawn (the DAMAGE extension), and polls only where the server lacks
+// it: the editor's dialogs redraw their window every frame, but the start-up
+// selector and the library's boxes stay still while nothing happens.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
