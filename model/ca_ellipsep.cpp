@@ -745,12 +745,10 @@ double CA_ELLIPSEP::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& 
     double least, most;
     centre_span(x0, n, cy - static_cast<double>(y), least, most);
     if (least - big > slack || small - most > slack) return false;
-    const double dx0 = x0 - cx;
-    const double dx1 = (x0 + n - 1) - cx;
-    const double far = std::fmax(std::fabs(dx0), std::fabs(dx1)) + std::fabs(dy);
-    const double err = estimate_margin(far);
-    const CA_SPAN along = affine_span(dx0 * cos_a + dy * sin_a, dx1 * cos_a + dy * sin_a, far);
-    const CA_SPAN across = affine_span(dy * cos_a - dx0 * sin_a, dy * cos_a - dx1 * sin_a, far);
+    const CA_TURNED_RUN run = turned_run(x0, n, cx, dy, cos_a, sin_a);
+    const CA_SPAN& along = run.along;
+    const CA_SPAN& across = run.across;
+    const double err = run.err;
     const double u_most = std::fmax(std::fabs(along.lo), std::fabs(along.hi)) + err;
     const double v_most = std::fmax(std::fabs(across.lo), std::fabs(across.hi)) + err;
     if (!(u_most < 1e15 && v_most < 1e15)) return true;  // also when not a number

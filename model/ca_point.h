@@ -307,6 +307,24 @@ inline double least_size(CA_SPAN span) {
 // radian); this margin is a hundred times wider.
 inline double estimate_margin(double d) { return 1e-6 * (d + 1.0); }
 
+// A run of pixels x0 .. x0 + n - 1 of the row dy below a centre at column
+// cx, in a frame turned by (cos_a, sin_a): the bounds of the pixels' place
+// along and across the frame's axis, and the estimate margin of the pixel
+// farthest from the centre, which is the largest of the run's.
+struct CA_TURNED_RUN {
+  CA_SPAN along;
+  CA_SPAN across;
+  double err;
+};
+inline CA_TURNED_RUN turned_run(int x0, int n, double cx, double dy, double cos_a, double sin_a) {
+  const double dx0 = x0 - cx;
+  const double dx1 = (x0 + n - 1) - cx;
+  const double far = std::fmax(std::fabs(dx0), std::fabs(dx1)) + std::fabs(dy);
+  return {affine_span(dx0 * cos_a + dy * sin_a, dx1 * cos_a + dy * sin_a, far),
+          affine_span(dy * cos_a - dx0 * sin_a, dy * cos_a - dx1 * sin_a, far),
+          estimate_margin(far)};
+}
+
 // v rounded to the nearest integer, halves upward: floor(v) + 1 when the
 // fraction is at least 0.5. Table look-ups use it so that a pixel halfway
 // between two cells always reads the farther one. Inline: pixels use it.

@@ -89,14 +89,9 @@ double CA_POINTE::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& ro
   // largest at the end farther from the centre, and the sums below only
   // grow with the coordinates. Both ways the pixels sum are checked.
   auto reaches = [&](int x0, int n) {
-    const double dx0 = x0 - cx;
-    const double dx1 = (x0 + n - 1) - cx;
-    const double far = std::fmax(std::fabs(dx0), std::fabs(dx1)) + std::fabs(dy);
-    const double err = estimate_margin(far);
-    const CA_SPAN along = affine_span(dx0 * cos_a + dy * sin_a, dx1 * cos_a + dy * sin_a, far);
-    const CA_SPAN across = affine_span(dy * cos_a - dx0 * sin_a, dy * cos_a - dx1 * sin_a, far);
-    const double u = std::max(0.0, least_size(along) - err);
-    const double v = std::max(0.0, least_size(across) - err);
+    const CA_TURNED_RUN run = turned_run(x0, n, cx, dy, cos_a, sin_a);
+    const double u = std::max(0.0, least_size(run.along) - run.err);
+    const double v = std::max(0.0, least_size(run.across) - run.err);
     return !(u * u * over_aa + v * v * over_bb > 1.0 + 1e-9 && u * u / aa + v * v / bb > 1.0 + 1e-9);
   };
   return fade_row_within(x, y, count, row, [&](int x0, int n, double* d, double* margins) {

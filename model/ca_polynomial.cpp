@@ -1033,13 +1033,20 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
       nearest = k;
     }
   };
-  auto visit = [&](int k) {
+  // The candidate rows of column k, lo .. hi: the window's rows on the
+  // pixel's side of the column's value that the column covers. False when
+  // there are none.
+  auto candidate_rows = [&](int k, double& lo, double& hi) {
     const double first = v < samples[k].value ? vi : row_first;
     const double last = v < samples[k].value ? row_last : vi;
     const row_span& rows = row_tree[tree_leaves + k];
-    const double lo = rows.first > first ? rows.first : first;
-    const double hi = rows.last < last ? rows.last : last;
-    if (!(lo <= hi)) return;
+    lo = rows.first > first ? rows.first : first;
+    hi = rows.last < last ? rows.last : last;
+    return lo <= hi;
+  };
+  auto visit = [&](int k) {
+    double lo, hi;
+    if (!candidate_rows(k, lo, hi)) return;
     const double dk = k - q;
     if (v < lo) {
       measure(k, dk, lo);
@@ -1071,12 +1078,8 @@ double CA_POLYNOMIAL::curve_distance(double q, int idx, double v, double give_up
       double square = HUGE_VAL;
       int at = -1;
       for (int k = a; k <= b; ++k) {
-        const double first = v < samples[k].value ? vi : row_first;
-        const double last = v < samples[k].value ? row_last : vi;
-        const row_span& rows = row_tree[tree_leaves + k];
-        const double lo = rows.first > first ? rows.first : first;
-        const double hi = rows.last < last ? rows.last : last;
-        if (!(lo <= hi)) continue;
+        double lo, hi;
+        if (!candidate_rows(k, lo, hi)) continue;
         const double dk = k - q;
         auto square_at = [&](double j) {
           const double dj = j - v;
