@@ -41,11 +41,12 @@ if [ "$fuzz_seconds" -gt 0 ]; then
     "$root/fuzz/run.sh" all "$fuzz_seconds"
 fi
 
-# Twice as many tests as cores at a time: the end-to-end scenarios and the
-# tests on private X servers spend most of their time waiting for a server
-# or for the editor to draw, not computing.
+# Three times as many tests as cores at a time: the end-to-end scenarios and
+# the tests on private X servers spend most of their time waiting for a
+# server or for the editor to draw, not computing (on two cores, six at a
+# time took 128 s where four took 147 s).
 cd "$build"
-ctest --output-on-failure -j "$(($(nproc) * 2))"
+ctest --output-on-failure -j "$(($(nproc) * 3))"
 if [ "$tsan_status" -ne 0 ]; then
   echo "test.sh: the ThreadSanitizer run failed (see its output above)" >&2
   exit "$tsan_status"
