@@ -46,7 +46,25 @@ fi
 # server or for the editor to draw, not computing (on two cores, six at a
 # time took 128 s where four took 147 s).
 cd "$build"
-ctest --output-on-failure -j "$(($(nproc) * 3))"
+ctest --output-on-failure -j "$(($(nproc) * 3))" 2>&1 | tee "$build/ctest.log"
+
+# A test on a private X server that could not start one is counted as
+# skipped, not passed (ctest lists it as such at the end). That fails the
+# run unless TALVORIC_ALLOW_GUI_SKIP=1 says a run without them is meant.
+skipped=$(sed -n 's/^[[:space:]]*[0-9][0-9]* - \(.*\) (Skipped)$/\1/p' "$build/ctest.log")
+gui_tests=$(ctest -N -L gui | sed -n 's/^[[:space:]]*Test[[:space:]]*#[0-9]*: //p')
+gui_skipped=$(grep -Fxf <(printf '%s\n' "$gui_tests") <<<"$skipped" || true)
+if [ -n "$gui_skipped" ]; then
+  count=$(wc -l <<<"$gui_skipped")
+  if [ "${TALVORIC_ALLOW_GUI_SKIP:-0}" = 1 ]; then
+    echo "test.sh: $count GUI tests were skipped (allowed by TALVORIC_ALLOW_GUI_SKIP=1)" >&2
+  else
+    echo "test.sh: $count GUI tests were skipped, for want of an X server (Xvfb):" \
+      $gui_skipped >&2
+    echo "test.sh: set TALVORIC_ALLOW_GUI_SKIP=1 to let a run without them pass" >&2
+    exit 1
+  fi
+fi
 if [ "$tsan_status" -ne 0 ]; then
   echo "test.sh: the ThreadSanitizer run failed (see its output above)" >&2
   exit "$tsan_status"

@@ -125,6 +125,8 @@ class EditorScreen : public ::testing::Test {
   }
 
   void TearDown() override {
+    // A set-up that was skipped for want of an X server made nothing.
+    if (!XvfbAllegro::running()) return;
     document.clear();
     canvas_target.clear();
     BITMAP** const owned[] = {&canvas_bitmap, &export_bitmap, &pointer_save, &gui_buffer};

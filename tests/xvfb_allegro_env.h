@@ -1,52 +1,74 @@
 // Allegro with its normal X11 system driver on a private Xvfb, for tests of
 // code that needs the timer, the keyboard or the GUI engine (they crash
 // under SYSTEM_NONE). No graphics mode is set: tests point `screen` at a
-// memory bitmap (ScreenStandIn). Text is in U_UNICODE, as in the editor. When no X server can be started the tests
-// skip themselves (XvfbAllegro::skip_reason).
+// memory bitmap (ScreenStandIn). Text is in U_UNICODE, as in the editor.
+//
+// When no X server can be started, no test of the program runs, and the
+// program ends with kSkippedCode (77) rather than 0, so that ctest counts
+// it as skipped (SKIP_RETURN_CODE), not passed. A server that starts but
+// where Allegro does not is a failure.
 #pragma once
 
 #include <allegro.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "tests/x_display.h"
+
 class XvfbAllegro : public ::testing::Environment {
  public:
+  // What the program ends with when it could not start an X server.
+  static constexpr int kSkippedCode = 77;
+
+  XvfbAllegro() { ::testing::UnitTest::GetInstance()->listeners().Append(new SkippedCode); }
+
   // Empty when Allegro runs on the private server, else why not.
   static const std::string& skip_reason() { return reason(); }
+  // Allegro runs on the private server: what a fixture set up may be torn
+  // down. False before the environment's set-up and after a failed one.
+  static bool running() { return state() == RUNNING; }
 
   void SetUp() override {
     reason() = "no Xvfb could be started";
-    if (!start_server()) return;
+    state() = NO_SERVER;
+    if (!start_server()) {
+      std::fprintf(stderr, "%s: no test runs\n", reason().c_str());
+      GTEST_SKIP() << reason();
+    }
     // The editor's text format, set before the library starts as the
     // editor does.
     set_uformat(U_UNICODE);
     if (allegro_init() != 0) {
       reason() = "allegro_init failed on the private X server";
-      return;
+      state() = FAILED;
+      FAIL() << reason();
     }
     install_timer();
     install_keyboard();
     set_color_depth(32);
     reason().clear();
+    state() = RUNNING;
   }
 
   void TearDown() override {
     // Allegro first: it still talks to the server while it shuts down.
-    allegro_exit();
+    if (state() == RUNNING) {
+      allegro_exit();
+      state() = NOT_SET_UP;
+    }
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
+      x_display_forget(display_, pid_);
       pid_ = -1;
     }
     if (pipe_ >= 0) close(pipe_);
@@ -54,61 +76,47 @@ class XvfbAllegro : public ::testing::Environment {
   }
 
  private:
+  enum State { NOT_SET_UP, NO_SERVER, FAILED, RUNNING };
+
+  // Turns a run in which nothing could run for want of an X server into the
+  // skip code, once every report is written. A test that failed keeps the
+  // failure.
+  class SkippedCode : public ::testing::EmptyTestEventListener {
+    void OnTestProgramEnd(const ::testing::UnitTest& unit) override {
+      if (state() != NO_SERVER || !unit.Passed()) return;
+      std::fflush(stdout);
+      std::fflush(stderr);
+      std::exit(kSkippedCode);
+    }
+  };
+
   static std::string& reason() {
     static std::string r;
     return r;
   }
+  static State& state() {
+    static State s = NOT_SET_UP;
+    return s;
+  }
 
-  // A display from 90 up that nobody holds; Xvfb reports the number on a
-  // pipe once it accepts connections.
+  // A display from 90 up that no server holds (tests/x_display.h).
   bool start_server() {
     for (int n = 90; n <= 400; ++n) {
-      const std::string num = std::to_string(n);
-      if (access(("/tmp/.X11-unix/X" + num).c_str(), F_OK) == 0 ||
-          access(("/tmp/.X" + num + "-lock").c_str(), F_OK) == 0)
-        continue;
-      int fds[2];
-      if (pipe(fds) != 0) return false;
-      const pid_t pid = fork();
-      if (pid < 0) return false;
-      if (pid == 0) {
-        // The server goes when the test process goes, even when it crashes.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        close(fds[0]);
-        const int null_fd = open("/dev/null", O_WRONLY);
-        if (null_fd >= 0) {
-          dup2(null_fd, 1);
-          dup2(null_fd, 2);
-        }
-        const std::string display = ":" + num;
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-noreset", "-screen",
-               "0", "1024x768x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      close(fds[1]);
-      pollfd p{fds[0], POLLIN, 0};
-      char buf[16];
-      const bool ready = poll(&p, 1, 10000) == 1 && read(fds[0], buf, sizeof buf) > 0;
-      if (ready) {
-        // Kept open: the server writes the number again whenever it resets,
-        // and a closed pipe would kill it.
-        pipe_ = fds[0];
-        pid_ = pid;
-        setenv("DISPLAY", (":" + num).c_str(), 1);
-        return true;
-      }
-      close(fds[0]);
-      int status = 0;
-      kill(pid, SIGTERM);
-      waitpid(pid, &status, 0);
-      if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return false;  // no Xvfb at all
+      if (x_display_in_use(n)) continue;
+      const pid_t pid = x_display_start(n, "1024x768x24", pipe_);
+      if (pid == kXvfbMissing) return false;
+      if (pid < 0) continue;
+      pid_ = pid;
+      display_ = n;
+      setenv("DISPLAY", (":" + std::to_string(n)).c_str(), 1);
+      return true;
     }
     return false;
   }
 
   pid_t pid_ = -1;
   int pipe_ = -1;
+  int display_ = -1;
 };
 
 #define SKIP_WITHOUT_XVFB()                                                     \

@@ -184,7 +184,9 @@ class ErrorBox : public ::testing::Test {
     ASSERT_EQ(set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0), 0) << allegro_error;
     clear_to_color(screen, makecol(0, 0, 0));
   }
-  void TearDown() override { set_gfx_mode(GFX_TEXT, 0, 0, 0, 0); }
+  void TearDown() override {
+    if (XvfbAllegro::running()) set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+  }
 };
 
 TEST_F(ErrorBox, ShowsTheConvertedMessageInTheErrorColoursUntilItsKey) {

@@ -534,8 +534,10 @@ class LanguageReload : public MainLoop {
     lang_set_library_texts();
   }
   void TearDown() override {
-    file_ext_free();
-    set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+    if (XvfbAllegro::running()) {
+      file_ext_free();
+      set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+    }
     MainLoop::TearDown();
   }
   void choose(const std::string& path) { set_gui_text(language_path, PATH_SIZE, path); }

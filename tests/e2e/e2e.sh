@@ -28,6 +28,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/talvoric-e2e-XXXXXX")
 # reaches the user's, and none left by another scenario is offered here.
 export XDG_STATE_HOME="$work/state"
 xvfb_pid=
+xvfb_server=
+xvfb_display=
 probe_pid=
 probe_out=
 editor_pid=
@@ -53,6 +55,8 @@ cleanup() {
   stop_pid "$probe_pid"
   stop_pid "$xvfb_pid"
   wait 2>/dev/null
+  # Also when a scenario killed the server itself.
+  forget_display "$xvfb_display" "$xvfb_server"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -74,23 +78,61 @@ fail() {
   exit 1
 }
 
+# Display N is held, or about to be: a server listens on its socket (the
+# system lists listening sockets by name in /proc/net/unix, the abstract
+# ones with an @), or its lock names a process that runs (a server that is
+# starting locks first). A socket nobody listens on and the lock of a
+# process that has gone are what a killed server leaves: they hold nothing,
+# and Xvfb takes such a number over.
+display_in_use() {
+  local n=$1 owner
+  grep -qE " @?/tmp/\.X11-unix/X$n\$" /proc/net/unix 2>/dev/null && return 0
+  [ -e "/tmp/.X$n-lock" ] || return 1
+  owner=$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)
+  [[ $owner =~ ^[0-9]+$ ]] || return 0
+  [ -d "/proc/$owner" ]
+}
+
+# After the server of display N, process SERVER, has ended: removes the
+# socket it left (unless a server listens there again) and its lock, so that
+# a server killed with SIGKILL does not take its number with it.
+forget_display() {
+  local n=$1 server=$2
+  [ -n "$n" ] || return 0
+  grep -qE " @?/tmp/\.X11-unix/X$n\$" /proc/net/unix 2>/dev/null || rm -f "/tmp/.X11-unix/X$n"
+  [ -n "$server" ] && [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$server" ] &&
+    rm -f "/tmp/.X$n-lock"
+  return 0
+}
+
+# Ends the scenario as skipped (77, which ctest counts as such), not passed:
+# it could not run at all.
+skip() {
+  echo "SKIP [$scenario]: $*" >&2
+  exit 77
+}
+
 # A private X server on a free display from 90 up (away from the low numbers
-# people use by hand). The server's own lock file decides who gets a number:
-# when another server, started at the same moment, wins it first, this one
-# exits at once and the next number is tried. Scenarios started together
-# begin their search at different numbers (by process id), so they seldom
-# meet. Xvfb reports the number on a descriptor once it accepts connections.
+# people use by hand). The server decides who gets a number: when another
+# server, started at the same moment, wins it first, this one exits at once
+# and the next number is tried. Scenarios started together begin their
+# search at different numbers (by process id), so they seldom meet. Xvfb
+# reports the number on a descriptor once it accepts connections. Without
+# a server the scenario cannot run: it is skipped.
 start_xvfb() {
   local first=$((90 + $$ % 200)) i n
+  command -v Xvfb >/dev/null || skip "no Xvfb could be started: Xvfb is not on the PATH"
   for i in $(seq 0 310); do
     n=$((90 + (first - 90 + i) % 311))
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    display_in_use "$n" && continue
     : >"$work/display"
     Xvfb ":$n" -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp \
       3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 300); do
       if [ -s "$work/display" ]; then
+        xvfb_server=$xvfb_pid
+        xvfb_display=$n
         export DISPLAY=":$n"
         return 0
       fi
@@ -100,7 +142,7 @@ start_xvfb() {
     stop_pid "$xvfb_pid"
     xvfb_pid=
   done
-  fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  skip "no Xvfb could be started: $(cat "$work/xvfb.log")"
 }
 
 # One screen probe on the scenario's X server answers every look at the
