@@ -27,6 +27,8 @@
 #include "model/ca_polynomial.h"
 #include "resources/dialogs.h"
 
+void (*canvas_key_pause)(unsigned int ms) = rest;
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -226,7 +228,7 @@ void wait_for_release(int scancode) {
   while (up < kKeyUpPolls) {
     if (keyboard_needs_poll()) poll_keyboard();
     up = key[scancode] ? 0 : up + 1;
-    rest(kKeyPollMs);
+    canvas_key_pause(kKeyPollMs);
   }
 }
 

@@ -11,6 +11,11 @@
 
 int d_canvas_proc(int msg, DIALOG* d, int c);
 
+// The pause between two looks at a held tool key while the canvas waits for
+// its release: the library's rest(). A test puts its own here to change the
+// key between looks in a fixed order, without racing a clock.
+extern void (*canvas_key_pause)(unsigned int ms);
+
 // The tools: (px, py) is a pixel of the picture, row the selected row of the
 // attractor list. Each works in fractions of the document's size, writes
 // the new value ("%.8f") into the panel field, runs the field's setter,

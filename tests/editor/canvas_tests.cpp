@@ -659,29 +659,45 @@ TEST_F(Canvas, HeldKeyActsOnReleaseWithThePointerOfTheKeyDown) {
 // Without the window system's detectable auto-repeat a held key can look
 // released for a moment, between the release and the press of one repeat.
 // That is no release: the tool acts once, after the real one, with the
-// pointer of the moment the key went down.
+// pointer of the moment the key went down. The key changes between the
+// canvas's looks at it, in a fixed order, so no clock is raced: it looks
+// up for three looks of the canvas, then down again with the repeat's
+// character and the pointer moved on, until the real release.
 TEST_F(Canvas, ARepeatThatLooksLikeAReleaseIsNone) {
   select_line(kPoint);
   point_at(kCx + 32, kCy);
   key[KEY_R] = 1;
-  std::atomic<bool> released{false};
-  std::string text_while_held = "?";
-  std::thread hand([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    key[KEY_R] = 0;  // one repeat's release ...
-    std::this_thread::sleep_for(std::chrono::milliseconds(15));
-    key[KEY_R] = 1;  // ... and its press
-    simulate_keypress((KEY_R << 8) | 'r');
-    point_at(kCx + 64, kCy);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    text_while_held = field(MAIN_SIZE);
-    released = true;
-    key[KEY_R] = 0;
-  });
+  static int looks;
+  static bool released;
+  static std::string text_while_held;
+  looks = 0;
+  released = false;
+  text_while_held = "?";
+  struct Script {
+    Script() {
+      canvas_key_pause = [](unsigned int) {
+        switch (++looks) {
+          case 3:
+            key[KEY_R] = 0;  // one repeat's release ...
+            break;
+          case 6:
+            key[KEY_R] = 1;  // ... and its press
+            simulate_keypress((KEY_R << 8) | 'r');
+            point_at(kCx + 64, kCy);
+            break;
+          case 20:
+            text_while_held = field(MAIN_SIZE);
+            released = true;
+            key[KEY_R] = 0;
+            break;
+        }
+      };
+    }
+    ~Script() { canvas_key_pause = rest; }
+  } script;
   const int result = press(KEY_R, 'r');
-  const bool returned_after_release = released;
-  hand.join();
-  EXPECT_TRUE(returned_after_release);
+  EXPECT_TRUE(released);
+  EXPECT_GT(looks, 20);
   EXPECT_EQ(text_while_held, "");
   EXPECT_EQ(result, D_REDRAW);
   EXPECT_EQ(field(MAIN_SIZE), "0.10000000");
