@@ -536,7 +536,9 @@ bool CA_ELLIPSEP::prepare(int width, int height, progress_callback progress, dou
   }
 
   // Rows are handed out one at a time to every core; this thread works too
-  // and alone hears and answers the progress callback.
+  // and alone hears and answers the progress callback: after each row it
+  // fills, and once all are filled, whoever filled them (on a busy machine
+  // the helpers may fill every row before this thread gets one).
   const size_t rows = t->first_col.size();
   std::atomic<size_t> next_row{0};
   std::atomic<int64_t> cells_done{0};
@@ -583,6 +585,9 @@ bool CA_ELLIPSEP::prepare(int width, int height, progress_callback progress, dou
     }
   }
   for (std::thread& helper : helpers) helper.join();
+  if (!was_stopped && progress != nullptr && kept > 0 && reported > 0 && interval_passed()) {
+    was_stopped = !progress(0, type, index);
+  }
   if (was_stopped) return stopped();
   // It fitted when planned, and nothing was taken since.
   if (!take_from_budget(*t)) return unobtainable();
