@@ -275,6 +275,35 @@ TEST(History, TheByteLimitDropsTheOldestStepsAndKeepsTheNewest) {
   EXPECT_TRUE(h.current().same_as(list.capture_state()));
 }
 
+// What the oldest kept step shared with a dropped one it now holds alone:
+// the history counts exactly the bytes of a fresh history that starts at
+// the oldest kept state and holds the same steps after it.
+TEST(History, AfterDroppingOldStepsItCountsWhatAFreshHistoryOfTheKeptStatesWould) {
+  CA_LIST list;
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(list.add_line("POINT,ATTRACT,1,2,3,1,1,0.5,0.5,0.1"), 0);
+  list.set_name(u"a name too long to be held inside its string object");
+  CA_HISTORY h(16 * 1024);
+  h.restart(list.capture_state());
+  for (int step = 1; step <= 400; ++step) {
+    static_cast<CA_POINT*>(list.get(step % 20))->set_pos_y(step / 1000.0);
+    ASSERT_TRUE(h.commit(list.capture_state(&h.current()), {}, {}));
+  }
+  const size_t kept = h.undo_steps();
+  ASSERT_LT(kept, 400u);  // old steps were dropped
+
+  // The kept states, oldest first; copies share the lines with the history.
+  std::vector<CA_LIST_STATE> states(kept + 1);
+  states[kept] = h.current();
+  for (size_t i = kept; i > 0; --i) states[i - 1] = *h.undo(nullptr);
+  for (size_t i = 0; i < kept; ++i) ASSERT_NE(h.redo(nullptr), nullptr);
+
+  CA_HISTORY fresh;
+  fresh.restart(states[0]);
+  for (size_t i = 1; i <= kept; ++i) ASSERT_TRUE(fresh.commit(states[i], {}, {})) << i;
+  ASSERT_EQ(fresh.undo_steps(), kept);
+  EXPECT_EQ(h.bytes(), fresh.bytes());
+}
+
 TEST(History, AStateLargerThanTheLimitIsStillTheCurrentOne) {
   CA_LIST list;
   for (int i = 0; i < 50; ++i) ASSERT_EQ(list.add_line("POINT,ATTRACT,1,2,3,1,1,0.5,0.5,0.1"), 0);
