@@ -17,6 +17,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -38,7 +40,29 @@
 #include "tests/document/file_size_limit.h"
 #include "tests/temp_dir.h"
 
+// fsync as the system's, or failing with EIO while a FailingFsync lives:
+// this program's own definition is the one every writer linked into it
+// calls.
+std::atomic<int> failing_fsync_calls{-1};  // -1: not failing
+
+extern "C" int fsync(int fd) {
+  if (failing_fsync_calls.load() >= 0) {
+    ++failing_fsync_calls;
+    errno = EIO;
+    return -1;
+  }
+  return static_cast<int>(syscall(SYS_fsync, fd));
+}
+
 namespace {
+
+struct FailingFsync {
+  FailingFsync() { failing_fsync_calls = 0; }
+  ~FailingFsync() { failing_fsync_calls = -1; }
+  FailingFsync(const FailingFsync&) = delete;
+  FailingFsync& operator=(const FailingFsync&) = delete;
+  int calls() const { return failing_fsync_calls.load(); }
+};
 
 const auto* const allegro_env = ::testing::AddGlobalTestEnvironment(new AllegroNoDisplay);
 
@@ -162,6 +186,38 @@ TEST(FaultInjection, SaveBeyondTheFileSizeLimitKeepsTheOldFile) {
     EXPECT_EQ(dir.read(writer.name), kOldBytes) << writer.what;
     EXPECT_EQ(sorted_names(dir), std::vector<std::string>{writer.name}) << writer.what;
     expect_clean_replacement(writer, dir);
+  }
+}
+
+// A disk that cannot write what it was given: fsync fails with EIO. The
+// save fails, says why, and the old file stays - also where the file is
+// written in place (a second hard link keeps it from being replaced).
+TEST(FaultInjection, ASaveWhoseFlushToTheDiskFailsKeepsTheOldFile) {
+  for (const Writer& writer : kWriters) {
+    for (const bool linked : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << writer.what << (linked ? ", in place" : ""));
+      TempDir dir;
+      const std::string target = dir.write(writer.name, kOldBytes);
+      std::vector<std::string> names{writer.name};
+      if (linked) {
+        ASSERT_EQ(link(target.c_str(), dir.file("link").c_str()), 0);
+        names.push_back("link");
+      }
+      {
+        FailingFsync failing;
+        errno = 0;
+        EXPECT_EQ(writer.write(target.c_str(), true), -1);
+        EXPECT_EQ(errno, EIO) << std::strerror(errno);
+        EXPECT_GT(failing.calls(), 0);
+      }
+      EXPECT_EQ(dir.read(writer.name), kOldBytes);
+      if (linked) {
+        EXPECT_EQ(dir.read("link"), kOldBytes);
+      }
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(sorted_names(dir), names);
+      if (!linked) expect_clean_replacement(writer, dir);
+    }
   }
 }
 
