@@ -278,6 +278,33 @@ TEST_F(EditHistory, UndoOfACanvasSizeRemakesTheCanvasAndRendersWhenAutomatic) {
   destroy_bitmap(expected);
 }
 
+// A change of one side only remakes the canvas too, on undo and on redo.
+TEST_F(EditHistory, UndoOfOneSideOfTheCanvasSizeRemakesTheCanvas) {
+  struct Case {
+    const char *width, *height;
+    int w, h;
+  } const cases[] = {{"320", "100", 320, 100}, {"100", "240", 100, 240}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
+    type_into(canvas_size_dialog, CANVAS_SIZE_WIDTH, c.width);
+    type_into(canvas_size_dialog, CANVAS_SIZE_HEIGHT, c.height);
+    post(MAIN_CANVAS_SIZE);
+    ASSERT_NE(canvas_bitmap, nullptr);
+    ASSERT_EQ(canvas_bitmap->w, c.w);
+    ASSERT_EQ(canvas_bitmap->h, c.h);
+
+    ASSERT_TRUE(undo_edit());
+    ASSERT_NE(canvas_bitmap, nullptr);
+    EXPECT_EQ(canvas_bitmap->w, 320);
+    EXPECT_EQ(canvas_bitmap->h, 240);
+    ASSERT_TRUE(redo_edit());
+    ASSERT_NE(canvas_bitmap, nullptr);
+    EXPECT_EQ(canvas_bitmap->w, c.w);
+    EXPECT_EQ(canvas_bitmap->h, c.h);
+    ASSERT_TRUE(undo_edit());
+  }
+}
+
 TEST_F(EditHistory, ANewDocumentStartsAnEmptyHistory) {
   post(MAIN_ADD);
   ASSERT_TRUE(undo_edit());
