@@ -408,6 +408,30 @@ TEST(DocumentTitle, NameAndMark) {
   EXPECT_NE(title.find("..."), std::string::npos);
 }
 
+// A name exactly as long as the title's room is shown whole; one character
+// longer, it is shortened to exactly the title's limit, with or without the
+// mark.
+TEST(DocumentTitle, ANameThatJustFitsIsWholeAndOneMoreIsShortenedToTheLimit) {
+  const std::string program = main_window_title;
+  char path[PATH_SIZE];
+  for (const bool unsaved : {false, true}) {
+    SCOPED_TRACE(unsaved ? "unsaved" : "saved");
+    const std::string mark = unsaved ? " *" : "";
+    const size_t room = DOCUMENT_TITLE_MAX - (program.size() + 3) - mark.size();
+    const std::string fits = std::string(room - 5, 'f') + ".mivo";
+    set_gui_text(path, PATH_SIZE, "/tmp/" + fits);
+    EXPECT_EQ(document_title(path, unsaved), program + " - " + fits + mark);
+
+    const std::string longer = "g" + fits;
+    set_gui_text(path, PATH_SIZE, "/tmp/" + longer);
+    const std::string title = document_title(path, unsaved);
+    EXPECT_EQ(title.size(), static_cast<size_t>(DOCUMENT_TITLE_MAX));
+    EXPECT_EQ(title.substr(0, program.size() + 4), program + " - g");
+    EXPECT_EQ(title.substr(title.size() - 5 - mark.size()), ".mivo" + mark);
+    EXPECT_NE(title.find("..."), std::string::npos);
+  }
+}
+
 // A dialog whose only object closes it at its second idle message: one
 // whole frame of the runner.
 struct OneFrame {
