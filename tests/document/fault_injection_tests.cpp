@@ -39,6 +39,7 @@
 #include "tests/allegro_test_env.h"
 #include "tests/document/file_size_limit.h"
 #include "tests/temp_dir.h"
+#include "tests/unprivileged.h"
 
 // fsync as the system's, or failing with EIO while a FailingFsync lives:
 // this program's own definition is the one every writer linked into it
@@ -510,14 +511,6 @@ TEST(InPlace, AFileWithAnotherHardLinkStaysOneFile) {
   }
 }
 
-// The user tests switch to when they run as root, who ignores permissions.
-bool unprivileged_ids(uid_t& uid, gid_t& gid) {
-  const passwd* pw = getpwnam("nobody");
-  uid = pw != nullptr ? pw->pw_uid : 65534;
-  gid = pw != nullptr ? pw->pw_gid : 65534;
-  return uid != 0;
-}
-
 TEST(InPlace, AnotherUsersFileKeepsItsOwner) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
   uid_t uid;
@@ -534,23 +527,6 @@ TEST(InPlace, AnotherUsersFileKeepsItsOwner) {
     EXPECT_EQ(stat_of(target).st_gid, gid);
     EXPECT_EQ(dir.names(), std::vector<std::string>{writer.name});
   }
-}
-
-// Runs body in a child process as an unprivileged user: nobody when this
-// process is root, itself otherwise. The child's status: 0 when body
-// returned 0; -1 when it could not become that user.
-int run_unprivileged(const std::function<int()>& body, uid_t uid, gid_t gid) {
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) {
-      _exit(100);
-    }
-    _exit(body() == 0 ? 0 : 1);
-  }
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status) == 100 ? -1 : WEXITSTATUS(status);
 }
 
 TEST(InPlace, AWritableFileInAReadOnlyFolderIsSaved) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/temp_dir.h"
+#include "tests/unprivileged.h"
 
 namespace {
 
@@ -71,14 +72,26 @@ TEST(FindInFolders, TheFirstFolderWithAReadablePlainFileWins) {
   std::filesystem::create_directory(dir.file("a/mivodata.dat"));
   EXPECT_EQ(find_in_folders(folders, "mivodata.dat"), dir.file("c/mivodata.dat"));
 
-  // Nor is a file that cannot be read (root reads everything, so only
-  // where the test does not run as root).
+  // Nor is a file that cannot be read. The superuser reads everything, so
+  // the search runs in a child process as an unprivileged user; that the
+  // same user finds the file once it may read it shows the child looked.
   dir.write("b/mivodata.dat", "second");
-  if (geteuid() != 0) {
-    chmod(dir.file("b/mivodata.dat").c_str(), 0);
-    EXPECT_EQ(find_in_folders(folders, "mivodata.dat"), dir.file("c/mivodata.dat"));
-    chmod(dir.file("b/mivodata.dat").c_str(), 0644);
+  uid_t uid = geteuid();
+  gid_t gid = getegid();
+  if (uid == 0) {
+    ASSERT_TRUE(unprivileged_ids(uid, gid));
   }
+  ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+  auto found_unprivileged = [&](const std::string& expected) {
+    return run_unprivileged(
+        [&] { return find_in_folders(folders, "mivodata.dat") == expected ? 0 : 1; }, uid, gid);
+  };
+  ASSERT_EQ(chmod(dir.file("b/mivodata.dat").c_str(), 0), 0);
+  const int unreadable = found_unprivileged(dir.file("c/mivodata.dat"));
+  if (unreadable == -1) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  EXPECT_EQ(unreadable, 0) << "the unreadable file was taken";
+  ASSERT_EQ(chmod(dir.file("b/mivodata.dat").c_str(), 0644), 0);
+  EXPECT_EQ(found_unprivileged(dir.file("b/mivodata.dat")), 0);
   EXPECT_EQ(find_in_folders(folders, "mivodata.dat"), dir.file("b/mivodata.dat"));
 
   // A link to a plain file counts as the file.
