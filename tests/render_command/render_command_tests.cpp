@@ -278,6 +278,7 @@ TEST_F(RenderCommand, FailuresSayWhichFileAndWriteNothing) {
       {"size without value", {in, dir.file("a.bmp"), "--size"}, 2, ""},
       {"size not a size", {in, dir.file("a.bmp"), "--size", "big"}, 2, ""},
       {"size half a size", {in, dir.file("a.bmp"), "--size", "5x"}, 2, ""},
+      {"size with a unit", {in, dir.file("a.bmp"), "--size", "5x4px"}, 2, ""},
       {"unknown option", {in, dir.file("a.bmp"), "--fast"}, 2, ""},
       {"missing project", {dir.file("none.mivo"), dir.file("a.bmp")}, 1, "none.mivo"},
       {"unreadable project", {bad, dir.file("a.bmp")}, 1, "bad.mivo"},
