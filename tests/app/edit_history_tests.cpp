@@ -381,6 +381,7 @@ TEST(HistoryKeyOf, OnlyCtrlZYAndCtrlShiftZ) {
   EXPECT_EQ(history_key(KEY_Z, KB_CTRL_FLAG | KB_NUMLOCK_FLAG), -1);
   EXPECT_EQ(history_key(KEY_Z, 0), 0);
   EXPECT_EQ(history_key(KEY_Y, KB_SHIFT_FLAG), 0);
+  EXPECT_EQ(history_key(KEY_Y, KB_CTRL_FLAG | KB_SHIFT_FLAG), 0);
   EXPECT_EQ(history_key(KEY_Z, KB_CTRL_FLAG | KB_ALT_FLAG), 0);
   EXPECT_EQ(history_key(KEY_X, KB_CTRL_FLAG), 0);
 }

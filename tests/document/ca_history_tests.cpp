@@ -304,6 +304,26 @@ TEST(History, AfterDroppingOldStepsItCountsWhatAFreshHistoryOfTheKeptStatesWould
   EXPECT_EQ(h.bytes(), fresh.bytes());
 }
 
+// The limit is what the history may hold: steps that need exactly that
+// many bytes are all kept, one byte less drops the oldest.
+TEST(History, StepsThatFillTheLimitExactlyAreAllKept) {
+  std::vector<CA_LIST_STATE> states;
+  for (const char16_t* name : {u"first name, long enough for the heap", u"second name, as long",
+                               u"third name, as long too"})
+    states.push_back(state_with_name(name));
+  CA_HISTORY measured;
+  measured.restart(states[0]);
+  for (size_t i = 1; i < states.size(); ++i) ASSERT_TRUE(measured.commit(states[i], {}, {}));
+  for (const size_t less : {size_t{0}, size_t{1}}) {
+    SCOPED_TRACE(less);
+    CA_HISTORY h(measured.bytes() - less);
+    h.restart(states[0]);
+    for (size_t i = 1; i < states.size(); ++i) ASSERT_TRUE(h.commit(states[i], {}, {}));
+    EXPECT_EQ(h.undo_steps(), less == 0 ? 2u : 1u);
+    EXPECT_LE(h.bytes(), h.byte_limit());
+  }
+}
+
 TEST(History, AStateLargerThanTheLimitIsStillTheCurrentOne) {
   CA_LIST list;
   for (int i = 0; i < 50; ++i) ASSERT_EQ(list.add_line("POINT,ATTRACT,1,2,3,1,1,0.5,0.5,0.1"), 0);

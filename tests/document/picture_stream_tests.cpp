@@ -222,9 +222,14 @@ TEST(PictureStream, RefusesWhatCannotBeAPicture) {
   std::FILE* f = std::fopen(dir.file("x.bmp").c_str(), "wb");
   ASSERT_NE(f, nullptr);
   const std::vector<int> row(8, 0x123456);
-  for (const Size& bad : {Size{0, 4}, Size{4, 0}, Size{-1, 3}, Size{70000, 2}}) {
+  for (const Size& bad : {Size{0, 4}, Size{4, 0}, Size{-1, 3}, Size{70000, 2}, Size{65536, 1},
+                          Size{1, 65536}}) {
     PICTURE_STREAM s;
-    EXPECT_FALSE(s.begin(f, STREAM_BMP, bad.w, bad.h));
+    EXPECT_FALSE(s.begin(f, STREAM_BMP, bad.w, bad.h)) << bad.w << "x" << bad.h;
+  }
+  for (const Size& widest : {Size{65535, 1}, Size{1, 65535}}) {
+    PICTURE_STREAM s;
+    EXPECT_TRUE(s.begin(f, STREAM_BMP, widest.w, widest.h)) << widest.w << "x" << widest.h;
   }
   {
     PICTURE_STREAM s;

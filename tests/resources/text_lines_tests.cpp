@@ -77,6 +77,9 @@ TEST(Utf8Decoder, WellFormedAndMalformedSequences) {
       {"\xC3\x0A" "b", {q, 'b'}},            // even a line end inside it
       {"\xE2\x82" "A", {q}},
       {"\xC3\xC3\xA9", {0xC3, q}},     // C3 passes as a continuation
+      {"\xC3\xF5", {q}},                      // F5 does not, nor C0 or C1
+      {"\xE2\xC0\x80", {q}},
+      {"\xE2\x82\xC1", {q}},
       {"\xC0\x80", {q, q}},                   // C0 never leads
       {"\xC1\xBF", {q, q}},
       {"\xF5\x80\x80\x80", {q, q, q, q}},
