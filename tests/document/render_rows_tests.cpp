@@ -61,6 +61,20 @@ TEST(RenderRows, EstimatesNeverChangeAPixel) {
         "POINTE,ABSORB,255,255,255,0.3,1.0,-700,-700,2000,2000,45",
         "POLYNOMIAL,ATTRACT,255,255,255,1,1,-1500,0.5,0.5,0.01,20,TOFUNCTIONVALUE,1,0,0"},
        96, 64},
+      // A bar whose centre lies 400 000 canvas widths off and whose line,
+      // turned a little, crosses the canvas: there the exact distance from
+      // the arc cosine is off by a tenth of a pixel, and the estimate and
+      // the exact share give another colour value in a whole row of pixels.
+      // Then each colour channel alone: the other two sums are so far above
+      // the colour range that no slack leaves them in doubt, and only the
+      // one channel decides.
+      {"far bar across the canvas", {"BAR,ATTRACT,255,255,255,1,1,-400000,0.5,0.000025,1"}, 96, 64},
+      {"far bar across the canvas, red",
+       {"GLOBAL,ATTRACT,0,255,255,4", "BAR,ATTRACT,255,0,0,1,1,-400000,0.5,0.000025,1"}, 96, 64},
+      {"far bar across the canvas, green",
+       {"GLOBAL,ATTRACT,255,0,255,4", "BAR,ATTRACT,0,255,0,1,1,-400000,0.5,0.000025,1"}, 96, 64},
+      {"far bar across the canvas, blue",
+       {"GLOBAL,ATTRACT,255,255,0,4", "BAR,ATTRACT,0,0,255,1,1,-400000,0.5,0.000025,1"}, 96, 64},
       // Shares that cancel and sums far beyond the colour range, where the
       // rounding of the sums counts.
       {"large shares",
