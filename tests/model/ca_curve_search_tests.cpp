@@ -269,8 +269,11 @@ TEST(CurveSearch, RowsAlongTheAxisMatchTheLiteralSearch) {
     int w, h;
     const char* place;
   };
+  // Centres on a quarter of a pixel, as the envelope along the rows wants
+  // them, and off it in one direction or both, where it must stand aside.
   const Canvas canvases[] = {{96, 72, "0.5,0.5"},   {97, 71, "0.5,0.5"},   {120, 90, "0.25,0.75"},
-                             {81, 61, "0.75,0.25"}, {96, 72, "0.3,0.45"},  {160, 40, "0.125,0.5"}};
+                             {81, 61, "0.75,0.25"}, {96, 72, "0.3,0.45"},  {160, 40, "0.125,0.5"},
+                             {96, 71, "0.5,0.3"},   {97, 72, "0.3,0.5"}};
   for (const char* tail : tails) {
     for (const Canvas& c : canvases) {
       SearchProbe p;
