@@ -244,6 +244,57 @@ TEST_F(Focus, NoObjectGetsTheFocusFromThePointerWhenTheDialogStarts) {
   }
 }
 
+// A dialog of a button under the pointer, a disabled button, a text and an
+// object that looks, in the dialog's first frame, at which objects carry
+// the focus, then closes it.
+struct FocusLook {
+  static DIALOG* dialog;
+  static int idles;
+  static int focused;  // the one object with the focus flag; -1: none; -2: several
+  static int proc(int msg, DIALOG*, int) {
+    if (msg != MSG_IDLE) return D_O_K;
+    if (++idles > 1) return D_CLOSE;
+    focused = -1;
+    for (int i = 0; dialog[i].proc != nullptr; ++i)
+      if ((dialog[i].flags & D_GOTFOCUS) != 0) focused = focused == -1 ? i : -2;
+    return D_O_K;
+  }
+};
+DIALOG* FocusLook::dialog = nullptr;
+int FocusLook::idles = 0;
+int FocusLook::focused = 0;
+
+// The focus asked for goes only to an object that is shown, enabled and
+// wants it; otherwise no object has it, not even the one under the pointer.
+TEST_F(Focus, ADialogStartsWithTheFocusAskedForOnlyWhereItCanGo) {
+  static char ok[] = "OK", off[] = "Off", words[] = "words";
+  DIALOG dialog[] = {
+      {d_button_proc, 10, 10, 60, 20, 0, 0, 0, 0, 0, 0, ok, nullptr, nullptr},
+      {d_button_proc, 10, 40, 60, 20, 0, 0, 0, D_DISABLED, 0, 0, off, nullptr, nullptr},
+      {d_text_proc, 10, 70, 60, 20, 0, 0, 0, 0, 0, 0, words, nullptr, nullptr},
+      {FocusLook::proc, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
+      {nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
+  };
+  struct Case {
+    const char* what;
+    int asked, focused;
+  } const cases[] = {{"none asked for", -1, -1},
+                     {"the button under the pointer", 0, 0},
+                     {"a disabled button", 1, -1},
+                     {"a text, which takes no focus", 2, -1},
+                     {"past the end", 7, -1}};
+  FocusLook::dialog = dialog;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rest_pointer_on(dialog, 0);
+    FocusLook::idles = 0;
+    FocusLook::focused = -3;
+    run_dialog(dialog, c.asked);
+    EXPECT_EQ(FocusLook::focused, c.focused);
+    EXPECT_EQ(closing_focus, c.focused);
+  }
+}
+
 // Emptied, the height field of the canvas-size chooser becomes 1 when it
 // really loses the focus, and shows it; the pointer passing over other
 // objects changes nothing. Back in the field the cursor stands after the 1.
