@@ -59,8 +59,8 @@ if [ -n "$gui_skipped" ]; then
   if [ "${TALVORIC_ALLOW_GUI_SKIP:-0}" = 1 ]; then
     echo "test.sh: $count GUI tests were skipped (allowed by TALVORIC_ALLOW_GUI_SKIP=1)" >&2
   else
-    echo "test.sh: $count GUI tests were skipped, for want of an X server (Xvfb):" \
-      $gui_skipped >&2
+    echo "test.sh: $count GUI tests were skipped, for want of an X server (Xvfb);" \
+      "ctest lists them above" >&2
     echo "test.sh: set TALVORIC_ALLOW_GUI_SKIP=1 to let a run without them pass" >&2
     exit 1
   fi
