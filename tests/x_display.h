@@ -4,7 +4,8 @@
 // and a number that is skipped for that reason would be lost for good on a
 // machine that keeps /tmp. Xvfb started with -displayfd takes such a number
 // over: it binds the abstract socket first, which only a live server holds,
-// then replaces the stale socket file. No Allegro here.
+// then replaces the stale socket file (it makes no lock file then; the locks
+// looked at here are those of servers started otherwise). No Allegro here.
 #pragma once
 
 #include <fcntl.h>
