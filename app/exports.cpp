@@ -18,6 +18,7 @@
 #include "document/ca_target.h"
 #include "document/picture_file.h"
 #include "document/render.h"
+#include "editor/edit_history.h"
 #include "editor/error_box.h"
 #include "editor/gui_mode.h"
 #include "editor/gui_state.h"
@@ -80,6 +81,7 @@ int export_picture(const char* extension, char* path, PICTURE_FORMAT format) {
 }  // namespace
 
 int export_image_prepare(const char* extension, char* path) {
+  commit_typed_value();
   show_editor_under_selector();
   modal_active = true;
   int result = -2;
@@ -123,6 +125,7 @@ int export_pcx() { return export_picture(file_ext[FILE_EXT_PCX], pcx_path, PICTU
 int export_tga() { return export_picture(file_ext[FILE_EXT_TGA], tga_path, PICTURE_TGA); }
 
 int flow_export_code() {
+  commit_typed_value();
   show_editor_under_selector();
   modal_active = true;
   if (run_export_dialog(code_name_dialog, CODE_NAME_FIELD) == CODE_NAME_OK) {

@@ -239,6 +239,7 @@ bool restore_project(const char* file, const std::string& project_file) {
 // [flows]
 
 int flow_new() {
+  commit_typed_value();
   if (document_unsaved()) {
     pending_action = ACTION_NEW;
     next_view = VIEW_SAVE_CHANGES;
@@ -264,6 +265,7 @@ int start_new_document() {
 }
 
 int flow_open() {
+  commit_typed_value();
   if (document_unsaved()) {
     pending_action = ACTION_OPEN;
     next_view = VIEW_SAVE_CHANGES;
@@ -282,6 +284,7 @@ int open_project() {
 }
 
 int flow_save() {
+  commit_typed_value();
   if (!is_project_name(project_path)) return flow_save_as();
   if (project_file_exists()) {
     hand_screen_to_library(false);
@@ -298,20 +301,26 @@ int flow_save() {
 }
 
 int flow_save_as() {
+  commit_typed_value();
   hand_screen_to_library(false);
+  // The selector edits the project path in place. The document takes the
+  // new name only once it has been saved under it; cancelled, declined,
+  // refused or failed, it keeps the name it had (and its recovery copy the
+  // path the work really has).
+  char previous[PATH_SIZE];
+  std::memcpy(previous, project_path, PATH_SIZE);
   bool wrong_extension = false;
   bool failed = false;
+  bool saved = false;
   if (file_select_ex(lang_entry(5), project_path, file_ext[FILE_EXT_MIVO], PATH_SIZE, 0, 0)) {
     if (!is_project_name(project_path)) {
       wrong_extension = true;
-    } else {
-      if (project_file_exists() && !confirm_overwrite(project_path)) {
-        take_screen_back();
-        return D_O_K;
-      }
-      failed = !save_project();
+    } else if (!project_file_exists() || confirm_overwrite(project_path)) {
+      saved = save_project();
+      failed = !saved;
     }
   }
+  if (!saved) std::memcpy(project_path, previous, PATH_SIZE);
   take_screen_back();
   if (wrong_extension) {
     show_save_failure(81);

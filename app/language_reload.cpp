@@ -6,6 +6,7 @@
 #include "app/app_init.h"
 #include "app/file_flows.h"
 #include "app/paths.h"
+#include "editor/edit_history.h"
 #include "editor/gui_mode.h"
 #include "editor/gui_state.h"
 #include "resources/data_file.h"
@@ -46,6 +47,9 @@ bool choose_and_load() {
 }  // namespace
 
 int on_load_language() {
+  // The new words start every control again, and the fields then show the
+  // stored values: a typed value goes in first.
+  commit_typed_value();
   // The selector draws on the screen: close any open menu and leave the
   // dialog's last picture there under it.
   acquire_screen();

@@ -61,6 +61,10 @@ const Chooser* chooser_of_view(int view) {
   return nullptr;
 }
 
+bool is_list_button(int object) {
+  return object == MAIN_ADD || object == MAIN_DUPLICATE || object == MAIN_DELETE;
+}
+
 const Chooser* chooser_opened_by(int object) {
   for (const Chooser& c : kChoosers)
     if (c.opener == object) return &c;
@@ -72,14 +76,7 @@ const Chooser* chooser_opened_by(int object) {
 // ---------------------------------------------------------------------------
 // [runner]
 
-void apply_pending_change() {
-  if (pending_change == 0) return;
-  const int change = pending_change;
-  pending_change = 0;
-  const CA_HISTORY_VIEW before = list_view();
-  dt_apply_changes(change);
-  record_edit(before);
-}
+void apply_pending_change() { apply_posted_changes(); }
 
 int edge_scroll_flags(int pointer_x, int pointer_y, int visible_w, int visible_h, bool home,
                       bool end, bool page_up, bool page_down) {
@@ -185,6 +182,13 @@ int run_dialog(DIALOG* dialog, int focus) {
   }
   use_screen_gui();
   const int result = ended_from_outside ? -1 : player->obj;
+  // Whatever ends the dialog, a value typed into a field goes into the
+  // document first - except Escape, which gives the field its stored value
+  // back.
+  if (ended_from_outside || player->obj >= 0)
+    post_typed_field();
+  else
+    drop_typed_field();
   closing_focus = player->focus_obj;
   shutdown_dialog(player);
   return result;
@@ -246,8 +250,11 @@ void open_view(int view, DIALOG* dialog) {
 void settle_pass(int result) {
   DIALOG* const closed = loop_position.dialog;
   // The main dialog opens again with the focus where the user left it, so
-  // that keys keep going to the object he chose.
-  if (closed == main_dialog) loop_position.main_focus = closing_focus;
+  // that keys keep going to the object he chose - but not on a list button
+  // he pressed: digits typed next for the new row, and the Enter after them,
+  // would press it again.
+  if (closed == main_dialog)
+    loop_position.main_focus = is_list_button(result) ? -1 : closing_focus;
   loop_position.focus = -1;
   apply_pending_change();
   if (result == MAIN_RENDER && closed == main_dialog) {
@@ -343,6 +350,7 @@ void run_main_loop() {
 // [menu actions]
 
 int flow_quit() {
+  commit_typed_value();
   if (document_unsaved()) {
     pending_action = ACTION_EXIT;
     next_view = VIEW_SAVE_CHANGES;
@@ -361,6 +369,9 @@ int toggle_auto_render() {
 int info_item() { return D_O_K; }
 
 int open_about() {
+  // The main dialog starts again behind the about box, and its fields then
+  // show the stored values.
+  commit_typed_value();
   next_view = VIEW_ABOUT;
   return D_CLOSE;
 }

@@ -66,11 +66,12 @@ Clock::time_point last_look{};
 // Hands the document as it is now to the keeper (main thread only).
 void take_snapshot(RECOVERY_KEEPER& k) {
   last_look = Clock::now();
-  snapshot_revision = document_revision();
+  snapshot_revision = work_revision();
   std::string bytes;
   // A document that cannot be saved (a surrogate half in a text) cannot be
-  // kept either; the last snapshot stays.
-  if (document.project_text(bytes) != 0) return;
+  // kept either; the last snapshot stays. A value typed into a field and
+  // not yet committed is in the copy as committing would store it.
+  if (work_project_text(bytes) != 0) return;
   k.update(bytes, file_system_name(project_path));
 }
 
@@ -82,7 +83,7 @@ void snapshot_before_render() {
   RECOVERY_KEEPER* k = keeper.load();
   if (k == nullptr) return;
   const CA_LIST_STATE& recorded = edit_history().current();
-  if (document.capture_state(&recorded).same_as(recorded) && !document_unsaved()) return;
+  if (document.capture_state(&recorded).same_as(recorded) && !work_unsaved()) return;
   take_snapshot(*k);
 }
 
@@ -265,11 +266,11 @@ void follow_unsaved_mark() {
     copy_failure_shown = true;
     show_copy_failure(*k);
   }
-  if (!document_unsaved()) {
+  if (!work_unsaved()) {
     if (k->holds_changes()) k->clear();
     return;
   }
-  if (!k->holds_changes() || document_revision() != snapshot_revision ||
+  if (!k->holds_changes() || work_revision() != snapshot_revision ||
       Clock::now() - last_look >= kLookInterval)
     take_snapshot(*k);
 }
@@ -278,7 +279,7 @@ void finish_recovery() {
   RECOVERY_KEEPER* k = keeper.load();
   if (k == nullptr) return;
   // The loop itself ends only once unsaved changes were saved or given up.
-  if (exit_signal() != 0 && document_unsaved()) {
+  if (exit_signal() != 0 && work_unsaved()) {
     take_snapshot(*k);
     keep_copy_now(*k);
   } else {

@@ -16,9 +16,16 @@
 #include "resources/data_file.h"
 #include "resources/dialogs.h"
 
-int pending_change = 0;
+CHANGE_QUEUE pending_change;
 int armed_change = 0;
 bool nav_key_seen = false;
+
+int CHANGE_QUEUE::take() {
+  if (ids_.empty()) return 0;
+  const int id = ids_.front();
+  ids_.erase(ids_.begin());
+  return id;
+}
 
 // ---------------------------------------------------------------------------
 // [helpers]
@@ -59,26 +66,61 @@ bool drawing_into_buffer() {
 
 namespace {
 
-// First half of the commit protocol: a key the field accepted arms it, and
-// Enter commits at once.
-void arm_field(const DIALOG* d, DIALOG_KEY k) {
-  if (d->dp3 == nullptr) return;
-  const int id = change_id(d);
-  armed_change = id;
-  if (is_enter(k)) {
-    pending_change = id;
-    armed_change = 0;
-  }
+// What the armed field held before the typing: its buffer and text (with
+// the terminator), for the id they were taken for. A field armed without a
+// key (a test setting armed_change) has no such text and commits whatever
+// it holds.
+struct TypedField {
+  int id = 0;
+  const char* buffer = nullptr;
+  std::string before;
+};
+TypedField typed;
+unsigned long typing_revision = 0;
+
+std::string text_bytes(const char* text) {
+  if (text == nullptr) return std::string();
+  return std::string(text, static_cast<size_t>(ustrsize(text) + ucwidth(0)));
 }
 
-// Second half: leaving a field that was typed into commits it.
+void disarm() {
+  if (armed_change != 0 || typed.id != 0) ++typing_revision;
+  armed_change = 0;
+  typed = TypedField();
+}
+
+// True when the armed field's text is what it was before the typing.
+bool typed_text_unchanged() {
+  return typed.id == armed_change && typed.buffer != nullptr &&
+         text_bytes(typed.buffer) == typed.before;
+}
+
+// The commit protocol, around the library's edit procedure: a key that
+// changed the text arms the field (remembering the text from before), and
+// Enter commits what was typed.
+int edit_with_commit(int msg, DIALOG* d, int c, DIALOG_KEY k) {
+  const int id = change_id(d);
+  const char* const text = static_cast<const char*>(d->dp);
+  const std::string before = id != 0 ? text_bytes(text) : std::string();
+  const int result = d_edit_proc(msg, d, c);
+  if (id == 0) return result;
+  if (text_bytes(text) != before) {
+    if (armed_change != id) {
+      armed_change = id;
+      typed.id = id;
+      typed.buffer = text;
+      typed.before = before;
+    }
+    ++typing_revision;
+  }
+  if (is_enter(k) && armed_change == id) post_typed_field();
+  return result;
+}
+
+// Leaving a field that was typed into commits it.
 void commit_on_leave(const DIALOG* d) {
   if (d->dp3 == nullptr) return;
-  const int id = change_id(d);
-  if (armed_change == id) {
-    pending_change = id;
-    armed_change = 0;
-  }
+  if (armed_change == change_id(d)) post_typed_field();
 }
 
 bool is_navigation(int scancode) {
@@ -120,8 +162,7 @@ int number_field(int msg, DIALOG* d, int c, bool real) {
       const DIALOG_KEY k = dialog_key(msg, c);
       // Nobody takes a refused key, so Tab and Up/Down still move the focus.
       if (!number_key_accepted(d, k, real)) return D_O_K;
-      arm_field(d, k);
-      break;
+      return edit_with_commit(msg, d, c, k);
     }
     case MSG_LOSTFOCUS: {
       commit_on_leave(d);
@@ -139,6 +180,20 @@ int number_field(int msg, DIALOG* d, int c, bool real) {
 }
 
 }  // namespace
+
+bool post_typed_field() {
+  const int id = armed_change;
+  const bool changed = id != 0 && !typed_text_unchanged();
+  disarm();
+  if (changed) pending_change.post(id);
+  return changed;
+}
+
+void drop_typed_field() { disarm(); }
+
+bool field_holds_typed_text() { return armed_change != 0 && !typed_text_unchanged(); }
+
+unsigned long typed_text_revision() { return typing_revision; }
 
 void show_field_start(DIALOG* d) {
   const char* const text = static_cast<const char*>(d->dp);
@@ -164,8 +219,7 @@ int d_text_field_proc(int msg, DIALOG* d, int c) {
         return D_O_K;
       }
       nav_key_seen = false;
-      arm_field(d, k);
-      break;
+      return edit_with_commit(msg, d, c, k);
     }
     case MSG_LOSTFOCUS:
       commit_on_leave(d);
@@ -194,7 +248,7 @@ int posting_button(int msg, DIALOG* d, int c) {
   if ((msg == MSG_CLICK || msg == MSG_KEY) && d->dp3 != nullptr) {
     const bool activated = (d->flags & D_EXIT) != 0 ? (result & D_CLOSE) != 0
                                                     : (d->flags & D_SELECTED) != selected_before;
-    if (activated) pending_change = change_id(d);
+    if (activated) pending_change.post(change_id(d));
   }
   return result;
 }
@@ -399,6 +453,10 @@ int d_colour_slider_proc(int msg, DIALOG* d, int c) {
 namespace {
 
 void forward_message(const DIALOG* d) {
+  // The button acts on what the user sees: a value typed into a field
+  // before the click goes in first (the list's row moves are steps of
+  // their own).
+  commit_typed_value();
   DIALOG* const target = active_object(d->d1);
   if (target != nullptr) object_message(target, d->d2, 0);
 }

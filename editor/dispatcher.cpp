@@ -94,6 +94,24 @@ void set_distance_mode() {
 
 }  // namespace
 
+bool dt_apply_field_to(CA_LIST& list, int change_id) {
+  switch (change_id) {
+    case MAIN_NAME: list.set_name(field_wide_text(MAIN_NAME)); return true;
+    case MAIN_DESCRIPTION: list.set_description(field_wide_text(MAIN_DESCRIPTION)); return true;
+    case MAIN_STRENGTH:
+    case MAIN_EXPONENT:
+    case MAIN_POS_X:
+    case MAIN_POS_Y:
+    case MAIN_EXTENT:
+    case MAIN_SIZE_Y:
+    case MAIN_SIZE:
+    case MAIN_ANGLE:
+    case MAIN_DEGREE:
+    case MAIN_X_UNIT: return store_field_into(list.get(selected_row()), change_id);
+    default: return false;
+  }
+}
+
 void dt_apply_changes(int change_id) {
   switch (change_id) {
     case MAIN_NAME: document.set_name(field_wide_text(MAIN_NAME)); break;

@@ -4,6 +4,7 @@
 
 #include "document/ca_list.h"
 #include "editor/controls.h"
+#include "editor/dispatcher.h"
 #include "editor/error_box.h"
 #include "editor/gui_state.h"
 #include "editor/panel.h"
@@ -26,7 +27,7 @@ bool show_state(const CA_LIST_STATE& state, const CA_HISTORY_VIEW& view) {
   list.d2 = view.first_row;
   // The panel is about to show the restored values; what was typed into a
   // field and not committed belongs to a document that is gone.
-  armed_change = 0;
+  drop_typed_field();
   if (document.get_width() != w || document.get_height() != h) create_canvas_bitmap();
   refresh_panel();
   if (auto_render) render_preview();
@@ -55,6 +56,35 @@ bool record_edit(const CA_HISTORY_VIEW& before) {
 }
 
 bool record_edit() { return record_edit(list_view()); }
+
+void apply_posted_changes() {
+  while (!pending_change.empty()) {
+    const int change = pending_change.take();
+    const CA_HISTORY_VIEW before = list_view();
+    dt_apply_changes(change);
+    record_edit(before);
+  }
+}
+
+void commit_typed_value() {
+  post_typed_field();
+  apply_posted_changes();
+}
+
+bool work_unsaved() { return document_unsaved() || field_holds_typed_text(); }
+
+unsigned long work_revision() { return history.revision() + typed_text_revision(); }
+
+int work_project_text(std::string& bytes) {
+  if (!field_holds_typed_text()) return document.project_text(bytes);
+  // A copy takes the value, so that neither the document, its history nor
+  // the text under the user's cursor changes.
+  CA_LIST copy;
+  if (copy.restore_state(document.capture_state(&history.current())) != 0)
+    return document.project_text(bytes);
+  dt_apply_field_to(copy, armed_change);
+  return copy.project_text(bytes);
+}
 
 bool undo_edit() {
   CA_HISTORY_VIEW view;

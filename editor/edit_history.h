@@ -15,6 +15,8 @@
 
 #include <allegro.h>
 
+#include <string>
+
 #include "document/ca_history.h"
 
 // The attractor list's selection and first visible row as the list itself
@@ -30,6 +32,17 @@ void restart_history();
 // True when a step was added.
 bool record_edit(const CA_HISTORY_VIEW& before);
 bool record_edit();
+
+// Applies every posted change id (pending_change), oldest first: each goes
+// to dt_apply_changes and becomes one step.
+void apply_posted_changes();
+
+// Commits the value typed into a field as Enter would, then applies every
+// posted change: called before anything saves, copies, replaces or ends the
+// document, and before a button acts on it, so that what the user typed is
+// in the document first. A text the field's setter refuses gives the field
+// its stored value back, as Escape would, and nothing else is lost.
+void commit_typed_value();
 
 // One step back or forward: the document, the list's selection and scroll,
 // the field panel, the canvas size and (when automatic) the preview as they
@@ -47,6 +60,15 @@ bool document_unsaved();
 
 // Changes with every change, undo, redo, new document and open.
 unsigned long document_revision();
+
+// For whoever keeps a copy of the work (recovery copies). The same as
+// document_unsaved and document_revision, except that text typed into a
+// field and not yet committed counts as a change; and the project text of
+// the document as it would be with that text committed, without touching
+// the document or the field. The text's result as CA_LIST::project_text.
+bool work_unsaved();
+unsigned long work_revision();
+int work_project_text(std::string& bytes);
 
 // The history itself, for tests and for whoever needs its counts.
 const CA_HISTORY& edit_history();

@@ -457,17 +457,17 @@ void fill_field(int row) {
   if (a != nullptr) fill_row(a, row, false);
 }
 
+bool store_field_into(CA_GLOBAL* a, int row) {
+  if (a == nullptr) return false;
+  if (row == MAIN_DEGREE) return store_degree(a);
+  if (row == MAIN_COEFFICIENTS) return store_coefficients(a);
+  if (is_real_row(row)) return store_real(a, row);
+  return false;
+}
+
 void store_field(int row) {
   CA_GLOBAL* const a = selected_attractor();
-  if (a == nullptr) return;
-  bool stored = false;
-  if (row == MAIN_DEGREE)
-    stored = store_degree(a);
-  else if (row == MAIN_COEFFICIENTS)
-    stored = store_coefficients(a);
-  else if (is_real_row(row))
-    stored = store_real(a, row);
-  if (!stored) return;
+  if (!store_field_into(a, row)) return;
   fill_row(a, row, false);
   object_message(&main_dialog[row], MSG_DRAW, 0);
   object_message(&main_dialog[MAIN_LIST], MSG_DRAW, 0);

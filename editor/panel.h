@@ -31,6 +31,12 @@ void refresh_panel();
 // store writes powers 0 to 31 and leaves any higher ones as they are.
 void store_field(int row);
 
+// The model half of store_field: the row's text stored into the attractor
+// a (not necessarily the document's), with the same limits, and nothing
+// written back or drawn. False without an attractor or when its type does
+// not show the row.
+bool store_field_into(CA_GLOBAL* a, int row);
+
 // Writes the stored value of a value row (as above) into its field, leaving
 // the row's visibility as it is. Nothing without a selection.
 void fill_field(int row);

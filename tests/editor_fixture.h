@@ -81,6 +81,29 @@ inline void set_gui_text(char* buffer, int size, const std::string& ascii) {
   do_uconvert(ascii.c_str(), U_ASCII, buffer, U_CURRENT, size);
 }
 
+// The one change id posted and not yet applied: 0 for none, -1 when more
+// than one waits.
+inline int posted_change() {
+  const std::vector<int>& ids = pending_change.ids();
+  if (ids.empty()) return 0;
+  return ids.size() == 1 ? ids.front() : -1;
+}
+
+// Types ASCII text after what a main_dialog field holds, key by key as the
+// dialog engine delivers them, and no Enter: the field holds the text
+// uncommitted, as after a user who typed and did nothing else.
+inline void type_uncommitted(int field, const std::string& ascii) {
+  DIALOG& d = main_dialog[field];
+  d.d2 = ustrlen(static_cast<const char*>(d.dp));
+  for (char ch : ascii) {
+    const int c = static_cast<unsigned char>(ch);
+    // Backspace ('\b') comes with its key, as from the keyboard.
+    const int scancode = c == 8 ? KEY_BACKSPACE : 0;
+    const int r = d.proc(MSG_CHAR, &d, (scancode << 8) | c);
+    if ((r & (D_USED_CHAR | D_CLOSE)) == 0) d.proc(MSG_UCHAR, &d, c);
+  }
+}
+
 // Makes the document, as it is now, one recorded edit away from its saved
 // state, as if the user had just typed its name: it counts as unsaved.
 inline void mark_document_changed() {
@@ -118,8 +141,8 @@ class EditorScreen : public ::testing::Test {
     document.set_width(320);
     document.set_height(240);
     restart_history();
-    pending_change = 0;
-    armed_change = 0;
+    pending_change.clear();
+    drop_typed_field();
     nav_key_seen = false;
     saved_auto_render_ = auto_render;
   }
@@ -138,8 +161,8 @@ class EditorScreen : public ::testing::Test {
     lang_free(lang_text);
     snapshot_.reset();  // the tables point into the freed texts no more
     screen_.reset();
-    pending_change = 0;
-    armed_change = 0;
+    pending_change.clear();
+    drop_typed_field();
     mouse_b = 0;
     clear_keybuf();
     auto_render = saved_auto_render_;

@@ -72,7 +72,7 @@ class EditHistory : public EditorScreen {
   // What a control does when it commits: posts its change id, which the
   // runner applies after the library's step.
   static void post(int change) {
-    pending_change = change;
+    pending_change.post(change);
     apply_pending_change();
   }
 
@@ -368,7 +368,7 @@ TEST_F(HistoryKeys, UndoAndRedoWorkWhereverTheFocusIs) {
     EXPECT_TRUE(document.capture_state().same_as(end));
     EXPECT_EQ(player->focus_obj, f.focus);
     shutdown_dialog(player);
-    pending_change = 0;
+    pending_change.clear();
     armed_change = 0;
   }
   gui_mouse_focus = mouse_focus;
@@ -457,7 +457,7 @@ TEST_F(EditHistory, TheTitleFollowsTheDocumentFromFrameToFrame) {
   OneFrame::run();
   EXPECT_EQ(current_main_window_title(), program + " - untitled");
 
-  pending_change = MAIN_ADD;  // applied by the runner after its step
+  pending_change.post(MAIN_ADD);  // applied by the runner after its step
   OneFrame::run();
   EXPECT_EQ(current_main_window_title(), program + " - untitled *");
 

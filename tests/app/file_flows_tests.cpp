@@ -21,6 +21,7 @@
 #include "editor/error_box.h"
 #include "editor/gui_mode.h"
 #include "editor/panel.h"
+#include "model/ca_point.h"
 #include "resources/data_file.h"
 #include "resources/dialogs.h"
 #include "resources/lang.h"
@@ -718,6 +719,148 @@ TEST_F(FileFlows, AFailedSaveShowsTheBoxAndKeepsTheChanges) {
     EXPECT_EQ(next_view, VIEW_MAIN);
   }
   EXPECT_TRUE(dir.names().empty());
+}
+
+// ---------------------------------------------------------------------------
+// Text typed into a field and not committed
+
+// A document on disk, its first attractor selected and shown in the panel.
+class TypedValue : public FileFlows {
+ protected:
+  void SetUp() override {
+    FileFlows::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    auto_render = false;
+    document.set_name(u"Dawn");
+    ASSERT_EQ(document.add_line(kPoint), 0);
+    main_dialog[MAIN_LIST].d1 = 0;
+    main_dialog[MAIN_LIST].d2 = 0;
+    refresh_panel();
+    set_path(project_path, dir.file("dawn.mivo"));
+    ASSERT_EQ(document.save(dir.file("dawn.mivo").c_str()), 0);
+    restart_history();
+  }
+  static std::string shown(int field) { return ascii_string(field_text(main_dialog, field)); }
+  static CA_POINT* point() { return static_cast<CA_POINT*>(document.get(0)); }
+};
+
+// Save writes what the fields show: a value typed and not committed goes
+// in first, as Enter would have put it there, and is one step of the
+// history like any other.
+TEST_F(TypedValue, SaveWritesTheTypedValue) {
+  const struct {
+    const char* what;
+    int field;
+    const char* keys;
+    const char* shown_after;
+  } cases[] = {
+      {"the name", MAIN_NAME, " to Dusk", "Dawn to Dusk"},
+      {"a number", MAIN_STRENGTH, "\b\b\b\b\b\b\b\b\b\b0.25", "0.25000000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CA_LIST_STATE before = document.capture_state();
+    type_uncommitted(c.field, c.keys);
+    ASSERT_TRUE(field_holds_typed_text());
+    EXPECT_EQ(run(flow_save, {overwrite_question(key_enter())}), D_O_K);
+    EXPECT_FALSE(document_unsaved());
+    EXPECT_FALSE(field_holds_typed_text());
+    EXPECT_EQ(shown(c.field), c.shown_after);
+    CA_LIST saved;
+    ASSERT_EQ(saved.load(dir.file("dawn.mivo").c_str()), 0);
+    EXPECT_TRUE(saved.capture_state().same_as(document.capture_state()));
+    ASSERT_TRUE(undo_edit());
+    EXPECT_TRUE(document.capture_state().same_as(before));
+    ASSERT_TRUE(redo_edit());
+  }
+  EXPECT_EQ(document.get_name(), u"Dawn to Dusk");
+  EXPECT_DOUBLE_EQ(point()->get_strength(), 0.25);
+}
+
+// New, Open and Exit ask before they replace or end a document whose only
+// change is a value typed into a field, and the document then holds it.
+TEST_F(TypedValue, NewOpenAndExitAskAboutATypedValue) {
+  const struct {
+    const char* what;
+    int (*flow)();
+    int action;
+  } cases[] = {{"new", flow_new, ACTION_NEW}, {"open", flow_open, ACTION_OPEN},
+               {"exit", flow_quit, ACTION_EXIT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart_history();
+    pending_action = 0;
+    next_view = 0;
+    type_uncommitted(MAIN_DESCRIPTION, "!");
+    EXPECT_EQ(c.flow(), D_CLOSE);
+    EXPECT_EQ(next_view, VIEW_SAVE_CHANGES);
+    EXPECT_EQ(pending_action, c.action);
+    EXPECT_TRUE(document_unsaved());
+    EXPECT_EQ(document.get_name(), u"Dawn");
+    EXPECT_EQ(document.count(), 1);
+    EXPECT_FALSE(field_holds_typed_text());
+  }
+  EXPECT_EQ(document.get_description(), u"...!!!");
+}
+
+// A text the field's setter does not take (a number too large for a
+// double) comes back as the stored value, as after Escape; the save goes on
+// and keeps the rest.
+TEST_F(TypedValue, ARefusedTextGivesTheStoredValueBackAndTheSaveGoesOn) {
+  type_uncommitted(MAIN_NAME, "!");
+  commit_typed_value();
+  restart_history();
+  type_uncommitted(MAIN_STRENGTH, "5");
+  set_gui_text(field_text(main_dialog, MAIN_STRENGTH), NUMBER_TEXT_SIZE, "1e999");
+  EXPECT_EQ(run(flow_save, {overwrite_question(key_enter())}), D_O_K);
+  EXPECT_EQ(shown(MAIN_STRENGTH), "1.00000000");
+  EXPECT_DOUBLE_EQ(point()->get_strength(), 1.0);
+  EXPECT_FALSE(document_unsaved());
+  EXPECT_EQ(edit_history().undo_steps(), 0u) << "nothing changed, no step";
+  CA_LIST saved;
+  ASSERT_EQ(saved.load(dir.file("dawn.mivo").c_str()), 0);
+  EXPECT_EQ(saved.get_name(), u"Dawn!");
+  EXPECT_DOUBLE_EQ(static_cast<CA_POINT*>(saved.get(0))->get_strength(), 1.0);
+}
+
+// A Save As that saves nothing leaves the document under the name it had:
+// cancelled, the overwrite declined, another extension, or the file not
+// written.
+TEST_F(FileFlows, ASaveAsThatSavesNothingKeepsThePreviousName) {
+  ASSERT_EQ(document.add_line(kPoint), 0);
+  const std::string there = dir.write("there.mivo", "previous");
+  const std::string previous = dir.file("before.mivo");
+  const struct {
+    const char* what;
+    std::string typed;
+    std::vector<DialogStep> more;
+    DialogScript::Ending ending;
+  } cases[] = {
+      {"cancelled", "", {}, DialogScript::NO_BOX},
+      {"overwrite declined", "there.mivo", {overwrite_question(key_escape())}, DialogScript::NO_BOX},
+      {"another extension", "picture.txt", {}, DialogScript::THEN_BOX},
+      {"not written", "no/such/folder.mivo", {}, DialogScript::THEN_BOX},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_path(project_path, previous);
+    mark_document_changed();
+    // The user replaces the file's name in the selector, or cancels it.
+    std::vector<ScriptKey> keys;
+    if (c.typed.empty()) {
+      keys.push_back(key_escape());
+    } else {
+      keys.assign(std::string("before.mivo").size(), key_backspace());
+      for (const ScriptKey& k : typed(c.typed)) keys.push_back(k);
+      keys.push_back(key_enter());
+    }
+    std::vector<DialogStep> steps = {choose_project(keys)};
+    for (const DialogStep& s : c.more) steps.push_back(s);
+    EXPECT_EQ(run(flow_save_as, std::move(steps), c.ending), D_O_K);
+    EXPECT_EQ(ascii_string(project_path), previous);
+    EXPECT_TRUE(document_unsaved());
+  }
+  EXPECT_EQ(dir.read("there.mivo"), "previous");
 }
 
 TEST_F(FileFlows, SavedProjectOpensAsTheSameDocument) {

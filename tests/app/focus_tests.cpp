@@ -197,7 +197,7 @@ TEST_F(Focus, AFieldDoesNotCommitWhenThePointerSlidesOff) {
       h.move_to(object);
     text_after_sliding = text_of(MAIN_STRENGTH);
     armed_after_sliding = armed_change;
-    posted_after_sliding = pending_change;
+    posted_after_sliding = posted_change();
     unsaved_after_sliding = document_unsaved();
     // A click on another field is a real loss of the focus.
     h.click(MAIN_EXPONENT);
@@ -355,8 +355,139 @@ TEST_F(Focus, TheQuestionAnswersToItsUnderlinedLetters) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// A value typed and not committed
+
+// Typed into a field, then Add clicked: both the value and the new row
+// arrive, in that order, each its own step; the main dialog then opens
+// with the focus on nothing, so the digits and the Enter typed next press
+// nothing.
+TEST_F(Focus, AValueTypedBeforeAddIsKeptAndAddIsNotPressedAgain) {
+  CA_POINT* const point = add_point();
+  restart_history();
+  const int result = run_main(-1, [](Hand& h) {
+    h.click(MAIN_STRENGTH, true);
+    for (int i = 0; i < 12; ++i) h.press(KEY_BACKSPACE, 8);
+    h.type("0.4");
+    h.click(MAIN_ADD);
+  });
+  EXPECT_EQ(result, MAIN_ADD);
+  loop_position = {VIEW_MAIN, main_dialog, -1, -1};
+  settle_pass(result);
+  ASSERT_EQ(document.count(), 2);
+  EXPECT_EQ(document.get(0), point);
+  EXPECT_DOUBLE_EQ(point->get_strength(), 0.4);
+  EXPECT_EQ(edit_history().undo_steps(), 2u);
+  EXPECT_EQ(loop_position.focus, -1);
+
+  const int again = run_main(loop_position.focus, [](Hand& h) {
+    h.type("5");
+    h.press(KEY_ENTER, 13);
+  });
+  EXPECT_EQ(again, -1);
+  EXPECT_EQ(document.count(), 2);
+  modal_active = false;
+  next_view = VIEW_NONE;
+}
+
+// The window's close button while a field holds a typed value: the value
+// goes in and the question comes. Escape instead gives the field back its
+// stored value.
+TEST_F(Focus, TheCloseButtonCommitsATypedValueAndEscapeDropsIt) {
+  add_point();
+  document.set_name(u"Dawn");
+  refresh_panel();
+  restart_history();
+  loop_position = {VIEW_MAIN, main_dialog, -1, -1};
+  const int closed = run_main(-1, [](Hand& h) {
+    h.click(MAIN_NAME, true);
+    h.type("!");
+    close_requested = true;
+    // The runner answers it; the hand's Escape must not come first.
+    Hand::wait_for([] { return quit_requested; }, 3000);
+  });
+  EXPECT_EQ(closed, -1);
+  settle_pass(closed);
+  EXPECT_EQ(document.get_name(), u"Dawn!");
+  EXPECT_EQ(loop_position.view, VIEW_SAVE_CHANGES);
+  EXPECT_EQ(pending_action, ACTION_EXIT);
+
+  restart_history();
+  close_requested = false;
+  quit_requested = false;
+  pending_action = ACTION_NONE;
+  loop_position = {VIEW_MAIN, main_dialog, -1, -1};
+  const int escaped = run_main(-1, [](Hand& h) {
+    h.click(MAIN_NAME, true);
+    h.type("?");
+  });  // the hand's Escape ends it
+  EXPECT_EQ(escaped, -1);
+  EXPECT_FALSE(field_holds_typed_text());
+  settle_pass(escaped);
+  EXPECT_EQ(document.get_name(), u"Dawn!");
+  EXPECT_FALSE(document_unsaved());
+  EXPECT_EQ(loop_position.view, VIEW_MAIN);
+  modal_active = false;
+  next_view = VIEW_NONE;
+}
+
+// An arrow button beside the list acts at once, inside the dialog: a value
+// typed before the click goes into the attractor it was typed for first,
+// and undo takes the row move back before the value.
+TEST_F(Focus, AValueTypedBeforeAListMoveGoesInFirst) {
+  add_point();
+  add_point();
+  main_dialog[MAIN_LIST].d1 = 0;
+  refresh_panel();
+  restart_history();
+  const std::string first_line = document.get_line(0);
+  run_main(-1, [](Hand& h) {
+    h.click(MAIN_STRENGTH, true);
+    for (int i = 0; i < 12; ++i) h.press(KEY_BACKSPACE, 8);
+    h.type("0.25");
+    h.click(MAIN_LIST_MOVE_DOWN);
+  });
+  // The typed value went into row 0, whose attractor is row 1 now.
+  EXPECT_DOUBLE_EQ(static_cast<CA_POINT*>(document.get(1))->get_strength(), 0.25);
+  EXPECT_DOUBLE_EQ(static_cast<CA_POINT*>(document.get(0))->get_strength(), 1.0);
+  EXPECT_EQ(edit_history().undo_steps(), 2u);
+  ASSERT_TRUE(undo_edit());
+  EXPECT_DOUBLE_EQ(static_cast<CA_POINT*>(document.get(0))->get_strength(), 0.25);
+  ASSERT_TRUE(undo_edit());
+  EXPECT_EQ(document.get_line(0), first_line);
+}
+
+// A value the field shows rounded is left exactly as stored when the user
+// merely passes through the field with Enter, the arrow keys and Tab: no
+// mark, and the step to redo stays.
+TEST_F(Focus, PassingThroughAFieldRewritesNoValue) {
+  CA_POINT* const point = add_point();
+  point->set_strength(0.123456789012);
+  refresh_panel();
+  ASSERT_EQ(text_of(MAIN_STRENGTH), "0.12345679");
+  restart_history();
+  document.set_name(u"Dawn");
+  record_edit();
+  ASSERT_TRUE(undo_edit());
+  ASSERT_EQ(edit_history().redo_steps(), 1u);
+  run_main(-1, [](Hand& h) {
+    h.click(MAIN_STRENGTH, true);
+    h.press(KEY_ENTER, 13);
+    h.press(KEY_LEFT, 0);
+    h.press(KEY_RIGHT, 0);
+    h.press(KEY_ENTER, 13);
+    h.press(KEY_TAB, 9);
+    h.press(KEY_UP, 0);
+  });
+  EXPECT_EQ(point->get_strength(), 0.123456789012);
+  EXPECT_FALSE(document_unsaved());
+  EXPECT_EQ(edit_history().redo_steps(), 1u);
+}
+
 // The main dialog opens again with the focus where the user left it: on the
-// button he pressed, also after the chooser it opened.
+// button he pressed, also after the chooser it opened - except the list's
+// Add, Duplicate and Delete, which would take the digits and the Enter
+// typed next.
 TEST_F(Focus, TheMainDialogOpensAgainWithItsFocus) {
   add_point();
   struct Step {
@@ -365,7 +496,10 @@ TEST_F(Focus, TheMainDialogOpensAgainWithItsFocus) {
     int focus;
   };
   const Step steps[] = {
-      {MAIN_ADD, MAIN_ADD, main_dialog, MAIN_ADD},
+      {MAIN_ADD, MAIN_ADD, main_dialog, -1},
+      {MAIN_DUPLICATE, MAIN_DUPLICATE, main_dialog, -1},
+      {MAIN_DELETE, MAIN_DELETE, main_dialog, -1},
+      {MAIN_RENDER, MAIN_RENDER, main_dialog, MAIN_RENDER},
       {MAIN_TYPE, MAIN_TYPE, type_dialog, -1},
       {CHOOSER_OK, CHOOSER_OK, main_dialog, MAIN_TYPE},
       {MAIN_STRENGTH, -1, main_dialog, MAIN_STRENGTH},

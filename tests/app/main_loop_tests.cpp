@@ -142,9 +142,9 @@ TEST_F(MainLoop, TheRenderButtonRendersThePreviewAndKeepsTheFocus) {
 }
 
 TEST_F(MainLoop, ThePostedChangeIsAppliedAfterThePassAndMarksTheDocument) {
-  pending_change = MAIN_NAME;
+  pending_change.post(MAIN_NAME);
   settle_pass(-1);
-  EXPECT_EQ(pending_change, 0);
+  EXPECT_EQ(posted_change(), 0);
   EXPECT_TRUE(document_unsaved());
   expect_main_view();
 }
@@ -327,8 +327,8 @@ struct Probe {
     }
     if (msg == MSG_IDLE) {
       ++idles;
-      if (idles == 1 && post != 0) pending_change = post;
-      if (idles == 2 && post != 0) change_handed_on = pending_change == 0 && document_unsaved();
+      if (idles == 1 && post != 0) pending_change.post(post);
+      if (idles == 2 && post != 0) change_handed_on = pending_change.empty() && document_unsaved();
       if (idles == close_after) return D_CLOSE;
     }
     return D_O_K;
@@ -435,7 +435,7 @@ TEST_F(Runner, HandsAPostedChangeOnBeforeTheNextEvent) {
   Probe::reset(3, MAIN_NAME);
   run_dialog(probe_dialog, -1);
   EXPECT_TRUE(Probe::change_handed_on);
-  EXPECT_EQ(pending_change, 0);
+  EXPECT_EQ(posted_change(), 0);
   EXPECT_TRUE(document_unsaved());
 }
 

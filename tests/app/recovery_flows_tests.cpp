@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +29,11 @@
 #include "editor/controls.h"
 #include "editor/edit_history.h"
 #include "editor/gui_mode.h"
+#include "editor/panel.h"
+#include "model/ca_point.h"
 #include "resources/data_file.h"
+#include "resources/dialogs.h"
+#include "resources/lang.h"
 #include "resources/menu_actions.h"
 #include "tests/app/dialog_script.h"
 #include "tests/editor_fixture.h"
@@ -157,7 +162,7 @@ class Recovery : public EditorScreen {
 
 TEST_F(Recovery, AnAppliedChangeReachesTheCopyAndASaveRemovesIt) {
   set_gui_text(field_text(main_dialog, MAIN_NAME), DOCUMENT_TEXT_SIZE, "Dawn");
-  pending_change = MAIN_NAME;
+  pending_change.post(MAIN_NAME);
   apply_pending_change();
   ASSERT_TRUE(document_unsaved());
   follow_unsaved_mark();
@@ -203,6 +208,103 @@ TEST_F(Recovery, ChangesGivenUpForANewDocumentOrTheEndTakeTheCopyAlong) {
     document.clear();
     restart_history();
   }
+}
+
+// A value typed into a field and not committed counts as unsaved work for
+// the copy - so a kill now loses nothing - and the copy holds it as
+// committing would store it, while the document, its history and the
+// field stay as they are. Typing back to what the field held needs no copy.
+TEST_F(Recovery, ATypedValueIsInTheCopyAsItWouldBeCommitted) {
+  ASSERT_EQ(document.add_line(kPoint), 0);
+  document.set_name(u"Dawn");
+  main_dialog[MAIN_LIST].d1 = 0;
+  refresh_panel();
+  restart_history();
+  type_uncommitted(MAIN_STRENGTH, "\b\b\b\b\b\b\b\b\b\b.5");
+  ASSERT_EQ(ascii_string(field_text(main_dialog, MAIN_STRENGTH)), ".5");
+  follow_unsaved_mark();
+  end_as_on_a_signal();
+  const std::string copy = recovery_copy_path();
+  CA_LIST kept;
+  ASSERT_EQ(kept.load(copy.c_str()), 0);
+  EXPECT_DOUBLE_EQ(static_cast<CA_POINT*>(kept.get(0))->get_strength(), 0.5);
+  EXPECT_EQ(kept.get_name(), u"Dawn");
+  EXPECT_DOUBLE_EQ(static_cast<CA_POINT*>(document.get(0))->get_strength(), 1.0);
+  EXPECT_FALSE(document_unsaved());
+  EXPECT_EQ(ascii_string(field_text(main_dialog, MAIN_STRENGTH)), ".5") << "the text as typed";
+  EXPECT_TRUE(field_holds_typed_text());
+
+  // More typing is news for the copy; so is the text typed back to what the
+  // field held, which leaves nothing to keep.
+  type_uncommitted(MAIN_STRENGTH, "25");
+  follow_unsaved_mark();
+  end_as_on_a_signal();
+  ASSERT_EQ(kept.load(copy.c_str()), 0);
+  EXPECT_DOUBLE_EQ(static_cast<CA_POINT*>(kept.get(0))->get_strength(), 0.525);
+  type_uncommitted(MAIN_STRENGTH, "\b\b\b\b1.00000000");
+  EXPECT_FALSE(field_holds_typed_text());
+  follow_unsaved_mark();
+  EXPECT_FALSE(exists(copy));
+
+  // The name field the same way.
+  type_uncommitted(MAIN_NAME, " to Dusk");
+  follow_unsaved_mark();
+  end_as_on_a_signal();
+  ASSERT_EQ(kept.load(copy.c_str()), 0);
+  EXPECT_EQ(kept.get_name(), u"Dawn to Dusk");
+  EXPECT_EQ(document.get_name(), u"Dawn");
+}
+
+// A Save As that fails or is declined leaves the work under the path it
+// really has: the copy's path file names that path, also once a later
+// change writes the copy again.
+TEST_F(Recovery, AFailedSaveAsLeavesTheCopyUnderThePathTheWorkHas) {
+  std::unique_ptr<ModeSizeStandIn> mode_size = std::make_unique<ModeSizeStandIn>(kWidth, kHeight);
+  const std::string project = dir.file("dawn.mivo");
+  dir.write("taken.mivo", "someone else's");
+  set_gui_text(project_path, PATH_SIZE, project);
+  ASSERT_EQ(document.add_line(kPoint), 0);
+  record_edit();
+  follow_unsaved_mark();
+  end_as_on_a_signal();
+  const std::string copy = recovery_copy_path();
+  const std::string path_file = copy.substr(0, copy.size() - 5) + ".path";
+  ASSERT_EQ(read_file(path_file), project);
+
+  const struct {
+    const char* what;
+    const char* name;
+    std::vector<ScriptKey> answer;  // to the overwrite question, if one comes
+    DialogScript::Ending ending;
+  } cases[] = {
+      {"not written", "no/such/folder.mivo", {}, DialogScript::THEN_BOX},
+      {"overwrite declined", "taken.mivo", {key_escape()}, DialogScript::NO_BOX},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<ScriptKey> keys(std::string("dawn.mivo").size(), key_backspace());
+    for (const ScriptKey& k : typed(c.name)) keys.push_back(k);
+    keys.push_back(key_enter());
+    std::vector<DialogStep> steps = {
+        {"project file selector", file_selector_on(project_path), keys}};
+    if (!c.answer.empty())
+      steps.push_back({"overwrite question", alert_showing(lang_entry(84)), c.answer});
+    {
+      DialogScript script(std::move(steps), c.ending);
+      flow_save_as();
+      EXPECT_EQ(script.finish(), "");
+    }
+    follow_unsaved_mark();
+    end_as_on_a_signal();
+    EXPECT_EQ(read_file(path_file), project);
+    // A change now: a new snapshot, with the path the document has.
+    ASSERT_EQ(document.add_line(kGlobal), 0);
+    record_edit();
+    follow_unsaved_mark();
+    end_as_on_a_signal();
+    EXPECT_EQ(read_file(path_file), project);
+  }
+  EXPECT_EQ(dir.read("taken.mivo"), "someone else's");
 }
 
 TEST_F(Recovery, ACopyThatCannotBeWrittenIsShownInABox) {

@@ -111,9 +111,9 @@ TEST_F(FieldDialog, EnterCommitsTheTypedField) {
   Player p(dialog_.data(), 0);
   p.key(KEY_A, 'a');
   EXPECT_EQ(armed_change, MAIN_NAME);
-  EXPECT_EQ(pending_change, 0);
+  EXPECT_EQ(posted_change(), 0);
   p.key(KEY_ENTER, '\r');
-  EXPECT_EQ(pending_change, MAIN_NAME);
+  EXPECT_EQ(posted_change(), MAIN_NAME);
   EXPECT_EQ(armed_change, 0);
   EXPECT_EQ(p.focus(), 0);
   EXPECT_EQ(text_of(dialog_[0]), "a");
@@ -124,19 +124,19 @@ TEST_F(FieldDialog, TabAfterTypingCommitsOnceAndLeavingUntypedPostsNothing) {
   p.key(KEY_1, '1');
   p.key(KEY_2, '2');
   EXPECT_EQ(text_of(dialog_[2]), "12");
-  EXPECT_EQ(pending_change, 0);
+  EXPECT_EQ(posted_change(), 0);
   EXPECT_EQ(armed_change, MAIN_STRENGTH);
 
   p.key(KEY_TAB, '\t');
   EXPECT_NE(p.focus(), 2);
-  EXPECT_EQ(pending_change, MAIN_STRENGTH);
+  EXPECT_EQ(posted_change(), MAIN_STRENGTH);
   EXPECT_EQ(armed_change, 0);
 
-  pending_change = 0;  // applied, as the runner does
+  pending_change.clear();  // applied, as the runner does
   const int before = p.focus();
   p.key(KEY_TAB, '\t');
   EXPECT_NE(p.focus(), before);
-  EXPECT_EQ(pending_change, 0);
+  EXPECT_EQ(posted_change(), 0);
   EXPECT_EQ(armed_change, 0);
 }
 
@@ -145,14 +145,14 @@ TEST_F(FieldDialog, UpArrowInATextFieldMovesTheFocusWithoutArming) {
   p.key(KEY_UP, 0);
   EXPECT_EQ(p.focus(), 0);
   EXPECT_EQ(armed_change, 0);
-  EXPECT_EQ(pending_change, 0);
+  EXPECT_EQ(posted_change(), 0);
   EXPECT_TRUE(nav_key_seen);
   EXPECT_EQ(text_of(dialog_[0]), "");
   EXPECT_EQ(text_of(dialog_[1]), "");
   // Leaving the field it went to without typing posts nothing either.
   p.key(KEY_TAB, '\t');
   EXPECT_EQ(p.focus(), 1);
-  EXPECT_EQ(pending_change, 0);
+  EXPECT_EQ(posted_change(), 0);
 }
 
 TEST_F(FieldDialog, UpArrowLeavesANumberFieldAndCommitsIt) {
@@ -160,7 +160,7 @@ TEST_F(FieldDialog, UpArrowLeavesANumberFieldAndCommitsIt) {
   p.key(KEY_5, '5');
   p.key(KEY_UP, 0);
   EXPECT_NE(p.focus(), 2);
-  EXPECT_EQ(pending_change, MAIN_STRENGTH);
+  EXPECT_EQ(posted_change(), MAIN_STRENGTH);
   EXPECT_EQ(text_of(dialog_[2]), "5");
 }
 
@@ -193,15 +193,17 @@ TEST_F(Controls, FieldsFilterEachKey) {
       {"int: dotless i is no digit", d_int_field_proc, "1", 1, 0, 0x131, "1", 1, false, 0, 0},
       {"int: backspace", d_int_field_proc, "12", 2, KEY_BACKSPACE, 8, "1", 1, true, 15, 0},
       {"int: del", d_int_field_proc, "12", 0, KEY_DEL, 0, "2", 0, true, 15, 0},
-      {"int: left", d_int_field_proc, "12", 2, KEY_LEFT, 0, "12", 1, true, 15, 0},
-      {"int: right", d_int_field_proc, "12", 0, KEY_RIGHT, 0, "12", 1, true, 15, 0},
+      // Keys that only move the cursor leave the text as it was: nothing to commit.
+      {"int: left", d_int_field_proc, "12", 2, KEY_LEFT, 0, "12", 1, true, 0, 0},
+      {"int: right", d_int_field_proc, "12", 0, KEY_RIGHT, 0, "12", 1, true, 0, 0},
       {"int: home", d_int_field_proc, "12", 2, KEY_HOME, 0, "12", 2, false, 0, 0},
       {"int: end", d_int_field_proc, "12", 0, KEY_END, 0, "12", 0, false, 0, 0},
       {"int: tab", d_int_field_proc, "12", 2, KEY_TAB, '\t', "12", 2, false, 0, 0},
       {"int: up", d_int_field_proc, "12", 2, KEY_UP, 0, "12", 2, false, 0, 0},
       {"int: down", d_int_field_proc, "12", 2, KEY_DOWN, 0, "12", 2, false, 0, 0},
-      {"int: escape arms", d_int_field_proc, "12", 2, KEY_ESC, 27, "12", 2, false, 15, 0},
-      {"int: enter commits", d_int_field_proc, "12", 2, KEY_ENTER, '\r', "12", 2, false, 0, 15},
+      {"int: escape", d_int_field_proc, "12", 2, KEY_ESC, 27, "12", 2, false, 0, 0},
+      // Enter in a field nobody typed into rewrites nothing.
+      {"int: enter, untyped", d_int_field_proc, "12", 2, KEY_ENTER, '\r', "12", 2, false, 0, 0},
       {"real: minus first", d_real_field_proc, "", 0, KEY_MINUS, '-', "-", 1, true, 15, 0},
       {"real: minus in front", d_real_field_proc, "5", 0, KEY_MINUS, '-', "-5", 1, true, 15, 0},
       {"real: minus later", d_real_field_proc, "0", 1, KEY_MINUS, '-', "0", 1, false, 0, 0},
@@ -211,15 +213,15 @@ TEST_F(Controls, FieldsFilterEachKey) {
       {"real: letter", d_real_field_proc, "1", 1, KEY_E, 'e', "1", 1, false, 0, 0},
       {"real: home", d_real_field_proc, "1", 1, KEY_HOME, 0, "1", 1, false, 0, 0},
       {"real: tab", d_real_field_proc, "1", 1, KEY_TAB, '\t', "1", 1, false, 0, 0},
-      {"real: enter commits", d_real_field_proc, "1", 1, KEY_ENTER, '\r', "1", 1, false, 0, 15},
+      {"real: enter, untyped", d_real_field_proc, "1", 1, KEY_ENTER, '\r', "1", 1, false, 0, 0},
       {"text: letter", d_text_field_proc, "", 0, KEY_E, 'e', "e", 1, true, 15, 0},
-      {"text: home arms", d_text_field_proc, "ab", 2, KEY_HOME, 0, "ab", 0, true, 15, 0},
+      {"text: home", d_text_field_proc, "ab", 2, KEY_HOME, 0, "ab", 0, true, 0, 0},
       {"text: up", d_text_field_proc, "ab", 2, KEY_UP, 0, "ab", 2, false, 0, 0},
       {"text: down", d_text_field_proc, "ab", 2, KEY_DOWN, 0, "ab", 2, false, 0, 0},
       {"text: page up", d_text_field_proc, "ab", 2, KEY_PGUP, 0, "ab", 2, false, 0, 0},
       {"text: page down", d_text_field_proc, "ab", 2, KEY_PGDN, 0, "ab", 2, false, 0, 0},
       {"text: tab", d_text_field_proc, "ab", 2, KEY_TAB, '\t', "ab", 2, false, 0, 0},
-      {"text: enter commits", d_text_field_proc, "ab", 2, KEY_ENTER, '\r', "ab", 2, false, 0, 15},
+      {"text: enter, untyped", d_text_field_proc, "ab", 2, KEY_ENTER, '\r', "ab", 2, false, 0, 0},
       // A character whose high byte equals KEY_UP's scancode is typed, not
       // taken for the arrow key.
       {"text: U+5430", d_text_field_proc, "", 0, 0, 0x5430, nullptr, 1, true, 15, 0},
@@ -230,7 +232,7 @@ TEST_F(Controls, FieldsFilterEachKey) {
     set_gui_text(buffer, sizeof buffer, k.before);
     DIALOG d = object(k.proc, 10, 10, 160, 8, 0, 20, k.cursor, buffer, nullptr,
                       const_cast<int*>(static_cast<const int*>(main_dialog[MAIN_STRENGTH].dp3)));
-    pending_change = 0;
+    pending_change.clear();
     armed_change = 0;
     nav_key_seen = false;
     EXPECT_EQ(deliver(d, k.scancode, k.character), k.taken);
@@ -242,7 +244,7 @@ TEST_F(Controls, FieldsFilterEachKey) {
     }
     EXPECT_EQ(d.d2, k.cursor_after);
     EXPECT_EQ(armed_change, k.armed);
-    EXPECT_EQ(pending_change, k.posted);
+    EXPECT_EQ(posted_change(), k.posted);
   }
 }
 
@@ -267,7 +269,7 @@ TEST_F(Controls, NumberFieldsKeepSignsAndLeadingZerosOut) {
     EXPECT_EQ(ascii_string(buffer), t.shown) << t.typed;
     // Without a change id nothing is armed or posted.
     EXPECT_EQ(armed_change, 0);
-    EXPECT_EQ(pending_change, 0);
+    EXPECT_EQ(posted_change(), 0);
   }
 }
 
@@ -285,7 +287,7 @@ TEST_F(Controls, NumberFieldNormalisesOnLeavingAndAsksForARedraw) {
   const int r = with.proc(MSG_LOSTFOCUS, &with, 0);
   EXPECT_EQ(normalise_calls, 1);
   EXPECT_NE(r & D_REDRAW, 0);
-  EXPECT_EQ(pending_change, MAIN_DEGREE);
+  EXPECT_EQ(posted_change(), MAIN_DEGREE);
   EXPECT_EQ(armed_change, 0);
 
   DIALOG without = object(d_real_field_proc, 10, 10, 160, 8, 0, 20, 1, buffer);
@@ -297,15 +299,88 @@ TEST_F(Controls, LeavingAFieldCommitsOnlyItsOwnArmedId) {
   DIALOG name = main_dialog[MAIN_NAME];
   armed_change = MAIN_DESCRIPTION;
   name.proc(MSG_LOSTFOCUS, &name, 0);
-  EXPECT_EQ(pending_change, 0);
+  EXPECT_EQ(posted_change(), 0);
   EXPECT_EQ(armed_change, MAIN_DESCRIPTION);
 
-  // A later post overwrites one not yet applied.
-  pending_change = MAIN_STRENGTH;
+  // A later post waits behind one not yet applied: both are applied, in
+  // the order posted.
+  pending_change.post(MAIN_STRENGTH);
   armed_change = MAIN_NAME;
   name.proc(MSG_LOSTFOCUS, &name, 0);
-  EXPECT_EQ(pending_change, MAIN_NAME);
+  EXPECT_EQ(pending_change.ids(), (std::vector<int>{MAIN_STRENGTH, MAIN_NAME}));
   EXPECT_EQ(armed_change, 0);
+}
+
+// A value the field shows rounded (the model holds 0.123456789012, the field
+// "0.12345679") is rewritten only when the user really changed the text:
+// keys that merely move the cursor, and typing that ends where it began,
+// commit nothing. A changed text commits once, by Enter or by leaving.
+TEST_F(FieldDialog, OnlyAChangedTextCommits) {
+  struct Key {
+    int scancode, character;
+  };
+  const Key left{KEY_LEFT, 0}, right{KEY_RIGHT, 0}, enter{KEY_ENTER, '\r'}, tab{KEY_TAB, '\t'},
+      up{KEY_UP, 0}, five{KEY_5, '5'}, back{KEY_BACKSPACE, 8};
+  const struct {
+    const char* what;
+    std::vector<Key> keys;
+    int posted;
+  } cases[] = {
+      {"Enter", {enter}, 0},
+      {"Tab", {tab}, 0},
+      {"the arrow keys, then Tab", {left, left, right, tab}, 0},
+      {"Up", {up}, 0},
+      {"a digit typed and taken back, then Enter", {five, back, enter}, 0},
+      {"a digit typed and taken back, then Tab", {five, back, tab}, 0},
+      {"a digit, then Enter", {five, enter}, MAIN_STRENGTH},
+      {"a digit, then Tab", {left, five, tab}, MAIN_STRENGTH},
+      {"a digit removed, then Up", {back, up}, MAIN_STRENGTH},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_gui_text(field_text(main_dialog, MAIN_STRENGTH), NUMBER_TEXT_SIZE, "0.12345679");
+    dialog_[2].d2 = 10;
+    pending_change.clear();
+    armed_change = 0;
+    Player p(dialog_.data(), 2);
+    for (const Key& k : c.keys) p.key(k.scancode, k.character);
+    EXPECT_EQ(posted_change(), c.posted);
+    EXPECT_EQ(armed_change, 0);
+    EXPECT_FALSE(field_holds_typed_text());
+  }
+}
+
+// A field holds typed work from the first key that changes its text until
+// it commits or drops it; every change of that text is news for whoever
+// keeps a copy of the work.
+TEST_F(FieldDialog, TypedTextIsKnownUntilCommittedOrDropped) {
+  Player p(dialog_.data(), 0);
+  EXPECT_FALSE(field_holds_typed_text());
+  const unsigned long start = typed_text_revision();
+  p.key(KEY_A, 'a');
+  EXPECT_TRUE(field_holds_typed_text());
+  const unsigned long one = typed_text_revision();
+  EXPECT_NE(one, start);
+  p.key(KEY_LEFT, 0);
+  EXPECT_EQ(typed_text_revision(), one) << "the text is as it was";
+  p.key(KEY_B, 'b');
+  EXPECT_NE(typed_text_revision(), one);
+  EXPECT_EQ(text_of(dialog_[0]), "ba");
+
+  drop_typed_field();
+  EXPECT_FALSE(field_holds_typed_text());
+  EXPECT_EQ(armed_change, 0);
+  EXPECT_TRUE(pending_change.empty()) << "dropped, not posted";
+
+  p.key(KEY_C, 'c');
+  EXPECT_TRUE(field_holds_typed_text());
+  const unsigned long typed = typed_text_revision();
+  EXPECT_TRUE(post_typed_field());
+  EXPECT_EQ(posted_change(), MAIN_NAME);
+  EXPECT_NE(typed_text_revision(), typed);
+  EXPECT_FALSE(field_holds_typed_text());
+  EXPECT_FALSE(post_typed_field()) << "nothing left to commit";
+  EXPECT_EQ(posted_change(), MAIN_NAME);
 }
 
 // ---------------------------------------------------------------------------
@@ -338,7 +413,7 @@ TEST_F(Controls, ButtonsPostTheirIdWhenActivated) {
     d.y = 200;
     d.w = 60;
     d.h = 20;
-    pending_change = 0;
+    pending_change.clear();
     int r = 0;
     if (b.msg == MSG_CLICK) {
       mouse_x = b.released_inside ? 210 : 100;
@@ -348,7 +423,7 @@ TEST_F(Controls, ButtonsPostTheirIdWhenActivated) {
     } else {
       r = d.proc(b.msg, &d, 0);
     }
-    EXPECT_EQ(pending_change, b.posted);
+    EXPECT_EQ(posted_change(), b.posted);
     EXPECT_EQ((r & D_CLOSE) != 0, b.closes);
   }
 }
@@ -371,7 +446,7 @@ TEST_F(Controls, EveryMainDialogControlPostsItsOwnIndex) {
       EXPECT_EQ(d.dp3, nullptr) << "a change id on an object that cannot post it";
       continue;
     }
-    pending_change = 0;
+    pending_change.clear();
     armed_change = 0;
     if (field) {
       const int character = d.proc == d_text_field_proc ? 'a' : '1';
@@ -380,8 +455,8 @@ TEST_F(Controls, EveryMainDialogControlPostsItsOwnIndex) {
     } else {
       d.proc(MSG_KEY, &d, 0);
     }
-    if (pending_change != 0) {
-      EXPECT_EQ(pending_change, i);
+    if (!pending_change.empty()) {
+      EXPECT_EQ(posted_change(), i);
       posting.push_back(i);
     }
   }
@@ -405,9 +480,9 @@ TEST_F(Controls, EveryMainDialogControlPostsItsOwnIndex) {
   for (const auto& c : choosers) {
     SCOPED_TRACE(c.name);
     DIALOG d = c.ok;
-    pending_change = 0;
+    pending_change.clear();
     d.proc(MSG_KEY, &d, 0);
-    EXPECT_EQ(pending_change, c.posted);
+    EXPECT_EQ(posted_change(), c.posted);
   }
 }
 
@@ -897,7 +972,7 @@ TEST_F(Controls, KeysScrollAndSelectTheFirstVisibleRow) {
   EXPECT_EQ(send(main_dialog, MAIN_LIST, MSG_SCROLL_UP), D_REDRAWME);
   EXPECT_EQ(list.d2, 3);
   // The list never posts a change id.
-  EXPECT_EQ(pending_change, 0);
+  EXPECT_EQ(posted_change(), 0);
 }
 
 struct MoveCase {
@@ -932,7 +1007,7 @@ TEST_F(Controls, MovingUpAndDownSwapsAndFollowsTheAttractor) {
     EXPECT_EQ(document.get(c.moved_to)->get_r(), c.moved_from);
     EXPECT_EQ(document.get(c.moved_from)->get_r(), c.moved_to);
     EXPECT_EQ(document.count(), 10);
-    EXPECT_EQ(pending_change, 0);
+    EXPECT_EQ(posted_change(), 0);
   }
 }
 

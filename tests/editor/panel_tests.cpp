@@ -429,7 +429,7 @@ TEST_F(Panel, AValueTypedAndEnteredShowsWholeAfterwards) {
   }
   ASSERT_EQ(text(MAIN_STRENGTH), std::string(20, '9'));
   f.proc(MSG_CHAR, &f, (KEY_ENTER << 8) | 13);
-  ASSERT_EQ(pending_change, MAIN_STRENGTH);
+  ASSERT_EQ(posted_change(), MAIN_STRENGTH);
   store_field(MAIN_STRENGTH);
   EXPECT_EQ(document.get(0)->get_strength(), 1e20);
   EXPECT_EQ(text(MAIN_STRENGTH), "1e+20");
