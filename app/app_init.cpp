@@ -122,9 +122,9 @@ int gfx_mode_filter(int, int w, int h, int depth) {
   return 0;
 }
 
-void on_close_button() {
-  if (!modal_active) close_requested = true;
-}
+// Remembered also while something modal runs (a chooser, a box, a render):
+// the runner answers it once that has ended.
+void on_close_button() { close_requested = true; }
 END_OF_FUNCTION(on_close_button)
 
 void scroll_timer() {

@@ -18,8 +18,8 @@ void app_shutdown();
 // smaller than 320 x 200, 0 accepts.
 int gfx_mode_filter(int card, int w, int h, int depth);
 
-// The window's close-button callback: asks the runner to close unless a
-// modal interaction is in progress.
+// The window's close-button callback: asks the runner to close; a request
+// made while a modal interaction runs waits until it has ended.
 void on_close_button();
 
 // Every 50 ms from the library's timer: moves the visible part of gui_buffer

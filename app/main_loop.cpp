@@ -164,7 +164,9 @@ int run_dialog(DIALOG* dialog, int focus) {
       ended_from_outside = true;
       break;
     }
-    if (!close_unavailable && close_requested) {
+    // A close asked for while something modal ran (a box, a render) waits
+    // for it to end, and is answered here.
+    if (!close_unavailable && close_requested && !modal_active) {
       quit_requested = true;
       ended_from_outside = true;
       break;

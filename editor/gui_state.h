@@ -28,7 +28,7 @@ extern BITMAP* export_bitmap;  // the picture being exported
 extern FONT* gui_font;         // the library's font, remembered once the mode is set
 
 // Flags shared with the close-button callback; plain values, no locks.
-extern volatile bool modal_active;      // a modal interaction or render runs: ignore the close button
+extern volatile bool modal_active;      // a modal interaction or render runs: the close button waits
 extern volatile bool close_requested;   // the close button was pressed
 extern bool close_unavailable;          // the callback could not be installed
 

@@ -111,12 +111,14 @@ TEST_F(ScrollTimer, NothingScrollsWhenTheBufferFitsTheScreen) {
   }
 }
 
-TEST(CloseButton, CountsOnlyWhenNothingModalRuns) {
+// A press while something modal runs is remembered, not dropped: the runner
+// answers it once the modal part has ended.
+TEST(CloseButton, IsRememberedAlsoWhileSomethingModalRuns) {
   for (bool modal : {false, true}) {
     modal_active = modal;
     close_requested = false;
     on_close_button();
-    EXPECT_EQ(close_requested, !modal) << "modal " << modal;
+    EXPECT_TRUE(close_requested) << "modal " << modal;
   }
   modal_active = false;
   close_requested = false;

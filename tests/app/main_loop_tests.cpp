@@ -454,6 +454,33 @@ TEST_F(Runner, TheCloseButtonEndsItAtOnceUnlessItCannotBeHooked) {
   EXPECT_FALSE(quit_requested);
 }
 
+// The close button pressed while a chooser or the about dialog runs is
+// neither dropped nor allowed to tear the dialog away: the request waits,
+// and once the dialog has closed the main dialog answers it - with the
+// question when changes are unsaved.
+TEST_F(Runner, TheCloseButtonDuringAModalDialogIsAnsweredWhenItEnds) {
+  mark_document_changed();
+  loop_position = {VIEW_TYPE, type_dialog, -1, -1};
+  modal_active = true;
+  close_requested = true;
+  Probe::reset(3);
+  EXPECT_EQ(run_dialog(probe_dialog, -1), 0) << "the modal dialog ends by itself";
+  EXPECT_EQ(Probe::idles, 3);
+  EXPECT_FALSE(quit_requested);
+  EXPECT_TRUE(close_requested) << "remembered";
+
+  settle_pass(CHOOSER_CANCEL);
+  expect_main_view();
+  Probe::reset(1000);
+  EXPECT_EQ(run_dialog(probe_dialog, -1), -1);
+  EXPECT_LT(Probe::idles, 5);
+  EXPECT_TRUE(quit_requested);
+  settle_pass(-1);
+  EXPECT_EQ(loop_position.view, VIEW_SAVE_CHANGES);
+  EXPECT_EQ(pending_action, ACTION_EXIT);
+  EXPECT_FALSE(close_requested);
+}
+
 TEST_F(Runner, EscapeClosesWithoutAnObject) {
   clear_keybuf();
   simulate_keypress((KEY_ESC << 8) | 27);

@@ -118,13 +118,20 @@ scenario_menus_show_language_words() {
   expect_exit 0
 }
 
-# The about dialog (white on dark blue) opens from the info menu, ignores
-# the window's close button, and closes with Escape or its OK button.
+# The about dialog (white on dark blue) opens from the info menu and closes
+# with its OK button or Escape. The window's close button while it shows
+# does not take it away; the request waits until the about dialog has
+# closed, and then ends the editor (nothing is unsaved).
 scenario_about_opens_and_closes() {
   loop_start
   loop_park_pointer
   shot
   [ "$(count_colour 0,0,72)" = 0 ] || fail "dark blue before the about dialog"
+  # Closed with OK, right of the title "Talvoric (beta2)" at (16, 16).
+  loop_menu 130 1
+  wait_colour 0,0,72 1000
+  click_and_wait 172 24
+  wait_colour 0,0,72 0 0
   loop_menu 130 1
   wait_colour 0,0,72 1000
   timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
@@ -132,13 +139,6 @@ scenario_about_opens_and_closes() {
   shot
   [ "$(count_colour 0,0,72)" -ge 1000 ] || fail "the about dialog went away on the close button"
   press Escape
-  wait_colour 0,0,72 0 0
-  # Again, closed with OK, right of the title "Talvoric (beta2)" at (16, 16).
-  loop_menu 130 1
-  wait_colour 0,0,72 1000
-  click_and_wait 172 24
-  wait_colour 0,0,72 0 0
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
   expect_exit 0
 }
 
