@@ -12,7 +12,9 @@
 
 #include "app/exit_signals.h"
 #include "app/key_repeat.h"
+#include "app/pointer_inside_window.h"
 #include "app/recovery.h"
+#include "editor/edit_history.h"
 #include "editor/gui_state.h"
 #include "editor/error_box.h"
 #include "editor/gui_mode.h"
@@ -187,6 +189,8 @@ int app_init() {
 
   set_window_title_ascii(main_window_title);
   set_display_switch_mode(SWITCH_BACKGROUND);
+  // A held canvas tool key must not wait for a release that another window got.
+  watch_keyboard_focus();
 
   buffer_w = SCREEN_W > 800 ? SCREEN_W : 800;
   buffer_h = SCREEN_H > 600 ? SCREEN_H : 600;

@@ -19,6 +19,7 @@
 #include "app/paths.h"
 #include "app/pointer_inside_window.h"
 #include "app/recovery.h"
+#include "editor/canvas.h"
 #include "editor/controls.h"
 #include "editor/dispatcher.h"
 #include "editor/edit_history.h"
@@ -317,7 +318,23 @@ void settle_pass(int result) {
 // ---------------------------------------------------------------------------
 // [loop]
 
+namespace {
+
+// While a canvas tool key is held: the keys have come to the window since
+// it went down (it has not lost the focus meanwhile, which lets go of every
+// key), and no signal asks the editor to end.
+bool tool_keys_come_here(bool pressed) {
+  static unsigned long losses_at_press = 0;
+  if (pressed) losses_at_press = keyboard_focus_losses();
+  return exit_signal() == 0 && keyboard_focus_losses() == losses_at_press &&
+         window_has_keyboard();
+}
+
+}  // namespace
+
 void prepare_editor() {
+  keys_come_here = tool_keys_come_here;
+  show_waiting_frame = present_frame;
   clear_paths();
   start_selectors_in(selector_start_folder());
   gui_fg_color = makecol(0, 0, 0);

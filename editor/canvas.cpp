@@ -28,6 +28,8 @@
 #include "resources/dialogs.h"
 
 void (*canvas_key_pause)(unsigned int ms) = rest;
+bool (*keys_come_here)(bool pressed) = nullptr;
+void (*show_waiting_frame)() = nullptr;
 
 namespace {
 
@@ -222,14 +224,25 @@ int selected_row() {
 constexpr int kKeyUpPolls = 5;
 constexpr int kKeyPollMs = 10;
 
-// Blocks until the key with this scancode is up and has stayed up.
-void wait_for_release(int scancode) {
+bool keys_still_come_here(bool pressed = false) {
+  return keys_come_here == nullptr || keys_come_here(pressed);
+}
+
+// Waits until the key with this scancode is up and has stayed up, keeping
+// the screen drawn. False when the keys stopped coming here meanwhile: the
+// release was then lost, or seen only because losing the focus lets go of
+// every key.
+bool wait_for_release(int scancode) {
+  if (!keys_still_come_here(true)) return false;
   int up = 0;
   while (up < kKeyUpPolls) {
     if (keyboard_needs_poll()) poll_keyboard();
+    if (!keys_still_come_here()) return false;
     up = key[scancode] ? 0 : up + 1;
+    if (show_waiting_frame != nullptr) show_waiting_frame();
     canvas_key_pause(kKeyPollMs);
   }
+  return keys_still_come_here();
 }
 
 typedef bool (*canvas_tool)(int px, int py, int row);
@@ -254,12 +267,14 @@ canvas_tool letter_tool_of(DIALOG_KEY k) {
 
 // A letter key's tool: the pointer and selection of the moment the key went
 // down, applied once the key is up, so that holding it does not repeat it.
+// A key whose release went elsewhere changes nothing.
 int letter_tool(const DIALOG* d, int scancode, canvas_tool tool) {
   int px, py;
   pointer_pixel(d, px, py);
   const int row = selected_row();
-  wait_for_release(scancode);
+  const bool released_here = wait_for_release(scancode);
   clear_keybuf();
+  if (!released_here) return D_O_K;
   return tool(px, py, row) ? D_REDRAW : D_O_K;
 }
 

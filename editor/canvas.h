@@ -16,6 +16,19 @@ int d_canvas_proc(int msg, DIALOG* d, int c);
 // key between looks in a fixed order, without racing a clock.
 extern void (*canvas_key_pause)(unsigned int ms);
 
+// A tool key acts once it comes up. While it is held, the canvas asks the
+// shell whether the keys have come to the editor all along since the key
+// went down, so that its release is seen there (the window kept the
+// keyboard focus, or the pointer stayed inside it where the focus follows
+// the pointer); once they have not, the release went elsewhere or cannot be
+// told from losing the focus, and the tool is given up rather than run
+// late. Asked with pressed set as the key goes down, then while it is held.
+// Null: they always do.
+extern bool (*keys_come_here)(bool pressed);
+// Shows one frame of the running dialog while the canvas waits, so that the
+// screen and its pointer stay alive. Null: nothing is shown.
+extern void (*show_waiting_frame)();
+
 // The tools: (px, py) is a pixel of the picture, row the selected row of the
 // attractor list. Each works in fractions of the document's size, writes
 // the new value ("%.8f") into the panel field, runs the field's setter,

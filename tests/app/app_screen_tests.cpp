@@ -15,6 +15,8 @@
 #include "app/pointer_inside_window.h"
 #include "tests/xvfb_allegro_env.h"
 
+#include <xalleg.h>
+
 #include <X11/Xlib.h>
 
 namespace {
@@ -286,6 +288,63 @@ TEST(PointerInsideWindow, FollowsTheSystemPointerAcrossTheWindowEdge) {
     warp_pointer(s.x, s.y);
     EXPECT_EQ(pointer_inside_window(), s.inside) << s.x << "," << s.y;
   }
+  set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+}
+
+// Whether the keys come to the editor's window: they do while the focus is
+// on it, wherever the pointer is; where the focus follows the pointer (the
+// root window, PointerRoot) only while the pointer is inside. Each loss of
+// the focus is counted, as the library sees it.
+TEST(KeyboardFocus, TheKeysComeHereWithTheFocusOrWithThePointerWhereItLeadsThem) {
+  SKIP_WITHOUT_XVFB();
+  ASSERT_EQ(set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0), 0) << allegro_error;
+  watch_keyboard_focus();
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  const Window root = DefaultRootWindow(d);
+  // A window of another program, beside the editor's.
+  const Window other = XCreateSimpleWindow(d, root, 700, 100, 200, 200, 0, 0, 0);
+  XMapWindow(d, other);
+  XSync(d, False);
+  auto focus_on = [d](Window w) {
+    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+  };
+  struct Case {
+    const char* what;
+    Window focus;
+    int x, y;
+    bool keys_here;
+  };
+  const Case cases[] = {
+      {"focus on the root, pointer inside", root, 100, 100, true},
+      {"focus on the root, pointer outside", root, 800, 300, false},
+      {"PointerRoot, pointer inside", PointerRoot, 320, 240, true},
+      {"PointerRoot, pointer outside", PointerRoot, 100, 600, false},
+      {"focus on the editor, pointer outside", _xwin.wm_window, 800, 300, true},
+      {"focus on the editor, pointer inside", _xwin.wm_window, 100, 100, true},
+      {"focus on another window, pointer outside", other, 800, 300, false},
+      {"no focus at all", None, 100, 100, false},
+  };
+  for (const Case& c : cases) {
+    focus_on(c.focus);
+    XWarpPointer(d, None, root, 0, 0, 0, 0, c.x, c.y);
+    XSync(d, False);
+    EXPECT_EQ(window_has_keyboard(), c.keys_here) << c.what;
+  }
+
+  // The library counts the focus going from its window to another one.
+  focus_on(_xwin.wm_window);
+  const unsigned long before = keyboard_focus_losses();
+  focus_on(other);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (keyboard_focus_losses() == before && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_GT(keyboard_focus_losses(), before);
+
+  focus_on(PointerRoot);
+  XDestroyWindow(d, other);
+  XCloseDisplay(d);
   set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
 }
 

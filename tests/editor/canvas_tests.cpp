@@ -704,6 +704,77 @@ TEST_F(Canvas, ARepeatThatLooksLikeAReleaseIsNone) {
   EXPECT_FALSE(keypressed());
 }
 
+// The shell's answers while a tool key is held, scripted by the number of
+// the question: the key comes up at release_at (never when -1), the keys
+// stop coming here from gone_at on (never when -1). Every question is asked
+// on the canvas's own thread, so the script needs no clock.
+struct HeldKeyScript {
+  static int asked, release_at, gone_at, frames;
+  static bool pressed_first;
+  static bool answer(bool pressed) {
+    if (asked == 0) pressed_first = pressed;
+    const int n = asked++;
+    if (release_at >= 0 && n >= release_at) key[KEY_R] = 0;
+    return gone_at < 0 || n < gone_at;
+  }
+  static void frame() { ++frames; }
+  static void reset(int release, int gone) {
+    asked = frames = 0;
+    release_at = release;
+    gone_at = gone;
+    pressed_first = false;
+  }
+};
+int HeldKeyScript::asked = 0;
+int HeldKeyScript::release_at = -1;
+int HeldKeyScript::gone_at = -1;
+int HeldKeyScript::frames = 0;
+bool HeldKeyScript::pressed_first = false;
+
+// A tool key whose release the editor cannot see - released outside a
+// window whose focus follows the pointer, or seen only as the focus goes,
+// which lets go of every key - ends the wait and changes nothing; the
+// screen is kept drawn meanwhile. One released while the keys come here
+// acts as always.
+TEST_F(Canvas, AToolKeyWhoseReleaseGoesElsewhereEndsTheWaitAndChangesNothing) {
+  const struct {
+    const char* what;
+    int release_at, gone_at;
+    bool acts;
+  } cases[] = {
+      {"released here", 3, -1, true},
+      {"the keys go elsewhere while it is held", -1, 4, false},
+      {"let go of as the focus goes", 3, 3, false},
+      {"gone already as it goes down", -1, 0, false},
+  };
+  keys_come_here = HeldKeyScript::answer;
+  show_waiting_frame = HeldKeyScript::frame;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    document.clear();
+    clear_dialog_buffers();
+    CA_GLOBAL* const a = select_line(kPoint);
+    const std::string before = a->to_text();
+    point_at(kCx + 48, kCy);
+    HeldKeyScript::reset(c.release_at, c.gone_at);
+    key[KEY_R] = 1;
+    const int result = press(KEY_R, 'r');
+    key[KEY_R] = 0;
+    EXPECT_TRUE(HeldKeyScript::pressed_first) << "asked first as the key goes down";
+    EXPECT_EQ(result, c.acts ? D_REDRAW : D_O_K);
+    EXPECT_EQ(field(MAIN_SIZE), c.acts ? "0.15000000" : "");
+    if (!c.acts) {
+      EXPECT_EQ(a->to_text(), before);
+    }
+    if (c.gone_at != 0) {
+      EXPECT_GT(HeldKeyScript::frames, 0) << "the screen is shown while it waits";
+    }
+    EXPECT_FALSE(keypressed());
+  }
+  keys_come_here = nullptr;
+  show_waiting_frame = nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Extent tool
 
