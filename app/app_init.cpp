@@ -155,6 +155,8 @@ int app_init() {
   remember_layout_32();
 
   if (install_keyboard() != 0) return -2;
+  // Ctrl+Z and Ctrl+Y count as pressed, however late they are handled.
+  read_history_keys_as_pressed();
   // A held canvas tool key then acts once, when it really comes up.
   use_detectable_key_repeat();
   keep_point_decimals();

@@ -126,9 +126,43 @@ int history_key(int scancode, int shifts) {
   return 0;
 }
 
+namespace {
+
+// The characters the keyboard gives Ctrl+Z and Ctrl+Y.
+constexpr int kCtrlZ = 26;
+constexpr int kCtrlY = 25;
+
+}  // namespace
+
+int history_key_as_pressed(int character, int* scancode) {
+  if (scancode == nullptr) return character;
+  const int step = history_key(*scancode, key_shifts);
+  if (step < 0) {
+    *scancode = KEY_Z;
+    return kCtrlZ;
+  }
+  if (step > 0) {
+    *scancode = KEY_Y;
+    return kCtrlY;
+  }
+  // Ctrl+Shift+Y, or either letter with Alt too: not to be taken for a
+  // history key when it is handled.
+  if ((*scancode == KEY_Z || *scancode == KEY_Y) && (character == kCtrlZ || character == kCtrlY))
+    return 0;
+  return character;
+}
+
+void read_history_keys_as_pressed() { keyboard_ucallback = history_key_as_pressed; }
+
+int history_step_of(int scancode, int character) {
+  if (scancode == KEY_Z && character == kCtrlZ) return -1;
+  if (scancode == KEY_Y && character == kCtrlY) return 1;
+  return 0;
+}
+
 int d_history_keys_proc(int msg, DIALOG* d, int c) {
   if (msg == MSG_XCHAR) {
-    const int step = history_key((c >> 8) & 0xff, key_shifts);
+    const int step = history_step_of((c >> 8) & 0xff, c & 0xff);
     if (step == 0) return D_O_K;
     // The key is used even when there is nothing to undo: it has no other
     // meaning here.

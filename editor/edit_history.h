@@ -78,7 +78,26 @@ const CA_HISTORY& edit_history();
 // (KB_CTRL_FLAG, KB_SHIFT_FLAG, KB_ALT_FLAG).
 int history_key(int scancode, int shifts);
 
+// Makes the library keep every history key as it was pressed: the library
+// gives a key its modifiers only as they are when the key is handled, which
+// may be after Ctrl came up again (a quick chord, keys pressed during a long
+// render). From then on each key goes into the keyboard buffer with the
+// step it meant at its press - undo as Ctrl+Z (character 26), redo as
+// Ctrl+Y (character 25) - and Ctrl+Y or Ctrl+Z that meant neither without
+// its character. Install once the keyboard is.
+void read_history_keys_as_pressed();
+
+// The library's keyboard_ucallback that does it: called as each key is
+// pressed, with its character and scancode and the modifiers as they are.
+int history_key_as_pressed(int character, int* scancode);
+
+// The history step a key from the buffer asks for (scancode and character
+// as the dialog engine gives them, after history_key_as_pressed): -1 undo,
+// 1 redo, 0 none.
+int history_step_of(int scancode, int character);
+
 // main_dialog's idle object: the library's yield procedure, which also
-// takes Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z that no focused object used, so
-// undo and redo work wherever the focus is.
+// takes the undo and redo keys that no focused object used, so undo and
+// redo work wherever the focus is; each chord counts once, however long
+// after its press it is handled.
 int d_history_keys_proc(int msg, DIALOG* d, int c);

@@ -324,12 +324,36 @@ TEST_F(EditHistory, ANewDocumentStartsAnEmptyHistory) {
 
 class HistoryKeys : public EditHistory {
  protected:
+  void SetUp() override {
+    EditHistory::SetUp();
+    if (IsSkipped()) return;
+    // As the editor does once the keyboard is installed.
+    read_history_keys_as_pressed();
+  }
+  void TearDown() override {
+    keyboard_ucallback = nullptr;
+    EditHistory::TearDown();
+  }
   // One key through one step of the engine, with the modifiers held.
   static void press(DIALOG_PLAYER* player, int scancode, int character, int shifts) {
     key_shifts = shifts;
     simulate_ukeypress(character, scancode);
     ASSERT_TRUE(keypressed());
     update_dialog(player);
+    EXPECT_FALSE(keypressed());
+    key_shifts = 0;
+  }
+  // A key pressed with these modifiers; it waits in the keyboard buffer.
+  static void press_only(int scancode, int character, int shifts) {
+    key_shifts = shifts;
+    simulate_ukeypress(character, scancode);
+    key_shifts = 0;
+  }
+  // The engine's steps until the keyboard buffer is empty, with the
+  // modifiers as they are then.
+  static void handle_keys(DIALOG_PLAYER* player, int shifts_now) {
+    key_shifts = shifts_now;
+    for (int i = 0; i < 20 && keypressed(); ++i) update_dialog(player);
     EXPECT_FALSE(keypressed());
     key_shifts = 0;
   }
@@ -372,6 +396,88 @@ TEST_F(HistoryKeys, UndoAndRedoWorkWhereverTheFocusIs) {
     armed_change = 0;
   }
   gui_mouse_focus = mouse_focus;
+}
+
+// A chord counts as it was pressed, however late the engine handles it: a
+// macro tool's Ctrl comes up before the dialog looks, and keys pressed
+// during a long render wait in the buffer until it ends. Each counts
+// exactly once.
+TEST_F(HistoryKeys, ChordsCountAsPressedWhenTheModifiersAreUpBeforeTheyAreHandled) {
+  const int mouse_focus = gui_mouse_focus;
+  gui_mouse_focus = FALSE;
+  select(0, 0);
+  restart_history();
+  const CA_LIST_STATE s0 = document.capture_state();
+  commit_field(MAIN_STRENGTH, "0.5");
+  const CA_LIST_STATE s1 = document.capture_state();
+  post(MAIN_DELETE);
+  const CA_LIST_STATE s2 = document.capture_state();
+  DIALOG_PLAYER* const player = init_dialog(main_dialog, MAIN_NAME);
+  ASSERT_NE(player, nullptr);
+
+  press_only(KEY_Z, 26, KB_CTRL_FLAG);
+  handle_keys(player, 0);
+  EXPECT_TRUE(document.capture_state().same_as(s1)) << "one undo with Ctrl up when handled";
+
+  // Two undos and a redo queued during a render, handled at its end.
+  press_only(KEY_Z, 26, KB_CTRL_FLAG);
+  press_only(KEY_Y, 25, KB_CTRL_FLAG);
+  press_only(KEY_Z, 26, KB_CTRL_FLAG);
+  handle_keys(player, 0);
+  EXPECT_TRUE(document.capture_state().same_as(s0)) << "undo, redo, undo";
+
+  // Ctrl+Shift+Z is redo even when Shift came up first, or Shift alone is
+  // still down when it is handled.
+  press_only(KEY_Z, 26, KB_CTRL_FLAG | KB_SHIFT_FLAG);
+  handle_keys(player, KB_SHIFT_FLAG);
+  EXPECT_TRUE(document.capture_state().same_as(s1));
+  press_only(KEY_Z, 26, KB_CTRL_FLAG | KB_SHIFT_FLAG);
+  handle_keys(player, 0);
+  EXPECT_TRUE(document.capture_state().same_as(s2));
+
+  // A letter pressed without Ctrl is no chord because Ctrl is down when it
+  // is handled; nor is Ctrl+Shift+Y, nor a chord with Alt.
+  press_only(KEY_Z, 'z', 0);
+  press_only(KEY_Y, 25, KB_CTRL_FLAG | KB_SHIFT_FLAG);
+  press_only(KEY_Z, 0, KB_CTRL_FLAG | KB_ALT_FLAG);
+  handle_keys(player, KB_CTRL_FLAG);
+  EXPECT_TRUE(document.capture_state().same_as(s2));
+  EXPECT_EQ(ascii_string(field_text(main_dialog, MAIN_NAME)), "Dawnz")
+      << "the letter went to the focused field";
+  shutdown_dialog(player);
+  pending_change.clear();
+  drop_typed_field();
+  gui_mouse_focus = mouse_focus;
+}
+
+TEST(HistoryKeyOf, TheKeyCarriesItsStepFromItsPress) {
+  struct Case {
+    int scancode, character, shifts;
+    int scancode_after, character_after;
+  };
+  const Case cases[] = {
+      {KEY_Z, 26, KB_CTRL_FLAG, KEY_Z, 26},
+      {KEY_Z, 26, KB_CTRL_FLAG | KB_SHIFT_FLAG, KEY_Y, 25},
+      {KEY_Y, 25, KB_CTRL_FLAG, KEY_Y, 25},
+      {KEY_Y, 25, KB_CTRL_FLAG | KB_SHIFT_FLAG, KEY_Y, 0},
+      {KEY_Z, 0, KB_CTRL_FLAG | KB_ALT_FLAG, KEY_Z, 0},
+      {KEY_Z, 'z', 0, KEY_Z, 'z'},
+      {KEY_Y, 'Y', KB_SHIFT_FLAG, KEY_Y, 'Y'},
+      {KEY_X, 24, KB_CTRL_FLAG, KEY_X, 24},
+  };
+  for (const Case& c : cases) {
+    key_shifts = c.shifts;
+    int scancode = c.scancode;
+    const int character = history_key_as_pressed(c.character, &scancode);
+    EXPECT_EQ(scancode, c.scancode_after) << c.scancode << " " << c.shifts;
+    EXPECT_EQ(character, c.character_after) << c.scancode << " " << c.shifts;
+  }
+  key_shifts = 0;
+  EXPECT_EQ(history_step_of(KEY_Z, 26), -1);
+  EXPECT_EQ(history_step_of(KEY_Y, 25), 1);
+  EXPECT_EQ(history_step_of(KEY_Z, 'z'), 0);
+  EXPECT_EQ(history_step_of(KEY_Y, 0), 0);
+  EXPECT_EQ(history_step_of(KEY_Z, 25), 0);
 }
 
 TEST(HistoryKeyOf, OnlyCtrlZYAndCtrlShiftZ) {
