@@ -98,17 +98,10 @@ bool dt_apply_field_to(CA_LIST& list, int change_id) {
   switch (change_id) {
     case MAIN_NAME: list.set_name(field_wide_text(MAIN_NAME)); return true;
     case MAIN_DESCRIPTION: list.set_description(field_wide_text(MAIN_DESCRIPTION)); return true;
-    case MAIN_STRENGTH:
-    case MAIN_EXPONENT:
-    case MAIN_POS_X:
-    case MAIN_POS_Y:
-    case MAIN_EXTENT:
-    case MAIN_SIZE_Y:
-    case MAIN_SIZE:
-    case MAIN_ANGLE:
-    case MAIN_DEGREE:
-    case MAIN_X_UNIT: return store_field_into(list.get(selected_row()), change_id);
-    default: return false;
+    // The coefficients come from their chooser's OK, not from a field.
+    case MAIN_COEFFICIENTS: return false;
+    // The value rows; store_field_into takes no other id.
+    default: return store_field_into(list.get(selected_row()), change_id);
   }
 }
 

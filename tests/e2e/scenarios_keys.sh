@@ -2,8 +2,9 @@
 # released outside the window freezes nothing, and every undo and redo
 # chord counts once, however quickly it is pressed and however busy the
 # editor is. Sourced by e2e.sh; uses the files_ helpers of
-# scenarios_files.sh and loop_menu of scenarios_loop.sh (one shell holds
-# them all). Every helper here starts with keys_.
+# scenarios_files.sh, loop_menu of scenarios_loop.sh and
+# focus_close_discarding of scenarios_focus.sh (one shell holds them all).
+# Every helper here starts with keys_.
 #
 # Geometry (800 x 600 window, the built-in 8-pixel font, English words):
 # Add at (368, 30); the attractor list's rows are 25 pixels high from y 87,
@@ -78,10 +79,7 @@ scenario_keys_quick_chords() {
     if [ "$i" -le 3 ]; then keys_quick_chord ctrl+y; else keys_quick_chord ctrl+shift+z; fi
     wait_title "$main_title - untitled *"
   done
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
-  wait_colour 255,255,200 1001
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
-  expect_exit 0
+  focus_close_discarding
 }
 
 # A project whose preview takes a few seconds to render: a large canvas and

@@ -54,6 +54,53 @@ class Dispatcher : public EditorScreen {
 
 };
 
+// A field's value stored into a copy of the document is what the change id
+// stores into the document itself: the recovery copy of a value typed and
+// not committed holds it exactly as committing would. Ids of no field
+// store nothing.
+TEST_F(Dispatcher, AFieldStoredIntoACopyIsWhatItsChangeStores) {
+  const struct {
+    int field;
+    const char* text;
+  } cases[] = {
+      {MAIN_NAME, "Dusk"},      {MAIN_DESCRIPTION, "late"}, {MAIN_STRENGTH, "0.25"},
+      {MAIN_EXPONENT, "2"},     {MAIN_POS_X, "-0.5"},       {MAIN_POS_Y, "1.2.3"},
+      {MAIN_EXTENT, "0.3"},     {MAIN_SIZE_Y, "0.4"},       {MAIN_ANGLE, "45"},
+      {MAIN_DEGREE, "40"},      {MAIN_X_UNIT, "0.75"},      {MAIN_SIZE, "1e999"},
+  };
+  const char* const lines[] = {
+      "ELLIPSE,ABSORB,0,0,255,0.5,2,0.25,0.75,0.2,0.1,30,0.05",
+      "POLYNOMIAL,ATTRACT,255,255,255,1,1,0.5,0.5,0.125,0,0.1,TOFUNCTIONVALUE,2,1,2,3",
+      "POINT,ATTRACT,255,128,0,1.0,1.0,0.5,0.5,0.1"};
+  for (const char* line : lines) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(line) + " / " + c.text);
+      document.clear();
+      add(line);
+      select(0);
+      refresh_panel();
+      set_gui_text(field_text(main_dialog, c.field),
+                   c.field == MAIN_NAME || c.field == MAIN_DESCRIPTION ? DOCUMENT_TEXT_SIZE
+                                                                       : NUMBER_TEXT_SIZE,
+                   c.text);
+      CA_LIST copy;
+      ASSERT_EQ(copy.restore_state(document.capture_state()), 0);
+      dt_apply_field_to(copy, c.field);
+      dt_apply_changes(c.field);
+      EXPECT_TRUE(copy.capture_state().same_as(document.capture_state()));
+    }
+  }
+  document.clear();
+  add(lines[0]);
+  select(0);
+  for (int id : {MAIN_COEFFICIENTS, MAIN_ADD, MAIN_TYPE, MAIN_CANVAS_SIZE}) {
+    CA_LIST copy;
+    ASSERT_EQ(copy.restore_state(document.capture_state()), 0);
+    EXPECT_FALSE(dt_apply_field_to(copy, id)) << id;
+    EXPECT_TRUE(copy.capture_state().same_as(document.capture_state())) << id;
+  }
+}
+
 TEST_F(Dispatcher, AddSelectsTheNewRowNearTheBottomOfTheList) {
   for (int i = 0; i < 8; ++i) add(point(i));
   main_dialog[MAIN_LIST].h = 153;
