@@ -9,7 +9,11 @@
 #include <thread>
 #include <vector>
 
-class CA_CREW {
+#include "model/ca_budget.h"
+
+// Also the helpers that a render lends the preparations of its attractors
+// (CA_HELPERS): the workers have nothing to draw until they are prepared.
+class CA_CREW final : public CA_HELPERS {
  public:
   CA_CREW() = default;
   // Wakes the sleeping workers to end and joins them. No render may be
@@ -23,9 +27,9 @@ class CA_CREW {
   // when no thread could be had, or while another start has not finished
   // (the caller then needs workers of its own), and then nothing runs.
   // After a start that returned more than 0, finish must follow.
-  int start(void (*work)(void*), void* arg, int threads);
+  int start(void (*work)(void*), void* arg, int threads) override;
   // Waits until every worker of the last start has returned from work.
-  void finish();
+  void finish() override;
 
  private:
   void serve(int index);

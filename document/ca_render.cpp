@@ -298,6 +298,14 @@ int thread_count(int setting, long long pixels) {
   return static_cast<int>(std::min({cores, shares, static_cast<long long>(kMaxThreads)}));
 }
 
+// Threads that work on one preparation, the calling thread among them: as
+// many as draw the pixels of a large picture, whatever this picture's size.
+int preparation_threads(int setting) {
+  if (setting > 0) return std::min(setting, kMaxThreads);
+  return static_cast<int>(std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()),
+                                             static_cast<unsigned>(kMaxThreads)));
+}
+
 // The pass over rows y_start.. with the crew. Returns 0 when every row is
 // written, 5 when the callback cancelled, or -1 when no crew could be set up
 // (nothing drawn yet; the caller draws alone then).
@@ -424,8 +432,10 @@ int CA_LIST::render(CA_RASTER& target, int x, int y, int w, int h, double backgr
   const int size_w = clamp_to_int(std::llabs(static_cast<long long>(w)));
   const int size_h = clamp_to_int(std::llabs(static_cast<long long>(h)));
   // The tables of all attractors together are held to one budget, so that
-  // many lines cost no more than a few.
+  // many lines cost no more than a few. Long preparations may spread their
+  // work over the render's workers, which have nothing to draw yet.
   CA_BUDGET budget(table_work, table_bytes);
+  budget.lend_helpers(&crew, preparation_threads(render_threads) - 1);
   for (size_t i = 0; i < attractors.size(); ++i) {
     if (!attractors[i]->prepare_within(budget, size_w, size_h, prepare_progress,
                                        prepare_interval_ms, static_cast<int>(i))) {

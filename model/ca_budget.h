@@ -12,6 +12,10 @@
 // are made now or were made by an earlier render, so a document prepares to
 // the same pictures whatever edits led to it. A table shared by several
 // attractors is counted once.
+//
+// The budget also lends the preparations threads to spread long work over
+// (CA_HELPERS), the render's own workers, which wait while the attractors
+// are prepared.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +29,20 @@
 #ifndef TALVORIC_ELLIPSE_WORK_SHIFT
 #define TALVORIC_ELLIPSE_WORK_SHIFT 29
 #endif
+
+// Threads that a preparation may hand work to besides its own.
+class CA_HELPERS {
+ public:
+  // Has up to threads threads each call work(arg) once, and returns how many
+  // do: 0 when none can be had (the caller then does all the work itself).
+  // After a start that returned more than 0, finish must follow.
+  virtual int start(void (*work)(void*), void* arg, int threads) = 0;
+  // Waits until every thread of the last start has returned from work.
+  virtual void finish() = 0;
+
+ protected:
+  ~CA_HELPERS() = default;
+};
 
 class CA_BUDGET {
  public:
@@ -54,8 +72,19 @@ class CA_BUDGET {
   int64_t work_left() const { return work_left_; }
   size_t bytes_left() const { return bytes_left_; }
 
+  // Up to threads helpers (not counting the preparing thread) that long
+  // work may be spread over; none by default.
+  void lend_helpers(CA_HELPERS* helpers, int threads) {
+    helpers_ = threads > 0 ? helpers : nullptr;
+    helper_threads_ = helpers_ != nullptr ? threads : 0;
+  }
+  CA_HELPERS* helpers() const { return helpers_; }
+  int helper_threads() const { return helper_threads_; }
+
  private:
   int64_t work_left_;
   size_t bytes_left_;
   std::unordered_set<const void*> counted_;
+  CA_HELPERS* helpers_ = nullptr;
+  int helper_threads_ = 0;
 };

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -127,6 +129,263 @@ struct CA_POLYNOMIAL::row_envelope {
   }
 };
 
+// ---- The tables and the document's budget --------------------------------
+//
+// What a preparation's tables cost follows from the number of columns and
+// the degree alone, so it is known before anything is made: tables beyond
+// max_work are never made, and within a document's budget tables that do
+// not fit in what the lines before them left are not made either.
+// Polynomials of the same curve, scale, columns and band share one set of
+// tables, which a budget counts once.
+
+struct CA_POLYNOMIAL::curve_tables {
+  // What the tables are made from; numbers are compared by their bits.
+  uint64_t hash = 0;
+  double x_scale = 0.0;
+  double radius = 0.0;
+  int32_t sample_count = 0;
+  uint32_t degree = 0;
+  std::unique_ptr<double[]> coefficients;  // degree + 1, index = power
+
+  int32_t tree_leaves = 0;
+  std::unique_ptr<curve_sample[]> samples;
+  std::unique_ptr<row_span[]> row_tree;
+  std::unique_ptr<row_span[]> near_rows;
+  std::unique_ptr<node_segment[]> segments;
+  int64_t work = 0;
+  size_t bytes = 0;
+};
+
+struct CA_POLYNOMIAL::curve_shelf {
+  std::mutex lock;
+  // By hash of what the tables are made from; entries of tables no longer
+  // held are swept out as new ones come.
+  std::unordered_multimap<uint64_t, std::weak_ptr<curve_tables>> tables;
+  size_t sweep_at = 64;
+};
+
+namespace {
+
+// The budget's unit is a distance of the ellipse ring's table: 3.5 to 3.7 ns
+// of one core on the development machine (measured on tables of 15 million
+// of them), so that a budget of 2^29 takes one to two seconds on two cores.
+// There a step of Horner's scheme - a multiplication and an addition, each
+// waiting for the one before - took 1.1 to 1.4 ns (counted as half a unit),
+// and the search structures of a column (the row tree, its segments and the
+// near rows) 285 ns, or 80 units; they are built on one thread, so against
+// a budget meant for two cores they count twice.
+constexpr int64_t kHornerStepsPerUnit = 2;
+constexpr int64_t kUnitsPerColumn = 160;
+
+// Sampling spreads over the budget's helpers from this many Horner steps
+// on (about a millisecond); a share of the columns is about a tenth of that.
+constexpr int64_t kSpreadSteps = int64_t{1} << 20;
+constexpr int64_t kStepsPerShare = int64_t{1} << 16;
+
+uint64_t mix(uint64_t hash, uint64_t word) {
+  hash ^= word + 0x9E3779B97F4A7C15ULL + (hash << 6) + (hash >> 2);
+  return hash * 0xFF51AFD7ED558CCDULL;
+}
+
+uint64_t bits_of(double v) {
+  uint64_t word;
+  std::memcpy(&word, &v, sizeof word);
+  return word;
+}
+
+uint64_t source_hash(double x_scale, double radius, int32_t columns, uint32_t degree,
+                     const double* coefficients) {
+  uint64_t hash = mix(mix(mix(0, bits_of(x_scale)), bits_of(radius)),
+                      (static_cast<uint64_t>(static_cast<uint32_t>(columns)) << 32) | degree);
+  for (uint64_t i = 0; i <= degree; ++i) hash = mix(hash, bits_of(coefficients[i]));
+  return hash;
+}
+
+}  // namespace
+
+int64_t CA_POLYNOMIAL::tables_work(int32_t columns, uint32_t n) {
+  const int64_t c = columns > 0 ? columns : 0;
+  return c * (static_cast<int64_t>(n) + 1) / kHornerStepsPerUnit + c * kUnitsPerColumn;
+}
+
+size_t CA_POLYNOMIAL::tables_bytes(int32_t columns, uint32_t n) {
+  const size_t c = columns > 0 ? static_cast<size_t>(columns) : 0;
+  size_t leaves = 1;
+  while (leaves < c) leaves *= 2;
+  return sizeof(curve_tables) + c * (sizeof(curve_sample) + sizeof(row_span)) +
+         2 * leaves * (sizeof(row_span) + sizeof(node_segment)) +
+         (static_cast<size_t>(n) + 1) * sizeof(double);
+}
+
+CA_POLYNOMIAL::curve_shelf& CA_POLYNOMIAL::shelf() {
+  static curve_shelf tables_alive;
+  return tables_alive;
+}
+
+std::shared_ptr<CA_POLYNOMIAL::curve_tables> CA_POLYNOMIAL::find_tables(int32_t columns) const {
+  const uint64_t hash = source_hash(x_scale, radius, columns, degree, coefficients);
+  curve_shelf& alive = shelf();
+  std::lock_guard<std::mutex> hold(alive.lock);
+  const auto range = alive.tables.equal_range(hash);
+  for (auto it = range.first; it != range.second; ++it) {
+    std::shared_ptr<curve_tables> t = it->second.lock();
+    if (t == nullptr || t->sample_count != columns || t->degree != degree ||
+        bits_of(t->x_scale) != bits_of(x_scale) || bits_of(t->radius) != bits_of(radius) ||
+        std::memcmp(t->coefficients.get(), coefficients, (size_t{degree} + 1) * sizeof(double)) != 0) {
+      continue;
+    }
+    return t;
+  }
+  return nullptr;
+}
+
+void CA_POLYNOMIAL::share_tables(const std::shared_ptr<curve_tables>& t) {
+  curve_shelf& alive = shelf();
+  std::lock_guard<std::mutex> hold(alive.lock);
+  try {
+    const auto range = alive.tables.equal_range(t->hash);
+    for (auto it = range.first; it != range.second;) {
+      it = it->second.expired() ? alive.tables.erase(it) : std::next(it);
+    }
+    alive.tables.emplace(t->hash, t);
+    if (alive.tables.size() >= alive.sweep_at) {
+      for (auto it = alive.tables.begin(); it != alive.tables.end();) {
+        it = it->second.expired() ? alive.tables.erase(it) : std::next(it);
+      }
+      alive.sweep_at = std::max<size_t>(64, 2 * alive.tables.size());
+    }
+  } catch (const std::bad_alloc&) {
+    // Not shared: the polynomials after make their own.
+  }
+}
+
+std::shared_ptr<CA_POLYNOMIAL::curve_tables> CA_POLYNOMIAL::new_tables(int32_t columns) const {
+  std::shared_ptr<curve_tables> t;
+  try {
+    t = std::make_shared<curve_tables>();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  t->x_scale = x_scale;
+  t->radius = radius;
+  t->sample_count = columns;
+  t->degree = degree;
+  t->hash = source_hash(x_scale, radius, columns, degree, coefficients);
+  t->work = tables_work(columns, degree);
+  t->bytes = tables_bytes(columns, degree);
+  t->tree_leaves = 1;
+  while (t->tree_leaves < columns) t->tree_leaves *= 2;
+  const size_t nodes = 2 * static_cast<size_t>(t->tree_leaves);
+  t->coefficients.reset(new (std::nothrow) double[size_t{degree} + 1]);
+  t->samples.reset(new (std::nothrow) curve_sample[static_cast<size_t>(columns)]);
+  t->row_tree.reset(new (std::nothrow) row_span[nodes]);
+  t->near_rows.reset(new (std::nothrow) row_span[static_cast<size_t>(columns)]);
+  t->segments.reset(new (std::nothrow) node_segment[nodes]);
+  if (t->coefficients == nullptr || t->samples == nullptr || t->row_tree == nullptr ||
+      t->near_rows == nullptr || t->segments == nullptr) {
+    return nullptr;
+  }
+  std::memcpy(t->coefficients.get(), coefficients, (size_t{degree} + 1) * sizeof(double));
+  return t;
+}
+
+void CA_POLYNOMIAL::use_tables(std::shared_ptr<curve_tables> t) {
+  tables = std::move(t);
+  samples = tables->samples.get();
+  row_tree = tables->row_tree.get();
+  near_rows = tables->near_rows.get();
+  segments = tables->segments.get();
+  tree_leaves = tables->tree_leaves;
+  sample_count = tables->sample_count;
+  sample_mid = sample_count / 2;
+  samples_stamp = ++last_samples_stamp;
+}
+
+bool CA_POLYNOMIAL::take_tables(const curve_tables& t) {
+  if (budget == nullptr) return true;
+  try {
+    return budget->take(&t, t.work, t.bytes);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+void CA_POLYNOMIAL::refuse_for_budget(int64_t work, size_t bytes) {
+  release_samples();
+  curve_failed = true;
+  over_budget = true;
+  wanted_work = work;
+  wanted_bytes = bytes;
+}
+
+bool CA_POLYNOMIAL::sample_values(curve_tables& t, CA_PROGRESS& report) const {
+  const int count = t.sample_count;
+  const int mid = count / 2;
+  curve_sample* const out = t.samples.get();
+  // Every column alone, so that any share of them may be worked out on any
+  // thread and give the same values.
+  auto sample = [this, out, mid](int i) {
+    const double x = (i - mid) / x_scale;
+    out[i].value = x_scale * evaluate(x);
+    out[i].upper = 0.0;
+    out[i].lower = 0.0;
+  };
+  const int64_t steps = static_cast<int64_t>(count) * (static_cast<int64_t>(degree) + 1);
+  CA_HELPERS* const helpers = budget != nullptr ? budget->helpers() : nullptr;
+  if (helpers == nullptr || steps < kSpreadSteps) {
+    for (int i = 0; i < count; ++i) {
+      sample(i);
+      if (!report.step()) return false;
+    }
+    return true;
+  }
+
+  // Shares of columns are handed out one at a time to the helpers and this
+  // thread, which alone hears and answers the progress callback.
+  struct SHARES {
+    decltype(sample)* columns_of;
+    int count;
+    int share;
+    std::atomic<int> next{0};
+    std::atomic<int> done{0};
+    std::atomic<bool> stop{false};
+    // One share; false when there are none left.
+    bool take_one() {
+      if (stop.load(std::memory_order_relaxed)) return false;
+      const int first = next.fetch_add(share);
+      if (first >= count) return false;
+      const int last = std::min(count, first + share);
+      for (int i = first; i < last; ++i) (*columns_of)(i);
+      done.fetch_add(last - first);
+      return true;
+    }
+    static void work(void* self) {
+      SHARES* shares = static_cast<SHARES*>(self);
+      while (shares->take_one()) {
+      }
+    }
+  };
+  SHARES shares;
+  shares.columns_of = &sample;
+  shares.count = count;
+  shares.share = static_cast<int>(
+      std::max<int64_t>(1, kStepsPerShare / (static_cast<int64_t>(degree) + 1)));
+  const int started = helpers->start(&SHARES::work, &shares, budget->helper_threads());
+  bool stopped = false;
+  const int remaining_at_start = 2 * count - 1;
+  while (shares.take_one()) {
+    if (!report.reached(remaining_at_start - shares.done.load())) {
+      shares.stop = true;
+      stopped = true;
+      break;
+    }
+  }
+  if (started > 0) helpers->finish();
+  if (stopped) return false;
+  // The columns' count of steps is done, whoever did them.
+  return report.reached(count - 1);
+}
+
 const char* distance_mode_name(int id) {
   if (id < 0 || id > 1) return "invalid distance mode id!";
   return distance_mode_names[id];
@@ -143,13 +402,10 @@ CA_POLYNOMIAL::~CA_POLYNOMIAL() {
 }
 
 void CA_POLYNOMIAL::release_samples() {
-  delete[] samples;
+  tables.reset();
   samples = nullptr;
-  delete[] row_tree;
   row_tree = nullptr;
-  delete[] near_rows;
   near_rows = nullptr;
-  delete[] segments;
   segments = nullptr;
   tree_leaves = 0;
   sample_count = 0;
@@ -238,7 +494,20 @@ double CA_POLYNOMIAL::evaluate(double t) const {
 
 bool CA_POLYNOMIAL::prepare(int width, int height, progress_callback progress,
                             double interval_ms, int index) {
-  if (!needs_update(width, height) || coefficients == nullptr) return true;
+  const bool changed = needs_update(width, height);
+  if (coefficients == nullptr) return true;
+  if (!changed) {
+    // Nothing changed. Within a budget the tables are counted all the same,
+    // and made anew when they no longer fit or when tables refused for want
+    // of room would fit now; tables refused for their own limits stay
+    // refused.
+    if (budget == nullptr) return true;
+    if (tables != nullptr) {
+      if (take_tables(*tables)) return true;
+    } else if (!over_budget || !budget->fits(wanted_work, wanted_bytes)) {
+      return true;
+    }
+  }
   cx = width * pos_x;
   cy = height * pos_y;
   radius = height * size;
@@ -259,41 +528,54 @@ bool CA_POLYNOMIAL::prepare(int width, int height, progress_callback progress,
   // comparison), as does a band so negative that no column is left.
   const double count_wanted = 2.0 * (std::ceil(maxd) + std::ceil(radius)) + 2.0;
 
-  release_samples();
+  over_budget = false;
   curve_failed = false;
   if (!(count_wanted >= 1.0 && count_wanted <= max_samples)) {
+    release_samples();
     curve_failed = true;
     return true;
   }
-  sample_count = static_cast<int32_t>(count_wanted);
-  sample_mid = sample_count / 2;
-  tree_leaves = 1;
-  while (tree_leaves < sample_count) tree_leaves *= 2;
-  samples = new (std::nothrow) curve_sample[sample_count];
-  row_tree = new (std::nothrow) row_span[2 * static_cast<size_t>(tree_leaves)];
-  near_rows = new (std::nothrow) row_span[sample_count];
-  segments = new (std::nothrow) node_segment[2 * static_cast<size_t>(tree_leaves)];
-  if (samples == nullptr || row_tree == nullptr || near_rows == nullptr || segments == nullptr) {
+  const int32_t columns = static_cast<int32_t>(count_wanted);
+  const int64_t work = tables_work(columns, degree);
+  const size_t bytes = tables_bytes(columns, degree);
+  if (work > max_work) {
     release_samples();
     curve_failed = true;
     return true;
   }
 
-  CA_PROGRESS report(progress, interval_ms, type, index, 2 * sample_count - 1);
-  // A stop keeps the samples but marks them unusable until the next
-  // preparation samples the curve again.
+  // Another polynomial of the same curve, or this one's last preparation,
+  // may hold the tables already: then the work is done at once. Either way
+  // they must fit in what the lines before have left of the budget.
+  std::shared_ptr<curve_tables> held = find_tables(columns);
+  const bool fits = held != nullptr ? take_tables(*held)
+                                    : budget == nullptr || budget->fits(work, bytes);
+  if (!fits) {
+    refuse_for_budget(work, bytes);
+    return true;
+  }
+
+  CA_PROGRESS report(progress, interval_ms, type, index, 2 * columns - 1);
+  // A stop leaves nothing behind; the next preparation samples anew.
   auto stopped = [&]() {
+    release_samples();
     dirty = true;
     curve_failed = true;
     return false;
   };
-  for (int i = 0; i < sample_count; ++i) {
-    const double t = (i - sample_mid) / x_scale;
-    samples[i].value = x_scale * evaluate(t);
-    samples[i].upper = 0.0;
-    samples[i].lower = 0.0;
-    if (!report.step()) return stopped();
+  if (held != nullptr) {
+    use_tables(std::move(held));
+    return report.reached(0) ? true : stopped();
   }
+
+  release_samples();
+  std::shared_ptr<curve_tables> made = new_tables(columns);
+  if (made == nullptr) {
+    curve_failed = true;
+    return true;
+  }
+  use_tables(made);
+  if (!sample_values(*made, report)) return stopped();
   // Each pair of neighbours shares the midpoint of their values as the end
   // of both stretches; where a column's end is set twice the later pair's
   // midpoint stands, and an end no pair sets stays 0.
@@ -312,7 +594,13 @@ bool CA_POLYNOMIAL::prepare(int width, int height, progress_callback progress,
   }
   build_row_tree();
   build_near_rows();
-  samples_stamp = ++last_samples_stamp;
+  // They fitted above, and nothing was taken since.
+  if (!take_tables(*made)) {
+    release_samples();
+    curve_failed = true;
+    return true;
+  }
+  share_tables(made);
   return true;
 }
 

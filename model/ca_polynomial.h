@@ -5,12 +5,21 @@
 // frame's x axis; distance then measures a pixel either to the curve's value
 // in its column ("TOFUNCTIONVALUE") or to the sampled curve nearby
 // ("TOCURVE"). The band's half-width is size times the canvas height.
+//
+// The samples and the search structures built on them are shared between
+// polynomials of the same curve, columns and band; prepared within a
+// document's budget (prepare_within) they are counted against it, and
+// tables that do not fit are not made: the attractor then draws nothing.
+// Long sampling is spread over the helpers the budget lends.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
+#include "model/ca_budget.h"
 #include "model/ca_point.h"
+#include "model/ca_progress.h"
 #include "model/ca_text.h"
 
 enum { CA_DISTANCE_TOFUNCTIONVALUE = 0, CA_DISTANCE_TOCURVE = 1 };
@@ -41,6 +50,7 @@ class CA_POLYNOMIAL : public CA_POINT {
   std::string to_text() override;
   // Ends in " (!)" while the curve is unusable, " ." otherwise.
   std::string describe() override;
+  bool left_out() const override { return curve_failed; }
   double distance(int x, int y) override;
   // In TOFUNCTIONVALUE mode, pixels clearly off the band are ruled out
   // without the exact distance and its three trigonometric calls; in TOCURVE
@@ -81,6 +91,17 @@ class CA_POLYNOMIAL : public CA_POINT {
   // wide as it.
   static constexpr uint32_t max_degree = 65535;
   static constexpr int32_t max_samples = 1 << 17;
+  // The most work one preparation may set out to do, in the unit of the
+  // document's budget (CA_BUDGET); more counts as tables that cannot be
+  // obtained, like ones the memory does not hold.
+  static constexpr int64_t max_work = CA_BUDGET::document_work;
+
+  // The work of sampling columns columns of a curve of degree n and building
+  // its search structures, and the memory they keep, as a document's budget
+  // counts them. The work is counted in the budget's unit, a distance of the
+  // ellipse ring's table (a few nanoseconds of one core).
+  static int64_t tables_work(int32_t columns, uint32_t n);
+  static size_t tables_bytes(int32_t columns, uint32_t n);
 
   // The longest line a polynomial can have, with its type name: the
   // coefficients of the highest degree and, counted generously, 16 fields
@@ -133,8 +154,38 @@ class CA_POLYNOMIAL : public CA_POINT {
   bool make_coefficients();
   // Releases the coefficients, leaving the attractor without a curve.
   void drop_coefficients();
-  // Releases the samples and their row tree; no columns are left.
+  // Lets go of the samples and their search structures (other polynomials
+  // may still share them); no columns are left.
   void release_samples();
+
+  // The samples and their search structures, made once for every
+  // polynomial of the same curve (coefficients), scale, columns and band:
+  // the tables depend on nothing else.
+  struct curve_tables;
+  // Makes t the tables the attractor draws with (samples and the others
+  // below point into it), as a new preparation of its samples.
+  void use_tables(std::shared_ptr<curve_tables> t);
+  // Tables of another polynomial (or an earlier preparation) that this
+  // preparation would make anew, or null.
+  std::shared_ptr<curve_tables> find_tables(int32_t columns) const;
+  // Empty tables of columns columns for the curve as it is now; null when
+  // there is no memory for them.
+  std::shared_ptr<curve_tables> new_tables(int32_t columns) const;
+  // Offers t to the polynomials prepared later.
+  static void share_tables(const std::shared_ptr<curve_tables>& t);
+  // The tables alive, for sharing.
+  struct curve_shelf;
+  static curve_shelf& shelf();
+  // Counts t against the budget of the preparation running (once however
+  // many attractors hold it); true without one, false when it does not fit.
+  bool take_tables(const curve_tables& t);
+  // No tables, and the attractor draws nothing, because the budget had no
+  // room for tables of this work and size; they are made once it has.
+  void refuse_for_budget(int64_t work, size_t bytes);
+  // Fills the value of every column of t, spread over the budget's helpers
+  // where that is worth it; false when the callback asked to stop.
+  bool sample_values(curve_tables& t, CA_PROGRESS& report) const;
+
   // Fills row_tree from the samples, and segments from row_tree.
   void build_row_tree();
   // The segment of the node covering columns first .. first + width - 1.
@@ -162,22 +213,34 @@ class CA_POLYNOMIAL : public CA_POINT {
                         int* near_column = nullptr, const row_envelope* env = nullptr,
                         double q_ref = 0.0, double v_ref = 0.0) const;
 
-  bool curve_failed = false;  // no coefficients, no samples or a stopped preparation
+  // No coefficients, no samples (beyond the limits, the memory or the
+  // budget) or a stopped preparation.
+  bool curve_failed = false;
+  // The tables were refused only because the document's budget had no room
+  // left; what they need is kept, so that a later preparation with room
+  // makes them although the curve has not changed.
+  bool over_budget = false;
+  int64_t wanted_work = 0;
+  size_t wanted_bytes = 0;
+  // Holds what samples, row_tree, near_rows and segments point into; shared
+  // with polynomials of the same tables. Null when there are no samples.
+  std::shared_ptr<curve_tables> tables;
   double angle_rad = 0.0;     // [0, 2pi)
   double x_scale = 0.0;       // pixels per unit of the polynomial
   int32_t sample_count = 0;
   int32_t sample_mid = 0;     // the column at x = 0
-  // Set by every preparation that samples the curve to a number no other
-  // preparation of any attractor has had, so that what is kept from the
-  // samples elsewhere can tell whether they are still the same.
+  // Set by every preparation that gives the attractor its tables (made now
+  // or shared) to a number no other preparation of any attractor has had,
+  // so that what is kept from the samples elsewhere (row envelopes, which
+  // depend on the attractor's place too) can tell whether it is still theirs.
   uint64_t samples_stamp = 0;
   double x_unit = 0.125;
   double angle = 0.0;         // degrees, reduced modulo 360 with the sign kept
   int32_t distance_mode = CA_DISTANCE_TOFUNCTIONVALUE;
   uint32_t degree = 0;
   double* coefficients = nullptr;  // owned; degree + 1 values, index = power
-  curve_sample* samples = nullptr; // owned; sample_count columns
-  // Owned, with the samples: a binary tree over the columns (node 1 covers
+  curve_sample* samples = nullptr; // in tables; sample_count columns
+  // In tables, with the samples: a binary tree over the columns (node 1 covers
   // tree_leaves columns, node n has the children 2n and 2n + 1, column k is
   // node tree_leaves + k) holding, for each node, the lowest and the highest
   // row any of its columns covers. The TOCURVE search passes over every node
@@ -193,7 +256,7 @@ class CA_POLYNOMIAL : public CA_POINT {
   row_span rows_of(int first, int last) const;
   row_span* row_tree = nullptr;
   int32_t tree_leaves = 0;
-  // Owned, with the row tree, one per node: a line segment that every row
+  // In tables, with the row tree, one per node: a line segment that every row
   // the node's columns cover lies within thickness of (the line through the
   // middles of its first and last covered columns, as long as their rows
   // reach along it). A pixel's distance to the segment less the thickness
@@ -207,7 +270,7 @@ class CA_POLYNOMIAL : public CA_POINT {
     double thickness;
   };
   node_segment* segments = nullptr;
-  // Owned, with the samples: for each column, rows (as first .. last) that
+  // In tables, with the samples: for each column, rows (as first .. last) that
   // hold every place whose TOCURVE distance may come out below radius and
   // whose cheap estimate rounds to the column. A pixel whose estimate lies
   // clearly outside them is ruled out at once.

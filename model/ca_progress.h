@@ -18,8 +18,16 @@ class CA_PROGRESS {
   // One step done. When at least the interval has passed since the last
   // report, reports the steps left; false when the callback asks to stop.
   bool step();
+  // Work done elsewhere (on other threads too): the steps left are now
+  // remaining. Reports them when they are fewer than last reported and at
+  // least the interval has passed since the last report; false when the
+  // callback asks to stop.
+  bool reached(int remaining);
 
  private:
+  // Reports remaining_ when the interval has passed.
+  bool look();
+
   // The clock is read only every this many steps: a step can be far cheaper
   // than reading the time. The interval is still measured from the last
   // report, so the callback is never heard more often than once per interval.
@@ -30,6 +38,7 @@ class CA_PROGRESS {
   int type_id_;
   int index_;
   int remaining_;
+  int reported_;  // the steps left at the last report
   int until_look_ = steps_per_look;
   std::chrono::steady_clock::time_point t0_;
 };

@@ -1,17 +1,22 @@
 // Lines whose preparation could run away: an ellipse ring's table and the
-// polynomial's curve search are bounded by the work they do, whatever the
-// line, the tables of a whole document by one budget, and many copies of
-// one shape cost no more than one.
+// polynomial's samples and curve search are bounded by the work they do,
+// whatever the line, the tables of a whole document by one budget, and many
+// copies of one shape cost no more than one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "document/ca_crew.h"
 #include "document/ca_list.h"
 #include "document/ca_memory_raster.h"
 #include "model/ca_budget.h"
 #include "model/ca_ellipsep.h"
+#include "model/ca_polynomial.h"
+#include "tests/model/progress_recorder.h"
+#include "tests/same_bits.h"
 
 namespace {
 
@@ -242,6 +247,255 @@ TEST(ShapeBounds, EditedDocumentDrawsAsAFreshOne) {
   static_cast<CA_ELLIPSEP*>(edited.get(0))->set_size(0.2);
   same_as_fresh(w, h, "first band narrowed");
   same_as_fresh(w + 4, h + 3, "canvas resized");
+}
+
+// Polynomial bands wide enough that each wants tables of about ten thousand
+// columns at 64 x 48 (the band is 4 800 pixels wide); they differ in their
+// constant term only, so each costs the same.
+std::vector<std::string> wide_bands(int count, int first_term, const char* mode = "TOFUNCTIONVALUE") {
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i) {
+    lines.push_back(std::string("POLYNOMIAL, ATTRACT, 255, 255, 255, 1, 1, 0.5, 0.5, 0.125, 0, 100, ") +
+                    mode + ", 2, 1, 0, " + std::to_string(first_term + i));
+  }
+  return lines;
+}
+
+std::vector<int> from(int first, int past_last) {
+  std::vector<int> out;
+  for (int i = first; i < past_last; ++i) out.push_back(i);
+  return out;
+}
+
+// Polynomial tables take from the same budget as the ellipse rings: the lines
+// are prepared in order until it is spent, whether the work or the memory
+// runs out first, and the ones after draw nothing, marked "(!)".
+TEST(ShapeBounds, PolynomialsAndRingsShareTheBudget) {
+  const int w = 64, h = 48;
+  const std::vector<std::string> bands = wide_bands(6, 0);
+  const std::vector<std::string> ring_lines = rings(2, 30);
+  int64_t band_work = 0, ring_work[2] = {0, 0};
+  size_t band_bytes = 0, ring_bytes[2] = {0, 0};
+  cost_alone(bands[0], w, h, band_work, band_bytes);
+  for (int i = 0; i < 2; ++i) cost_alone(ring_lines[i], w, h, ring_work[i], ring_bytes[i]);
+  ASSERT_GT(band_work, 0);
+  ASSERT_EQ(band_bytes, CA_POLYNOMIAL::tables_bytes(9682, 2));
+  std::vector<std::string> lines = ring_lines;
+  lines.insert(lines.end(), bands.begin(), bands.end());
+  struct Case {
+    const char* what;
+    int64_t work;
+    size_t bytes;
+  };
+  const Case cases[] = {
+      {"work for the rings and three bands", ring_work[0] + ring_work[1] + 3 * band_work + band_work / 2,
+       CA_BUDGET::document_bytes},
+      {"memory for the rings and three bands", CA_BUDGET::document_work,
+       ring_bytes[0] + ring_bytes[1] + 3 * band_bytes + band_bytes / 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CA_LIST list;
+    set_lines(list, lines, c.work, c.bytes);
+    const Rendered got = render(list, w, h);
+    EXPECT_EQ(got.left_out, from(5, 8));
+    for (int i : got.left_out) {
+      EXPECT_EQ(label_end(list, i), "(!)") << i;
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          CA_ACCUM acc;
+          list.get(i)->contribute(x, y, acc);
+          ASSERT_EQ(acc.to_colour(), 0) << i << " at " << x << "," << y;
+        }
+      }
+    }
+    EXPECT_NE(label_end(list, 4), "(!)");
+    EXPECT_EQ(render(list, w, h).left_out, got.left_out);
+    // With the rings gone their share goes to the bands.
+    ASSERT_EQ(list.remove(0), 0);
+    ASSERT_EQ(list.remove(0), 0);
+    const int64_t fit = c.bytes == CA_BUDGET::document_bytes
+                            ? c.work / band_work
+                            : static_cast<int64_t>(c.bytes / band_bytes);
+    EXPECT_EQ(render(list, w, h).left_out, from(static_cast<int>(std::min<int64_t>(fit, 6)), 6));
+  }
+}
+
+// Copies of one band hold one set of tables, counted once; so do bands
+// that differ only in what the tables do not depend on (their place across
+// the axis), and each still draws as it would alone: the same pixels as the
+// one-pixel-at-a-time contributions, which keep nothing between pixels.
+TEST(ShapeBounds, BandsOfOneCurveShareTheirTables) {
+  const std::string band = wide_bands(1, 0).front();
+  int64_t work = 0;
+  size_t bytes = 0;
+  cost_alone(band, 64, 48, work, bytes);
+  CA_LIST copies;
+  set_lines(copies, std::vector<std::string>(100, band), work + work / 2, bytes + bytes / 2);
+  EXPECT_TRUE(render(copies, 64, 48).left_out.empty());
+  EXPECT_NE(label_end(copies, 99), "(!)");
+
+  // Along the rows, with their centres on quarters of a pixel, so that the
+  // rows are drawn through the envelopes each thread keeps.
+  const std::vector<std::string> lines = {
+      "POLYNOMIAL, ATTRACT, 255, 0, 0, 1, 1, 0.5, 0.4, 0.125, 0, 0.2, TOCURVE, 2, 1, 0, 0",
+      "POLYNOMIAL, ATTRACT, 0, 255, 0, 1, 1, 0.5, 0.6, 0.125, 0, 0.2, TOCURVE, 2, 1, 0, 0",
+      "POLYNOMIAL, ATTRACT, 0, 0, 255, 1, 1, 0.5, 0.6, 0.125, 0, 0.2, TOFUNCTIONVALUE, 2, 1, 0, 0",
+  };
+  const int w = 40, h = 30;
+  cost_alone(lines[0], w, h, work, bytes);
+  for (const int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    CA_LIST list;
+    set_lines(list, lines, work, bytes);
+    list.set_render_threads(threads);
+    const Rendered got = render(list, w, h);
+    ASSERT_TRUE(got.left_out.empty());
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        CA_ACCUM acc;
+        for (int i = 0; i < list.count(); ++i) list.get(i)->contribute(x, y, acc);
+        ASSERT_EQ(got.pixels[static_cast<size_t>(y) * w + x], acc.to_colour()) << x << "," << y;
+      }
+    }
+  }
+}
+
+// However a document of bands came to be, it draws as a fresh one.
+TEST(ShapeBounds, EditedBandsDrawAsFreshOnes) {
+  const int w = 64, h = 48;
+  const std::vector<std::string> lines = wide_bands(8, 0, "TOCURVE");
+  int64_t work = 0;
+  size_t bytes = 0;
+  cost_alone(lines.back(), w, h, work, bytes);
+  const int64_t budget_work = CA_BUDGET::document_work;
+  const size_t budget_bytes = 3 * bytes + bytes / 2;
+  CA_LIST edited;
+  set_lines(edited, lines, budget_work, budget_bytes);
+  EXPECT_EQ(render(edited, w, h).left_out, from(3, 8));
+  auto same_as_fresh = [&](int at_w, int at_h, const char* step) {
+    SCOPED_TRACE(step);
+    CA_LIST fresh;
+    std::vector<std::string> now;
+    for (int i = 0; i < edited.count(); ++i) now.push_back(edited.get_line(i));
+    set_lines(fresh, now, budget_work, budget_bytes);
+    const Rendered expected = render(fresh, at_w, at_h);
+    const Rendered got = render(edited, at_w, at_h);
+    EXPECT_EQ(got.left_out, expected.left_out);
+    EXPECT_TRUE(got.pixels == expected.pixels);
+  };
+  same_as_fresh(w, h, "as loaded");
+  ASSERT_EQ(edited.remove(1), 0);
+  same_as_fresh(w, h, "one removed");
+  // A narrower band needs fewer columns, a wider one more.
+  static_cast<CA_POLYNOMIAL*>(edited.get(0))->set_size(0.3);
+  same_as_fresh(w, h, "first band narrowed");
+  static_cast<CA_POLYNOMIAL*>(edited.get(0))->set_size(150);
+  same_as_fresh(w, h, "first band widened");
+  static_cast<CA_POLYNOMIAL*>(edited.get(2))->set_coefficient(0, 0.0);
+  same_as_fresh(w, h, "a curve changed");
+  same_as_fresh(w + 8, h + 6, "canvas resized");
+}
+
+// A line whose samples alone would take minutes - the highest degree over
+// the most columns - is refused at once, in a document or alone.
+TEST(ShapeBounds, CurvesBeyondTheWorkLimitAreRefused) {
+  EXPECT_GT(CA_POLYNOMIAL::tables_work(CA_POLYNOMIAL::max_samples, CA_POLYNOMIAL::max_degree),
+            CA_POLYNOMIAL::max_work);
+  std::string line = "POLYNOMIAL,ATTRACT,255,255,255,1,1,0.5,0.5,0.125,0,1300,TOCURVE,65535";
+  for (int i = 0; i <= 65535; ++i) line += ",1";
+  CA_LIST list;
+  ASSERT_EQ(list.add_line(line), 0);
+  ASSERT_TRUE(list.get(0)->prepare(64, 48, nullptr, 250.0, 0));
+  EXPECT_TRUE(list.get(0)->left_out());
+  EXPECT_EQ(label_end(list, 0), "(!)");
+  EXPECT_EQ(render(list, 64, 48).left_out, std::vector<int>{0});
+  // The same curve over a narrow band is drawn.
+  static_cast<CA_POLYNOMIAL*>(list.get(0))->set_size(0.1);
+  EXPECT_TRUE(render(list, 64, 48).left_out.empty());
+}
+
+class SpreadSampling : public ProgressTest {};
+
+bool same_values(const std::vector<double>& a, const std::vector<double>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (!same_bits(a[i], b[i])) return false;
+  }
+  return true;
+}
+
+// Reaches the samples of a polynomial.
+class SampledBand : public CA_POLYNOMIAL {
+ public:
+  std::vector<double> values() const {
+    std::vector<double> out;
+    for (int i = 0; i < sample_count; ++i) {
+      out.push_back(samples[i].value);
+      out.push_back(samples[i].lower);
+      out.push_back(samples[i].upper);
+    }
+    return out;
+  }
+};
+
+// A curve of high degree is sampled on the helpers the budget lends as well:
+// the same samples as on one thread, the progress heard on the preparing
+// thread only, and a stop there obeyed.
+TEST_F(SpreadSampling, SameSamplesProgressOnTheCallingThread) {
+  // A unit of a hundred canvases keeps every power finite.
+  std::string line =
+      "ATTRACT, 255, 255, 255, 1, 1, 0.5, 0.5, 100, 0, 100, TOCURVE, 600";
+  for (int i = 0; i <= 600; ++i) line += i % 2 == 0 ? ", 1e-3" : ", -2.5e-4";
+  std::vector<double> alone;
+  {
+    SampledBand band;
+    ASSERT_EQ(band.parse_line(line), 0);
+    ASSERT_TRUE(band.prepare(64, 48, nullptr, 250.0, 0));
+    ASSERT_FALSE(band.left_out());
+    alone = band.values();
+  }
+  ASSERT_EQ(alone.size(), 3u * 9682u);
+
+  main_thread = std::this_thread::get_id();
+  auto on_main = [](int remaining, int type, int index) {
+    EXPECT_EQ(std::this_thread::get_id(), main_thread);
+    return record_progress(remaining, type, index);
+  };
+  CA_CREW crew;
+  {
+    SampledBand band;
+    ASSERT_EQ(band.parse_line(line), 0);
+    CA_BUDGET budget;
+    budget.lend_helpers(&crew, 3);
+    ASSERT_TRUE(band.prepare_within(budget, 64, 48, on_main, 0.0, 2));
+    EXPECT_TRUE(same_values(band.values(), alone));
+    ASSERT_GE(seen.remaining.size(), 3u);
+    EXPECT_EQ(seen.remaining.front(), 2 * 9682 - 1);
+    for (size_t i = 1; i < seen.remaining.size(); ++i) {
+      EXPECT_LT(seen.remaining[i], seen.remaining[i - 1]);
+    }
+    EXPECT_EQ(seen.indices.front(), 2);
+  }
+
+  // Stopped while sampling: nothing drawn, and nothing kept for others.
+  seen = ProgressReports();
+  seen.stop_at_call = 2;
+  SampledBand stopped;
+  ASSERT_EQ(stopped.parse_line(line), 0);
+  CA_BUDGET budget;
+  budget.lend_helpers(&crew, 3);
+  EXPECT_FALSE(stopped.prepare_within(budget, 64, 48, on_main, 0.0, 0));
+  EXPECT_TRUE(stopped.left_out());
+  seen = ProgressReports();
+  SampledBand again;
+  ASSERT_EQ(again.parse_line(line), 0);
+  CA_BUDGET second;
+  second.lend_helpers(&crew, 3);
+  ASSERT_TRUE(again.prepare_within(second, 64, 48, on_main, 0.0, 0));
+  EXPECT_TRUE(same_values(again.values(), alone));
+  // Sampled anew: reports on the way, not only the start and the end.
+  EXPECT_GE(seen.remaining.size(), 3u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "document/ca_list.h"
 #include "document/ca_raster.h"
+#include "model/ca_polynomial.h"
 
 namespace {
 
@@ -314,6 +315,43 @@ TEST(RenderThreadsKept, RepeatedRendersOfOneDocument) {
   MEMORY_RASTER again(w, h, kMarker);
   ASSERT_EQ(list.render(again, 0, 0, w, h, 0.0, nullptr, 250.0, nullptr, 250.0), 0);
   EXPECT_TRUE(again.picture().pixels == alone.pixels);
+}
+
+// A curve of high degree whose samples take long is sampled on the render's
+// workers too: the same pixels on any number of threads, also when the
+// curve changes between renders of one document.
+TEST(RenderThreadsKept, LongSamplingOnTheWorkers) {
+  // Degree 3000 over about 400 columns: over a million steps of Horner's
+  // scheme, enough to be spread. A unit of a hundred canvases keeps every
+  // power finite; the band lies about 90 pixels below the axis.
+  std::string line = "POLYNOMIAL,ATTRACT,255,160,0,1.0,1.0,0.5,0.45,100,0,2,TOFUNCTIONVALUE,3000";
+  for (int i = 3000; i >= 0; --i) line += i == 1 ? ",0.5" : ",0.01";
+  const int w = 90;
+  const int h = 70;
+  auto render_with = [&](CA_LIST& list, int threads) {
+    list.set_render_threads(threads);
+    MEMORY_RASTER raster(w, h, kMarker);
+    EXPECT_EQ(list.render(raster, 0, 0, w, h, 0.0, nullptr, 250.0, nullptr, 250.0), 0);
+    EXPECT_EQ(raster.foreign_calls(), 0);
+    return raster.picture();
+  };
+  CA_LIST alone;
+  ASSERT_EQ(alone.add_line(line), 0);
+  const Picture one = render_with(alone, 1);
+  const std::set<int> colours(one.pixels.begin(), one.pixels.end());
+  EXPECT_GT(colours.size(), 20u);
+  alone.clear();
+  CA_LIST list;
+  ASSERT_EQ(list.add_line(line), 0);
+  for (const int threads : {3, 2, 4}) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    // Changed and changed back: sampled again, to the same curve.
+    auto* band = static_cast<CA_POLYNOMIAL*>(list.get(0));
+    band->set_coefficient(1, 0.6);
+    EXPECT_FALSE(render_with(list, threads).pixels == one.pixels);
+    band->set_coefficient(1, 0.5);
+    EXPECT_TRUE(render_with(list, threads).pixels == one.pixels);
+  }
 }
 
 }  // namespace
