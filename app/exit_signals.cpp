@@ -68,6 +68,8 @@ void remember_crash_handlers() {
 
 int exit_signal() { return received.load(); }
 
+bool no_exit_signal() { return received.load() == 0; }
+
 int exit_signal_fd() { return wake_pipe[0]; }
 
 int exit_signal_code() {

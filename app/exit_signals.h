@@ -21,6 +21,10 @@ void take_over_signals();
 // The first exit signal received, or 0.
 int exit_signal();
 
+// True until an exit signal arrives: for long work, such as reading a huge
+// project, that should give way to one (CA_LIST::load's keep_reading).
+bool no_exit_signal();
+
 // Read end of a pipe that becomes readable when an exit signal arrives; -1
 // before take_over_signals.
 int exit_signal_fd();

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/exit_signals.h"
 #include "app/main_loop.h"
 #include "app/paths.h"
 #include "document/ca_list.h"
@@ -196,11 +197,13 @@ void report_skipped_lines(int count) {
 // the empty document and the box when it cannot be read. The library's
 // dialogs draw on the screen meanwhile.
 void open_project_file(const std::string& file_name) {
-  if (document.load(file_name.c_str()) != 0) {
+  if (document.load(file_name.c_str(), no_exit_signal) != 0) {
     // Whatever the file held before it failed is dropped, and the editor
     // shows the empty document rather than the picture of the last one.
     document.clear();
     show_opened_document();
+    // A signal to end stopped the reading: the editor ends, with no box.
+    if (exit_signal() != 0) return;
     critical_box(lang_entry(74), lang_entry(76), lang_entry(79), lang_entry(75), KEY_ESC);
   } else {
     show_opened_document();
@@ -220,7 +223,7 @@ void reset_field_buffers() {
 
 bool restore_project(const char* file, const std::string& project_file) {
   CA_LIST copy;
-  if (copy.load(file) != 0) return false;
+  if (copy.load(file, no_exit_signal) != 0) return false;
   const CA_HISTORY_VIEW before = list_view();
   if (document.restore_state(copy.capture_state()) != 0) return false;
   set_selector_path(project_path, project_file);

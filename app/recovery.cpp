@@ -191,7 +191,9 @@ std::string name_of(const RECOVERY_LEFTOVER& leftover) {
   if (dot != std::string::npos && dot > 0 && strcasecmp(file.c_str() + dot, ".mivo") == 0)
     return gui_text(file.c_str(), get_filename_encoding());
   CA_LIST copy;
-  if (copy.load(leftover.copy_path.c_str()) != 0) return gui_ascii("an unreadable copy");
+  if (copy.load(leftover.copy_path.c_str(), no_exit_signal) != 0) {
+    return gui_ascii("an unreadable copy");
+  }
   const std::u16string name = u"a new project named \"" + copy.get_name() + u"\"";
   return gui_text(reinterpret_cast<const char*>(name.c_str()), U_UNICODE);
 }
@@ -307,6 +309,7 @@ void offer_recovery() {
         if (k->flush()) remove_leftover(leftover);
         break;
       }
+      if (exit_signal() != 0) break;  // the reading gave way to a signal to end
       use_screen_gui();
       report_unreadable(leftover);
       show_main_dialog_once();

@@ -51,7 +51,21 @@ volatile std::sig_atomic_t interrupted = 0;
 
 void on_interrupt(int) { interrupted = 1; }
 
+// A reader of stderr that has gone away must not end the run by SIGPIPE
+// while it reports: the failure would go unreported anyway, but the
+// temporary picture beside the output would stay. Writes to stderr then
+// fail quietly.
+void ignore_broken_pipes() {
+  struct sigaction ignore;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
 void install_interrupt_handlers() {
+  // Again, in case the library set its own.
+  ignore_broken_pipes();
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = on_interrupt;
@@ -369,6 +383,9 @@ int render_into(CA_LIST& document, PICTURE_STREAM& stream, int w, int h, bool& o
 // Renders one project into its output; prints the failure, if any, naming
 // the file. Returns an exit code.
 int render_one(const Job& job, bool size_given, int size_w, int size_h, bool batch) {
+  // A name the folder does not take would fail only once the picture is
+  // rendered.
+  if (!name_fits_folder(job.output.c_str())) return fail(job.output, write_failure(errno));
   struct stat st;
   const bool output_exists = stat(job.output.c_str(), &st) == 0;
   if (output_exists && S_ISDIR(st.st_mode)) return fail(job.output, "is a folder");
@@ -382,7 +399,9 @@ int render_one(const Job& job, bool size_given, int size_w, int size_h, bool bat
   }
 
   CA_LIST document;
-  if (document.load(job.project.c_str()) != 0) {
+  // Reading a huge project gives way to Ctrl+C as the render does.
+  if (document.load(job.project.c_str(), [] { return interrupted == 0; }) != 0) {
+    if (interrupted) return fail(job.output, "interrupted; nothing written", EXIT_INTERRUPTED);
     // Asked the way the loader opens it: a FIFO or a folder is refused at
     // once instead of blocking here.
     std::FILE* probe = open_text_file(job.project.c_str());
@@ -403,6 +422,12 @@ int render_one(const Job& job, bool size_given, int size_w, int size_h, bool bat
   REPLACEMENT_FILE out;
   errno = 0;
   if (!out.open(job.output.c_str())) return fail(job.output, write_failure(errno));
+  // From here on a failure removes the temporary picture before it is
+  // reported: the report may be the last thing the run gets to do.
+  auto give_up = [&](const std::string& reason, int code = EXIT_FAILED) {
+    out.discard();
+    return fail(job.output, reason, code);
+  };
   PICTURE_TEXT text{utf8_of(document.get_name()), utf8_of(document.get_description())};
   unsigned char palette[48];
   pcx_header_palette(palette);
@@ -438,20 +463,17 @@ int render_one(const Job& job, bool size_given, int size_w, int size_h, bool bat
   } else if (result == kNotDrawn) {
     result = -1;
   }
-  if (interrupted || result == 5) {
-    return fail(job.output, "interrupted; nothing written", EXIT_INTERRUPTED);
-  }
+  if (interrupted || result == 5) return give_up("interrupted; nothing written", EXIT_INTERRUPTED);
   if (out_of_memory) {
-    return fail(job.output, "cannot allocate a " + std::to_string(w) + "x" + std::to_string(h) +
-                                " picture");
+    return give_up("cannot allocate a " + std::to_string(w) + "x" + std::to_string(h) + " picture");
   }
   if (result != 0 || !stream.finish()) {
-    return fail(job.output, write_failure(stream.error_number(), stream.library_message()));
+    return give_up(write_failure(stream.error_number(), stream.library_message()));
   }
   // The last moment to drop the picture: after the rename it is written.
-  if (interrupted) return fail(job.output, "interrupted; nothing written", EXIT_INTERRUPTED);
+  if (interrupted) return give_up("interrupted; nothing written", EXIT_INTERRUPTED);
   errno = 0;
-  if (!out.commit()) return fail(job.output, write_failure(errno));
+  if (!out.commit()) return give_up(write_failure(errno));
   progress.draw_pixels(0);
   progress.finish();
   // The picture is what the editor shows; the attractors it lacks are named.
@@ -477,6 +499,7 @@ std::string stem_of(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ignore_broken_pipes();
   std::vector<std::string> positional;
   bool size_given = false;
   int w = 0;

@@ -106,9 +106,12 @@ class CA_LIST {
   // Project files: path is an 8-bit file name. 0 on success, -1 on failure.
   // A save replaces the file only once the new one is complete. A load
   // leaves out attractor lines that do not parse; how many it left out is
-  // kept until the next load.
+  // kept until the next load. A file that cannot be read to its end fails,
+  // as does a load stopped by keep_reading (when given): it is asked before
+  // every read of the file and every line, and false stops the load
+  // (a signal to end, while a huge project is read).
   int save(const char* path);
-  int load(const char* path);
+  int load(const char* path, bool (*keep_reading)() = nullptr);
   int get_skipped_lines() const { return skipped_lines; }
   // The bytes save would write, without touching a file or the document
   // (empty texts are written as "." all the same). 0, or -1 when the

@@ -5,6 +5,9 @@
 // Saving never writes over the previous file in place: the new text goes to
 // a temporary file in the same folder, which replaces the old one only once
 // it has been written, flushed and closed without error.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -75,12 +78,52 @@ int CA_LIST::project_text(std::string& text) const {
   return ok && closed ? 0 : -1;
 }
 
-int CA_LIST::load(const char* path) {
+namespace {
+
+// A project read through stoppable_read ends as at a read error once
+// keep_reading says so: however long its lines, a load then gives way
+// within one read of the file.
+struct STOPPABLE_READ {
+  int fd;
+  bool (*keep_reading)();  // null: never stopped
+  bool stopped;
+  // Asks keep_reading until it says no, and then no more.
+  bool go_on() {
+    if (!stopped && keep_reading != nullptr && !keep_reading()) stopped = true;
+    return !stopped;
+  }
+};
+
+ssize_t stoppable_read(void* cookie, char* buffer, size_t size) {
+  STOPPABLE_READ* source = static_cast<STOPPABLE_READ*>(cookie);
+  for (;;) {
+    if (!source->go_on()) {
+      errno = EINTR;
+      return -1;
+    }
+    const ssize_t n = read(source->fd, buffer, size);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+}  // namespace
+
+int CA_LIST::load(const char* path, bool (*keep_reading)()) {
   clear();
   skipped_lines = 0;
   if (path == nullptr) return -1;
-  std::FILE* file = open_text_file(path);
-  if (file == nullptr) return -1;
+  std::FILE* opened = open_text_file(path);
+  if (opened == nullptr) return -1;
+  STOPPABLE_READ source{fileno(opened), keep_reading, false};
+  std::FILE* file = opened;
+  if (keep_reading != nullptr) {
+    file = fopencookie(&source, "r", cookie_io_functions_t{stoppable_read, nullptr, nullptr, nullptr});
+    if (file == nullptr) {
+      std::fclose(opened);
+      return -1;
+    }
+    setvbuf(file, nullptr, _IOFBF, 1 << 16);
+  }
 
   std::u16string new_name;
   std::u16string new_description;
@@ -91,11 +134,19 @@ int CA_LIST::load(const char* path) {
     if (read_number_line(file, width) && read_number_line(file, height)) {
       std::string line;
       while (read_line_narrow(file, line, kAttractorLineMax)) {
+        if (!source.go_on()) break;
         if (add_line(line) != 0) ++skipped_lines;
       }
       result = 0;
     }
   }
-  std::fclose(file);
+  // A file that could not be read to its end (or whose reading was
+  // stopped) is no project: what was read of it is not the whole.
+  if (std::ferror(file) != 0 || source.stopped) {
+    result = -1;
+    clear();
+  }
+  if (file != opened) std::fclose(file);
+  std::fclose(opened);
   return result;
 }

@@ -239,6 +239,17 @@ bool copy_from_fd(int fd, std::FILE* to) {
 
 }  // namespace
 
+bool name_fits_folder(const char* path) {
+  const std::string target = path != nullptr ? path : "";
+  std::string folder, base;
+  split_path(target, folder, base);
+  if (target.size() >= PATH_MAX || static_cast<long>(base.size()) > name_max_of(target)) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  return true;
+}
+
 REPLACEMENT_FILE::~REPLACEMENT_FILE() { discard(); }
 
 bool REPLACEMENT_FILE::open(const char* path) {
@@ -269,6 +280,9 @@ bool REPLACEMENT_FILE::open(const char* path) {
     keep_in_place = st.st_nlink > 1 || st.st_uid != geteuid();
   }
   name_max_ = name_max_of(target_);
+  // A temporary file's name is cut to fit the folder, so a target whose own
+  // name does not fit could be written in full and then never take its name.
+  if (!name_fits_folder(target_.c_str())) return false;
 
   if (!keep_in_place) {
     file_ = create_temp_beside(target_, name_max_, temp_path_);

@@ -37,6 +37,12 @@
 // program.
 extern void (*replace_file_before_rename)(const char* temp_path);
 
+// True when the last name of path (an 8-bit file name) is no longer than its
+// folder takes, nor the whole path than the system takes; false with errno
+// ENAMETOOLONG otherwise. REPLACEMENT_FILE::open refuses such a target, and
+// work whose result goes there can be refused before it starts.
+bool name_fits_folder(const char* path);
+
 class REPLACEMENT_FILE {
  public:
   REPLACEMENT_FILE() = default;

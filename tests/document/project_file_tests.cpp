@@ -260,6 +260,42 @@ TEST_F(ProjectFile, HugeInputStaysBounded) {
   EXPECT_EQ(list.count(), 20000);
 }
 
+// How often a load asked whether to go on, and the call that said no.
+int asked = 0;
+int stop_at = 0;
+bool until_stop() { return ++asked != stop_at; }
+
+// A load asks before every read of the file and every line, so that a
+// signal to end stops it however long the file or its lines; a stopped load
+// fails and leaves the document empty, and one never stopped loads as
+// without asking.
+TEST_F(ProjectFile, ALoadAsksToGoOnAndStopsWhenTold) {
+  std::string bytes = kBom + std::string(TEXT_LINE_MAX * 64, 'N') + "\r\nd\r\n64\r\n48\r\n";
+  for (int i = 0; i < 50; ++i) bytes += std::string(kDefaultPoint) + "\r\n";
+  const std::string path = dir.write("in.mivo", bytes);
+  CA_LIST plain;
+  ASSERT_EQ(plain.load(path.c_str()), 0);
+
+  CA_LIST list;
+  asked = 0;
+  stop_at = 0;
+  ASSERT_EQ(list.load(path.c_str(), until_stop), 0);
+  EXPECT_TRUE(Snapshot(list) == Snapshot(plain));
+  const int all = asked;
+  // Reads of the 4 MiB name and of the lines, and the lines themselves.
+  EXPECT_GT(all, 64 + 50);
+
+  for (const int stop : {1, 2, 30, all - 20}) {
+    SCOPED_TRACE(stop);
+    list.add_line(kDefaultPoint);
+    asked = 0;
+    stop_at = stop;
+    EXPECT_EQ(list.load(path.c_str(), until_stop), -1);
+    EXPECT_EQ(list.get(0), nullptr);
+    EXPECT_EQ(asked, stop);  // not asked again once told to stop
+  }
+}
+
 TEST_F(ProjectFile, AFifoFailsTheLoadAtOnceAndEmptiesTheDocument) {
   CA_LIST list;
   list.add_line(kDefaultPoint);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -688,6 +689,99 @@ TEST_F(RenderCommand, AFailedWriteSaysWhy) {
   }
   EXPECT_EQ(dir.read("old.png"), "previous picture");
   EXPECT_EQ(sorted_names(), (std::vector<std::string>{"big.mivo", "old.png"}));
+}
+
+// A full disk with nobody left to read stderr: the failure cannot be told,
+// but the temporary picture must not stay behind to fill the disk, and the
+// run ends with its exit code rather than by SIGPIPE.
+TEST_F(RenderCommand, AFailedWriteWithStderrGoneLeavesNothing) {
+  const std::string in = dir.write("big.mivo", project(400, 300, kPreparedAttractors));
+  for (const char* name : {"new.png", "new.bmp"}) {
+    SCOPED_TRACE(name);
+    const std::string out = dir.file(name);
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(pipe_fds[0]);  // the reader is gone before anything is written
+      if (dup2(pipe_fds[1], STDERR_FILENO) < 0) _exit(126);
+      signal(SIGXFSZ, SIG_IGN);
+      signal(SIGPIPE, SIG_DFL);
+      rlimit limit{3000, 3000};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+      execl(TALVORIC_RENDER_PATH, TALVORIC_RENDER_PATH, in.c_str(), out.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(sorted_names(), (std::vector<std::string>{"big.mivo"}));
+  }
+}
+
+// A project that would take for ever to read: a terabyte of nothing (a
+// sparse file, which takes no room on the disk) after its header, which the
+// reader goes through looking for the end of the first attractor line.
+std::string endless_project(TempDir& dir, const std::string& name) {
+  const std::string path = dir.write(name, kBom + "Endless\r\nproject\r\n64\r\n48\r\n");
+  EXPECT_EQ(truncate(path.c_str(), off_t{1} << 40), 0);
+  return path;
+}
+
+// Ctrl+C and SIGTERM stop the reading of a project, however long it is.
+TEST_F(RenderCommand, ASignalStopsTheReadingOfAHugeProject) {
+  const std::string in = endless_project(dir, "endless.mivo");
+  for (const int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    const std::string errors = dir.file("stderr.txt");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (freopen(errors.c_str(), "w", stderr) == nullptr) _exit(126);
+      execl(TALVORIC_RENDER_PATH, TALVORIC_RENDER_PATH, in.c_str(), dir.file("out.png").c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_TRUE(wait_for_handler(pid, sig));
+    usleep(200 * 1000);  // into the reading
+    kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_NE(dir.read("stderr.txt").find("out.png: interrupted; nothing written"), std::string::npos)
+        << dir.read("stderr.txt");
+    std::remove(errors.c_str());
+    EXPECT_EQ(sorted_names(), (std::vector<std::string>{"endless.mivo"}));
+  }
+}
+
+// An output name longer than its folder takes is refused before anything is
+// read or rendered (the projects here would take for ever to read), in
+// batch mode as well.
+TEST_F(RenderCommand, AnOverlongOutputNameIsRefusedFirst) {
+  const std::string in = endless_project(dir, "endless.mivo");
+  const std::string long_name = std::string(252, 'n') + ".png";  // 256 bytes
+  RunResult r = run_direct({in, dir.file(long_name)});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.errors.find(": cannot write the picture: " + std::string(std::strerror(ENAMETOOLONG))),
+            std::string::npos)
+      << r.errors;
+
+  // NAME.m renders as NAME.png: 252 letters make a name of 256 bytes.
+  const std::string stem(252, 'p');
+  std::filesystem::rename(in, dir.file(stem + ".m"));
+  std::filesystem::create_directory(dir.file("out"));
+  r = run_direct({"--out-dir", dir.file("out"), dir.file(stem + ".m")});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.errors.find(std::strerror(ENAMETOOLONG)), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("0 of 1 pictures written"), std::string::npos) << r.errors;
+  EXPECT_TRUE(std::filesystem::is_empty(dir.file("out")));
 }
 
 TEST_F(RenderCommand, ASameNamedProjectIsWrittenWhenTheFirstFailed) {
