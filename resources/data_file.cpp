@@ -166,17 +166,81 @@ bool check_objects(DataFileReader& in) {
   return true;
 }
 
-// True when path (in the GUI text format) names a plain file. The library
-// opens files the blocking way, so a FIFO in the file's place would hold
-// start-up until something wrote to it; the kind is checked first with an
-// open that does not wait.
-bool is_plain_file(const char* path) {
+// The library's unpacker of whole-file compression (LZSS): a window of 4096
+// bytes that it fills with zeros but for its last 18, where the first bytes
+// unpacked go; the stream copies runs of 3 to 18 bytes from anywhere in the
+// window. A run that reads one of those 18 before the stream has written it
+// reads whatever the memory held: the check and the loader, each with a
+// window of its own, would then unpack different files, and the loader may
+// build what the check never saw.
+constexpr int kWindowSize = 4096;
+constexpr int kFirstWritten = kWindowSize - 18;  // where unpacking starts
+
+// False when the packed stream after the magic (its first bytes, as many as
+// there are up to size) reads a byte of the window that neither the library
+// zeroed nor the stream wrote. Only the first 18 bytes unpacked can: from
+// then on every byte of the window is one or the other.
+bool packed_reads_only_what_it_wrote(const unsigned char* stream, size_t size) {
+  size_t at = 0;
+  int written = 0;
+  auto next = [&](int& byte) {
+    if (at >= size) return false;
+    byte = stream[at++];
+    return true;
+  };
+  while (written < kWindowSize - kFirstWritten) {
+    int flags;
+    if (!next(flags)) return true;  // the stream ends: nothing more is read
+    for (int item = 0; item < 8 && written < kWindowSize - kFirstWritten; ++item) {
+      int low, high;
+      if ((flags >> item) & 1) {  // one byte as it is
+        if (!next(low)) return true;
+        ++written;
+        continue;
+      }
+      if (!next(low) || !next(high)) return true;
+      const int from = low | ((high & 0xF0) << 4);
+      const int length = (high & 0x0F) + 3;
+      for (int k = 0; k < length; ++k) {
+        const int read_at = (from + k) & (kWindowSize - 1);
+        if (read_at >= kFirstWritten + written) return false;
+        ++written;
+      }
+    }
+  }
+  return true;
+}
+
+// True when path (in the GUI text format) names a plain file, and, if the
+// file is packed, its stream never reads what it has not written (see
+// packed_reads_only_what_it_wrote); damaged is set when only the latter
+// fails. The library opens files the blocking way, so a FIFO in the file's
+// place would hold start-up until something wrote to it; the kind is
+// checked first with an open that does not wait.
+bool is_plain_file(const char* path, bool& damaged) {
+  damaged = false;
   char name[4096];
   uconvert(path, U_CURRENT, name, get_filename_encoding(), sizeof name);
   const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
   const bool plain = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (plain) {
+    // The magic and far more of the stream than its first 18 bytes take.
+    unsigned char head[4 + 64];
+    ssize_t n;
+    do {
+      n = pread(fd, head, sizeof head, 0);
+    } while (n < 0 && errno == EINTR);
+    const uint32_t magic = n >= 4 ? (uint32_t{head[0]} << 24) | (uint32_t{head[1]} << 16) |
+                                        (uint32_t{head[2]} << 8) | head[3]
+                                  : 0;
+    if (n < 0) {
+      damaged = true;
+    } else if (magic == static_cast<uint32_t>(F_PACK_MAGIC)) {
+      damaged = !packed_reads_only_what_it_wrote(head + 4, static_cast<size_t>(n) - 4);
+    }
+  }
   close(fd);
   return plain;
 }
@@ -200,7 +264,9 @@ void copy_property(char* buffer, int object, int id) {
 }  // namespace
 
 DATA_FILE_CHECK check_data_file(const char* path) {
-  if (!is_plain_file(path)) return DATA_FILE_MISSING;
+  bool damaged = false;
+  if (!is_plain_file(path, damaged)) return DATA_FILE_MISSING;
+  if (damaged) return DATA_FILE_DAMAGED;
   errno = 0;
   PACKFILE* f = pack_fopen(path, F_READ_PACKED);
   if (f == nullptr) return errno == EDOM ? DATA_FILE_DAMAGED : DATA_FILE_MISSING;

@@ -281,6 +281,100 @@ TEST(DataFileCheck, WholeFileCompressionIsUndone) {
   expect_loadable(path);
 }
 
+// A packed stream made by hand, in the library's form: a flag byte for
+// every eight items (bit set: one byte as it is), then the items; a copy
+// is two bytes, twelve bits of where it reads in the window and four of its
+// length less 3. The unpacker's window is zero but for its last 18 bytes,
+// 4078 to 4095, which the first bytes unpacked fill.
+struct PackedItem {
+  bool copy;
+  int value;  // the byte, or where the copy reads
+  int length;
+};
+
+std::string pack_by_hand(const std::vector<PackedItem>& items) {
+  std::string out = "slh!";
+  for (size_t first = 0; first < items.size(); first += 8) {
+    int flags = 0;
+    std::string group;
+    for (size_t i = first; i < items.size() && i < first + 8; ++i) {
+      const PackedItem& item = items[i];
+      if (!item.copy) {
+        flags |= 1 << (i - first);
+        group += static_cast<char>(item.value);
+      } else {
+        group += static_cast<char>(item.value & 0xFF);
+        group += static_cast<char>(((item.value >> 4) & 0xF0) | (item.length - 3));
+      }
+    }
+    out += static_cast<char>(flags);
+    out += group;
+  }
+  return out;
+}
+
+// The data file's bytes after the magic as single bytes, from byte first on,
+// behind the items given.
+std::vector<PackedItem> as_bytes(std::vector<PackedItem> items, const std::string& body,
+                                 size_t first) {
+  for (size_t i = first; i < body.size(); ++i) {
+    items.push_back({false, static_cast<unsigned char>(body[i]), 0});
+  }
+  return items;
+}
+
+// What a packed file's stream reads of the unpacker's window must be what
+// it wrote there or what the library zeroed: a copy that reads one of the
+// last 18 bytes before they are written would read whatever the memory
+// held, and the loader could see another file than the check. Such a file
+// is damaged, though with a zeroed window it would unpack to a good one.
+TEST(DataFileCheck, PackedStreamsReadOnlyWhatTheyWrote) {
+  TempDir dir;
+  write_datafile(dir.file("plain.dat"), editor_layout());
+  const std::string body = dir.read("plain.dat").substr(4);  // after "slh."
+  // "ALL.", the object count 00 00 00 20, "BMP ", its sizes 00 00 00 12 twice.
+  ASSERT_EQ(body.substr(0, 8), std::string("ALL.\0\0\0\x20", 8));
+  ASSERT_EQ(body.substr(12, 8), std::string("\0\0\0\x12\0\0\0\x12", 8));
+  const std::vector<PackedItem> head = {{false, 'A', 0}, {false, 'L', 0}, {false, 'L', 0},
+                                        {false, '.', 0}};
+  struct Case {
+    const char* what;
+    std::vector<PackedItem> items;
+    DATA_FILE_CHECK expected;
+  };
+  std::vector<PackedItem> sixteen = head;
+  for (size_t i = 4; i < 16; ++i) sixteen.push_back({false, static_cast<unsigned char>(body[i]), 0});
+  sixteen.push_back({true, 4078 + 12, 3});  // the zeros of the first size, written already
+  const Case cases[] = {
+      {"single bytes only", as_bytes({}, body, 0), DATA_FILE_OK},
+      {"the count's zeros copied from the start of the window", [&] {
+         std::vector<PackedItem> items = head;
+         items.push_back({true, 0, 3});
+         return as_bytes(items, body, 7);
+       }(),
+       DATA_FILE_OK},
+      {"zeros copied from what the stream wrote", as_bytes(sixteen, body, 19), DATA_FILE_OK},
+      {"the count's zeros from bytes not written yet", [&] {
+         std::vector<PackedItem> items = head;
+         items.push_back({true, 4078 + 4, 3});
+         return as_bytes(items, body, 7);
+       }(),
+       DATA_FILE_DAMAGED},
+      {"zeros copied from past what the stream wrote", [&] {
+         std::vector<PackedItem> items(sixteen.begin(), sixteen.end() - 1);
+         items.push_back({true, 4078 + 17, 3});
+         return as_bytes(items, body, 19);
+       }(),
+       DATA_FILE_DAMAGED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.write("packed.dat", pack_by_hand(c.items));
+    EXPECT_EQ(check(path), c.expected);
+    if (c.expected == DATA_FILE_OK) expect_loadable(path);
+  }
+}
+
 TEST(DataFileCheck, EveryCutOfAGoodFileIsDamaged) {
   TempDir dir;
   write_datafile(dir.file("whole.dat"), editor_layout());
