@@ -38,11 +38,11 @@
 #include "document/replace_file.h"
 #include "document/stream_palette.h"
 #include "resources/text_lines.h"
+#include "app/render_arguments.h"
 
 namespace {
 
 const char* const kProgram = "talvoric-render";
-const int kMaxSide = 4096;
 
 enum ExitCode { EXIT_DONE = 0, EXIT_FAILED = 1, EXIT_USAGE = 2, EXIT_INTERRUPTED = 130 };
 
@@ -101,79 +101,9 @@ const char* const kVersion = "talvoric-render (Talvoric) beta2, 18/07/2007\n";
 
 int fail(const std::string& file, const std::string& reason, int code = EXIT_FAILED);
 
-// A file name as it may go to a terminal: control characters (also the C1
-// ones, U+0080..U+009F) and bytes that are no UTF-8 are written as \xNN, so
-// a name cannot move the cursor, change colours or hide itself.
-std::string printable(const std::string& name) {
-  std::string out;
-  auto escape = [&out](unsigned char c) {
-    char text[5];
-    std::snprintf(text, sizeof text, "\\x%02X", c);
-    out += text;
-  };
-  for (size_t i = 0; i < name.size();) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c < 0x20 || c == 0x7F) {
-      escape(c);
-      ++i;
-      continue;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    // A whole, shortest UTF-8 sequence of a character other than a C1
-    // control passes unchanged; anything else byte by byte as escapes.
-    const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-    bool whole = length > 0 && c < 0xF5 && i + length <= name.size();
-    for (size_t k = 1; whole && k < length; ++k)
-      whole = (static_cast<unsigned char>(name[i + k]) & 0xC0) == 0x80;
-    if (whole && length == 3) {
-      const unsigned char second = static_cast<unsigned char>(name[i + 1]);
-      whole = !(c == 0xE0 && second < 0xA0) && !(c == 0xED && second >= 0xA0);
-    }
-    if (whole && length == 4) {
-      const unsigned char second = static_cast<unsigned char>(name[i + 1]);
-      whole = !(c == 0xF0 && second < 0x90) && !(c == 0xF4 && second >= 0x90);
-    }
-    if (whole && length == 2 && c == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0) {
-      whole = false;  // U+0080..U+009F
-    }
-    if (!whole) {
-      escape(c);
-      ++i;
-      continue;
-    }
-    out.append(name, i, length);
-    i += length;
-  }
-  return out;
-}
-
 int usage_error(const std::string& reason) {
   std::fprintf(stderr, "%s: %s\n%s", kProgram, reason.c_str(), kUsage);
   return EXIT_USAGE;
-}
-
-int limit_side(long v) {
-  if (v < 1) return 1;
-  if (v > kMaxSide) return kMaxSide;
-  return static_cast<int>(v);
-}
-
-// Reads "WxH" with two decimal numbers; each is then limited to 1..4096.
-bool parse_size(const char* text, int& w, int& h) {
-  char* end = nullptr;
-  errno = 0;
-  const long pw = std::strtol(text, &end, 10);
-  if (end == text || (*end != 'x' && *end != 'X')) return false;
-  const char* second = end + 1;
-  const long ph = std::strtol(second, &end, 10);
-  if (end == second || *end != '\0') return false;
-  w = limit_side(pw);
-  h = limit_side(ph);
-  return true;
 }
 
 // Progress on stderr, only when stderr is a terminal. A single render shows
@@ -350,11 +280,7 @@ std::string numbers_of(const std::vector<int>& positions) {
   return out;
 }
 
-struct Job {
-  std::string project;
-  std::string output;
-  STREAM_FORMAT format;
-};
+typedef RENDER_JOB Job;
 
 const int kNotDrawn = 1000;  // render_into: the document has nothing to draw
 
@@ -487,86 +413,37 @@ int render_one(const Job& job, bool size_given, int size_w, int size_h, bool bat
   return EXIT_DONE;
 }
 
-// The file name without its folders and its last extension.
-std::string stem_of(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos && dot > 0) name.erase(dot);
-  return name;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   ignore_broken_pipes();
-  std::vector<std::string> positional;
-  bool size_given = false;
-  int w = 0;
-  int h = 0;
-  bool batch = false;
-  std::string out_dir;
-  bool format_given = false;
-  STREAM_FORMAT batch_format = STREAM_PNG;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "-h" || arg == "--help") {
+  const RENDER_ARGUMENTS args = parse_render_arguments(argc, argv);
+  switch (args.action) {
+    case RENDER_ARGUMENTS::HELP:
       std::printf("%s\n%s", kUsage, kHelp);
       return EXIT_DONE;
-    }
-    if (arg == "--version") {
+    case RENDER_ARGUMENTS::VERSION:
       std::printf("%s", kVersion);
       return EXIT_DONE;
-    }
-    if (arg == "--size") {
-      if (i + 1 >= argc) return usage_error("--size needs a value such as 640x480");
-      if (!parse_size(argv[++i], w, h)) {
-        return usage_error(std::string("size '") + argv[i] + "' is not WIDTHxHEIGHT");
-      }
-      size_given = true;
-    } else if (arg == "--format") {
-      if (i + 1 >= argc) return usage_error("--format needs one of bmp, pcx, tga, png");
-      const std::string probe = std::string("x.") + argv[++i];
-      if (!stream_format_of(probe.c_str(), batch_format)) {
-        return usage_error(std::string("format '") + argv[i] + "' is not bmp, pcx, tga or png");
-      }
-      format_given = true;
-    } else if (arg == "--out-dir") {
-      if (i + 1 >= argc || argv[i + 1][0] == '\0') return usage_error("--out-dir needs a folder");
-      out_dir = argv[++i];
-      batch = true;
-    } else if (arg == "--") {
-      for (++i; i < argc; ++i) positional.push_back(argv[i]);
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return usage_error("unknown option " + arg);
-    } else {
-      positional.push_back(arg);
-    }
-  }
-
-  std::vector<Job> jobs;
-  if (!batch) {
-    if (format_given) return usage_error("--format goes with --out-dir");
-    if (positional.size() > 2) return usage_error("too many arguments");
-    if (positional.size() != 2) return usage_error("a project and an output file are needed");
-    Job job{positional[0], positional[1], STREAM_BMP};
-    if (!stream_format_of(job.output.c_str(), job.format)) {
-      return fail(job.output,
+    case RENDER_ARGUMENTS::USAGE:
+      return usage_error(args.reason);
+    case RENDER_ARGUMENTS::UNKNOWN_TYPE:
+      return fail(args.jobs.front().output,
                   "unknown picture type; the name must end in .bmp, .pcx, .tga or .png");
-    }
-    jobs.push_back(job);
-  } else {
-    if (positional.empty()) return usage_error("--out-dir needs at least one project");
+    case RENDER_ARGUMENTS::RENDER:
+      break;
+  }
+  if (args.batch) {
     struct stat st;
-    if (stat(out_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      return fail(out_dir, "not a folder");
-    }
-    if (out_dir.back() != '/') out_dir += '/';
-    for (const std::string& p : positional) {
-      jobs.push_back(Job{p, out_dir + stem_of(p) + "." + stream_extension(batch_format),
-                         batch_format});
+    if (stat(args.out_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      return fail(args.out_dir, "not a folder");
     }
   }
+  const std::vector<Job>& jobs = args.jobs;
+  const bool batch = args.batch;
+  const bool size_given = args.size_given;
+  const int w = args.w;
+  const int h = args.h;
 
   if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0) {
     return fail(jobs.front().output, "cannot start the graphics library");

@@ -1,0 +1,51 @@
+// talvoric-render's command line, read from the arguments alone (nothing on
+// the disk is looked at), and how the names it reports are shown.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "document/picture_stream.h"
+
+// One picture to make: the project, the picture file and its format.
+struct RENDER_JOB {
+  std::string project;
+  std::string output;
+  STREAM_FORMAT format;
+};
+
+struct RENDER_ARGUMENTS {
+  enum ACTION {
+    RENDER,       // jobs holds at least one picture
+    HELP,         // -h or --help
+    VERSION,      // --version
+    USAGE,        // wrong arguments; reason says what is wrong
+    UNKNOWN_TYPE  // the one output's name has no picture extension (jobs[0])
+  };
+  ACTION action = RENDER;
+  std::string reason;
+  bool size_given = false;  // --size, each side within 1..max_side
+  int w = 0;
+  int h = 0;
+  bool batch = false;       // --out-dir, as given
+  std::string out_dir;
+  std::vector<RENDER_JOB> jobs;
+};
+
+// Each side of a picture is kept to 1..max_side, as in the editor's image
+// export.
+constexpr int kRenderMaxSide = 4096;
+int limit_side(long v);
+
+// The arguments in order: -h/--help or --version answers at once, the first
+// wrong one is the reason; in batch mode each picture goes to
+// out_dir/NAME.FMT.
+RENDER_ARGUMENTS parse_render_arguments(int argc, const char* const* argv);
+
+// A file name as it may go to a terminal: control characters (also the C1
+// ones, U+0080..U+009F) and bytes that are no UTF-8 are written as \xNN, so
+// a name cannot move the cursor, change colours or hide itself.
+std::string printable(const std::string& name);
+
+// The file name without its folders and its last extension.
+std::string stem_of(const std::string& path);
