@@ -65,6 +65,11 @@ void clean_temp_dir() {
   }
 }
 
+void keep_going() {
+  static volatile int taken = 0;
+  taken = taken + 1;
+}
+
 void fail(const char* what) {
   std::fprintf(stderr, "talvoric fuzz: %s\n", what);
   std::fflush(stderr);

@@ -29,4 +29,8 @@ void clean_temp_dir();
 // fuzzer records the input.
 [[noreturn]] void fail(const char* what);
 
+// Does nothing the compiler may leave out: a branch that ends here makes
+// valgrind look at the values it was taken on.
+void keep_going();
+
 }  // namespace fuzz

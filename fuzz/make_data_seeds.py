@@ -3,7 +3,13 @@
 files in the editor's layout (bitmaps at every index but 18 and 29).
 The seed packed_properties is "properties" after its first four bytes (the
 unpacked file's magic) went through Allegro's pack_fopen(..., F_WRITE_PACKED),
-which compresses and writes the packed magic "slh!" itself."""
+which compresses and writes the packed magic "slh!" itself.
+
+packed_unwritten_window is "editor_layout" packed by hand, byte by byte,
+except that the object count's three zero bytes are copied from a place of
+the unpacker's window that nothing has written yet: where that memory
+happens to hold zeros the file would unpack to a good one, so the check must
+refuse it (and valgrind shows any reader that does not)."""
 import os
 import struct
 import sys
@@ -40,6 +46,33 @@ def layout(make_bitmap):
     return objs
 
 
+def packed_by_hand(body, first_copies):
+    """The packed stream of body as single bytes, but for (place, window
+    offset, length) copies at the given places."""
+    items = []
+    i = 0
+    copies = dict((at, (offset, length)) for at, offset, length in first_copies)
+    while i < len(body):
+        if i in copies:
+            offset, length = copies[i]
+            items.append((True, offset, length))
+            i += length
+        else:
+            items.append((False, body[i], 0))
+            i += 1
+    out = be32(0x736C6821)
+    for g in range(0, len(items), 8):
+        flags, group = 0, b""
+        for k, (copy, value, length) in enumerate(items[g:g + 8]):
+            if copy:
+                group += bytes([value & 0xFF, ((value >> 4) & 0xF0) | (length - 3)])
+            else:
+                flags |= 1 << k
+                group += bytes([value])
+        out += bytes([flags]) + group
+    return out
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     plain = layout(lambda i: bitmap(32, 1, 1, 3))
@@ -54,6 +87,10 @@ def main(folder):
     for name, objs in seeds.items():
         with open(os.path.join(folder, name), "wb") as f:
             f.write(datafile(objs))
+    # The count's zeros from window offsets 4082 .. 4084: only 4078 .. 4081
+    # are written when they are read.
+    with open(os.path.join(folder, "packed_unwritten_window"), "wb") as f:
+        f.write(packed_by_hand(datafile(plain)[4:], [(4, 4082, 3)]))
 
 
 if __name__ == "__main__":

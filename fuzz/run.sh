@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets under AddressSanitizer and UndefinedBehaviorSanitizer.
 #   fuzz/run.sh TARGET|all SECONDS [extra libFuzzer options...]
-# TARGET is attractor_line, project_file, lang_file or data_file; "all" runs
-# the four, each for SECONDS: one after the other, or side by side with
-# TALVORIC_FUZZ_QUIET=1.
+# TARGET is attractor_line, project_file, lang_file, data_file,
+# recovery_copy, render_arguments, generator_api or data_file_plain; "all"
+# runs them all, each for SECONDS: one after the other, or side by side with
+# TALVORIC_FUZZ_QUIET=1. data_file_plain is the data file target built
+# without the sanitizers and run under valgrind (from the data_file seeds),
+# which sees the reads of never-written memory that the sanitizers' filled
+# memory and the uninstrumented library hide.
 #
 # The fuzzers are built in build-fuzz (clang; configured here when missing;
 # TALVORIC_FUZZ_BUILD names another folder). Each run starts from a scratch
@@ -16,7 +20,8 @@
 # end of the output when a target fails; the targets then run side by side.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-targets=(attractor_line project_file lang_file data_file)
+targets=(attractor_line project_file lang_file data_file recovery_copy render_arguments
+         generator_api data_file_plain)
 
 if [ $# -lt 2 ]; then
   echo "usage: $0 TARGET|all SECONDS [libFuzzer options...]" >&2
@@ -67,20 +72,31 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_su
 fuzz_one() {
   local target=$1
   shift
-  local corpus
+  local corpus seeds=$root/fuzz/corpus/$target
   if [ -n "${TALVORIC_FUZZ_CORPUS:-}" ]; then
     corpus=$TALVORIC_FUZZ_CORPUS/$target
   else
     corpus=$scratch/corpus/$target
   fi
-  mkdir -p "$corpus" "$files/$target"
-  cp -n "$root/fuzz/corpus/$target"/* "$corpus"/
   # Memory: every input is small, so one allocation above 256 MB or a
   # process above 2 GB (with the sanitizers' own share) is a finding.
-  env TMPDIR="$files/$target" "$build/fuzz/${target}_fuzzer" "$corpus" \
-    -dict="$root/fuzz/talvoric.dict" -max_total_time="$seconds" -timeout=20 \
-    -rss_limit_mb=2048 -malloc_limit_mb=256 -print_final_stats=1 \
-    -artifact_prefix="$artifacts/${target}-" "$@"
+  local runner=() limits=(-timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=256)
+  if [ "$target" = data_file_plain ]; then
+    if ! command -v valgrind >/dev/null; then
+      echo "fuzz: data_file_plain runs under valgrind, which is not installed" >&2
+      return 1
+    fi
+    seeds=$root/fuzz/corpus/data_file
+    # Any error valgrind sees fails the input (the target asks valgrind after
+    # each one); the inputs run some fifty times slower.
+    runner=(valgrind -q --error-exitcode=99)
+    limits=(-timeout=300 -rss_limit_mb=0)
+  fi
+  mkdir -p "$corpus" "$files/$target"
+  cp -n "$seeds"/* "$corpus"/
+  env TMPDIR="$files/$target" "${runner[@]}" "$build/fuzz/${target}_fuzzer" "$corpus" \
+    -dict="$root/fuzz/talvoric.dict" -max_total_time="$seconds" "${limits[@]}" \
+    -print_final_stats=1 -artifact_prefix="$artifacts/${target}-" "$@"
 }
 
 status=0

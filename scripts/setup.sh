@@ -34,8 +34,9 @@ packages+=(desktop-file-utils shared-mime-info dpkg-dev man-db file binutils)
 # bench/ (bench/vips_radial.c against talvoric-render).
 packages+=(libvips-dev libvips-tools)
 # The fuzz targets (fuzz/): clang, libFuzzer with clang's sanitizer runtimes,
-# and llvm-symbolizer for readable reports.
-packages+=(clang libclang-rt-14-dev llvm)
+# llvm-symbolizer for readable reports, and valgrind for the data file target
+# built without the sanitizers.
+packages+=(clang libclang-rt-14-dev llvm valgrind)
 
 missing=()
 for p in "${packages[@]}"; do
