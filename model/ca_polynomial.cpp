@@ -168,7 +168,7 @@ namespace {
 
 // The budget's unit is a distance of the ellipse ring's table: 3.5 to 3.7 ns
 // of one core on the development machine (measured on tables of 15 million
-// of them), so that a budget of 2^29 takes one to two seconds on two cores.
+// of them), so that a budget of 2^29 takes about two seconds of one core.
 // There a step of Horner's scheme - a multiplication and an addition, each
 // waiting for the one before - took 1.1 to 1.4 ns (counted as half a unit),
 // and the search structures of a column (the row tree, its segments and the

@@ -11,7 +11,12 @@
 // Include the fragment inside a function body, then ask the object for the
 // picture: render_rgb into memory, or write_png / write_bmp into a file. The
 // pixels are those talvoric-render gives for the same gradient at the same
-// size (and the editor's image export in a true-colour mode), bit for bit.
+// size (and the editor's image export in a true-colour mode), bit for bit,
+// as long as every attractor can be prepared at that size. Where one cannot
+// (below), the two differ: this library renders nothing of the gradient -
+// render_rgb gives the empty canvas and returns false, the writers write no
+// file - while talvoric-render draws the other attractors and names the
+// ones it left out.
 //
 // Link with: pkg-config --cflags --libs talvoric-gen
 //
@@ -50,10 +55,11 @@ class GRADIENT_GEN {
   // False when it cannot be:
   //   - rgb is null, or get_w() or get_h() is below 1: nothing is written;
   //   - there are no attractors, or an attractor cannot be prepared for this
-  //     size (its tables do not fit in memory, or would take too long to
-  //     work out, alone or together with the others'): the buffer then holds
-  //     the picture the editor shows for an empty canvas - white, a black
-  //     frame and both diagonals.
+  //     size (its tables - an ellipse ring's, a polynomial band's samples -
+  //     do not fit in memory, or would take too long to work out, alone or
+  //     together with the others'): the buffer then holds the picture the
+  //     editor shows for an empty canvas - white, a black frame and both
+  //     diagonals.
   bool render_rgb(unsigned char* rgb) const;
 
   // Write the picture to path (an 8-bit file name) as an 8-bit RGB PNG or a

@@ -297,36 +297,41 @@ TEST(GradientGen, FailedWritesLeaveTheOldFile) {
   EXPECT_EQ(names, (std::vector<std::string>{"folder.png", "old.bmp", "old.png"}));
 }
 
-// An attractor that cannot be prepared for the size (its table would need
-// more outline samples than a table may have at 640x480, not at 64x48) makes
-// no picture: the empty canvas in memory, and files left as they were.
+// An attractor that cannot be prepared for the size (an ellipse ring whose
+// table would need more outline samples than a table may have at 640x480,
+// a polynomial band more columns; neither at 64x48) makes no picture: the
+// empty canvas in memory, and files left as they were.
 TEST(GradientGen, AttractorThatCannotBePreparedGivesNoPicture) {
-  TempDir dir;
-  const std::string old_text = "the previous picture";
-  dir.write("old.png", old_text);
-  dir.write("old.bmp", old_text);
-  const std::vector<std::string> lines = {
-      kEveryType[1], "ELLIPSE, ATTRACT, 255, 255, 255, 1, 1, 0.5, 0.5, 200, 200, 0, 30"};
-  const GRADIENT_GEN gen = generator(lines, 640, 480);
-  bool ok = true;
-  EXPECT_TRUE(rendered(gen, ok) == empty_canvas(640, 480));
-  EXPECT_FALSE(ok);
-  EXPECT_FALSE(gen.write_png(dir.file("old.png").c_str()));
-  EXPECT_FALSE(gen.write_bmp(dir.file("old.bmp").c_str()));
-  EXPECT_FALSE(gen.write_png(dir.file("new.png").c_str()));
-  EXPECT_EQ(dir.read("old.png"), old_text);
-  EXPECT_EQ(dir.read("old.bmp"), old_text);
-  std::vector<std::string> names = dir.names();
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"old.bmp", "old.png"}));
+  for (const char* line : {"ELLIPSE, ATTRACT, 255, 255, 255, 1, 1, 0.5, 0.5, 200, 200, 0, 30",
+                           "POLYNOMIAL, ATTRACT, 255, 255, 255, 1, 1, 0.5, 0.5, 0.125, 0, 200, "
+                           "TOCURVE, 2, 1, 0, 0"}) {
+    SCOPED_TRACE(line);
+    TempDir dir;
+    const std::string old_text = "the previous picture";
+    dir.write("old.png", old_text);
+    dir.write("old.bmp", old_text);
+    const std::vector<std::string> lines = {kEveryType[1], line};
+    const GRADIENT_GEN gen = generator(lines, 640, 480);
+    bool ok = true;
+    EXPECT_TRUE(rendered(gen, ok) == empty_canvas(640, 480));
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(gen.write_png(dir.file("old.png").c_str()));
+    EXPECT_FALSE(gen.write_bmp(dir.file("old.bmp").c_str()));
+    EXPECT_FALSE(gen.write_png(dir.file("new.png").c_str()));
+    EXPECT_EQ(dir.read("old.png"), old_text);
+    EXPECT_EQ(dir.read("old.bmp"), old_text);
+    std::vector<std::string> names = dir.names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"old.bmp", "old.png"}));
 
-  const GRADIENT_GEN small = generator(lines, 64, 48);
-  const RGB expected = rendered(small, ok);
-  EXPECT_TRUE(ok);
-  EXPECT_TRUE(expected == document_picture(lines, 64, 48));
-  ASSERT_TRUE(small.write_bmp(dir.file("old.bmp").c_str()));
-  int w = 0, h = 0;
-  EXPECT_TRUE(read_bmp(dir.read("old.bmp"), w, h) == expected);
+    const GRADIENT_GEN small = generator(lines, 64, 48);
+    const RGB expected = rendered(small, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(expected == document_picture(lines, 64, 48));
+    ASSERT_TRUE(small.write_bmp(dir.file("old.bmp").c_str()));
+    int w = 0, h = 0;
+    EXPECT_TRUE(read_bmp(dir.read("old.bmp"), w, h) == expected);
+  }
 }
 
 TEST(GradientGen, SidesBeyondTheWritersAreRefused) {

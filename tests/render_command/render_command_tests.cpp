@@ -310,6 +310,10 @@ TEST_F(RenderCommand, LinesThatCannotBeDrawnAreNamed) {
   // Its table would need more outline samples than a table may have at
   // 640x480, but not at 64x48.
   const std::string huge = "ELLIPSE, ATTRACT, 255, 255, 255, 1, 1, 0.5, 0.5, 200, 200, 0, 30";
+  // A polynomial band that needs more columns than a band may have at
+  // 640x480, but not at 64x48.
+  const std::string wide =
+      "POLYNOMIAL, ATTRACT, 255, 255, 255, 1, 1, 0.5, 0.5, 0.125, 0, 200, TOCURVE, 2, 1, 0, 0";
   const struct {
     int w, h;
     std::vector<std::string> lines;
@@ -318,6 +322,7 @@ TEST_F(RenderCommand, LinesThatCannotBeDrawnAreNamed) {
       {640, 480, {kTwoAttractors[0], huge, kTwoAttractors[1]}, "attractor 2 of 3 "},
       {640, 480, {huge, kTwoAttractors[1], huge, huge}, "attractors 1, 3-4 of 4 "},
       {64, 48, {kTwoAttractors[0], huge, kTwoAttractors[1]}, ""},
+      {640, 480, {wide, kTwoAttractors[0], huge}, "attractors 1, 3 of 3 "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " " << c.named);
