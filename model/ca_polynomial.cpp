@@ -310,12 +310,10 @@ bool CA_POLYNOMIAL::take_tables(const curve_tables& t) {
   }
 }
 
-void CA_POLYNOMIAL::refuse_for_budget(int64_t work, size_t bytes) {
+void CA_POLYNOMIAL::refuse_for_budget() {
   release_samples();
   curve_failed = true;
   over_budget = true;
-  wanted_work = work;
-  wanted_bytes = bytes;
 }
 
 bool CA_POLYNOMIAL::sample_values(curve_tables& t, CA_PROGRESS& report) const {
@@ -498,13 +496,13 @@ bool CA_POLYNOMIAL::prepare(int width, int height, progress_callback progress,
   if (coefficients == nullptr) return true;
   if (!changed) {
     // Nothing changed. Within a budget the tables are counted all the same,
-    // and made anew when they no longer fit or when tables refused for want
-    // of room would fit now; tables refused for their own limits stay
-    // refused.
+    // and made anew when they no longer fit; tables refused for want of
+    // room are looked for again (a line before may hold them now, or the
+    // room be there), those refused for their own limits stay refused.
     if (budget == nullptr) return true;
     if (tables != nullptr) {
       if (take_tables(*tables)) return true;
-    } else if (!over_budget || !budget->fits(wanted_work, wanted_bytes)) {
+    } else if (!over_budget) {
       return true;
     }
   }
@@ -551,7 +549,7 @@ bool CA_POLYNOMIAL::prepare(int width, int height, progress_callback progress,
   const bool fits = held != nullptr ? take_tables(*held)
                                     : budget == nullptr || budget->fits(work, bytes);
   if (!fits) {
-    refuse_for_budget(work, bytes);
+    refuse_for_budget();
     return true;
   }
 

@@ -180,8 +180,8 @@ class CA_POLYNOMIAL : public CA_POINT {
   // many attractors hold it); true without one, false when it does not fit.
   bool take_tables(const curve_tables& t);
   // No tables, and the attractor draws nothing, because the budget had no
-  // room for tables of this work and size; they are made once it has.
-  void refuse_for_budget(int64_t work, size_t bytes);
+  // room for them; they are made once it has.
+  void refuse_for_budget();
   // Fills the value of every column of t, spread over the budget's helpers
   // where that is worth it; false when the callback asked to stop.
   bool sample_values(curve_tables& t, CA_PROGRESS& report) const;
@@ -217,11 +217,9 @@ class CA_POLYNOMIAL : public CA_POINT {
   // budget) or a stopped preparation.
   bool curve_failed = false;
   // The tables were refused only because the document's budget had no room
-  // left; what they need is kept, so that a later preparation with room
-  // makes them although the curve has not changed.
+  // left, so that a later preparation looks for them again although the
+  // curve has not changed.
   bool over_budget = false;
-  int64_t wanted_work = 0;
-  size_t wanted_bytes = 0;
   // Holds what samples, row_tree, near_rows and segments point into; shared
   // with polynomials of the same tables. Null when there are no samples.
   std::shared_ptr<curve_tables> tables;

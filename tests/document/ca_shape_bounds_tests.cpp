@@ -394,6 +394,10 @@ TEST(ShapeBounds, EditedBandsDrawAsFreshOnes) {
   same_as_fresh(w, h, "first band widened");
   static_cast<CA_POLYNOMIAL*>(edited.get(2))->set_coefficient(0, 0.0);
   same_as_fresh(w, h, "a curve changed");
+  // A copy of a band left out, put first: both draw from one set of tables.
+  ASSERT_EQ(edited.insert_line(0, edited.get_line(edited.count() - 1)), 0);
+  same_as_fresh(w, h, "a left-out band copied to the front");
+  EXPECT_TRUE(render(edited, w, h).left_out.back() != edited.count() - 1);
   same_as_fresh(w + 8, h + 6, "canvas resized");
 }
 
