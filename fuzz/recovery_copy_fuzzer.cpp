@@ -15,7 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <dirent.h>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -62,8 +62,12 @@ void make_folder(const std::string& folder, const std::string& input) {
     } else {
       const std::string name = entry_name(header);
       if (name.empty() || name == "." || name == "..") continue;
-      fuzz::write_file(folder + "/" + name, reinterpret_cast<const uint8_t*>(contents.data()),
-                       contents.size());
+      // A name taken already (by a folder, or a link to where no file can
+      // be made) stays as it is.
+      std::FILE* file = std::fopen((folder + "/" + name).c_str(), "wb");
+      if (file == nullptr) continue;
+      std::fwrite(contents.data(), 1, contents.size(), file);
+      std::fclose(file);
     }
   }
 }
