@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <unordered_set>
 
 // The most work one preparation may set out to do, as a power of two of
@@ -59,11 +60,16 @@ class CA_BUDGET {
     return work >= 0 && work <= work_left_ && bytes <= bytes_left_;
   }
   // Counts the table at the address given, once however often it is taken;
-  // false when it does not fit, and nothing is counted then.
+  // false when it does not fit (or there is no memory to note it), and
+  // nothing is counted then.
   bool take(const void* table, int64_t work, size_t bytes) {
     if (counted_.count(table) != 0) return true;
     if (!fits(work, bytes)) return false;
-    counted_.insert(table);
+    try {
+      counted_.insert(table);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
     work_left_ -= work;
     bytes_left_ -= bytes;
     return true;

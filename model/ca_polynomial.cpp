@@ -302,12 +302,7 @@ void CA_POLYNOMIAL::use_tables(std::shared_ptr<curve_tables> t) {
 }
 
 bool CA_POLYNOMIAL::take_tables(const curve_tables& t) {
-  if (budget == nullptr) return true;
-  try {
-    return budget->take(&t, t.work, t.bytes);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  return budget == nullptr || budget->take(&t, t.work, t.bytes);
 }
 
 void CA_POLYNOMIAL::refuse_for_budget() {

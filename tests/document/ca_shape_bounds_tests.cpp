@@ -125,6 +125,24 @@ std::vector<std::string> rings(int count, int first_band) {
   return lines;
 }
 
+// Polynomial bands wide enough that each wants tables of about ten thousand
+// columns at 64 x 48 (the band is 4 800 pixels wide); they differ in their
+// constant term only, so each costs the same.
+std::vector<std::string> wide_bands(int count, int first_term, const char* mode = "TOFUNCTIONVALUE") {
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i) {
+    lines.push_back(std::string("POLYNOMIAL, ATTRACT, 255, 255, 255, 1, 1, 0.5, 0.5, 0.125, 0, 100, ") +
+                    mode + ", 2, 1, 0, " + std::to_string(first_term + i));
+  }
+  return lines;
+}
+
+std::vector<int> from(int first, int past_last) {
+  std::vector<int> out;
+  for (int i = first; i < past_last; ++i) out.push_back(i);
+  return out;
+}
+
 // The work and memory one line's table takes alone, as a budget counts them.
 void cost_alone(const std::string& line, int w, int h, int64_t& work, size_t& bytes) {
   CA_LIST list;
@@ -146,6 +164,20 @@ Rendered render(CA_LIST& list, int w, int h) {
   CA_MEMORY_RASTER raster(w, h);
   EXPECT_EQ(list.render_all(raster, 0.0, nullptr, 250.0, nullptr, 250.0), 0);
   return Rendered{raster.pixels(), list.left_out()};
+}
+
+// The lines left out are marked "(!)" in the list and add nothing anywhere.
+void expect_marked_and_blank(const CA_LIST& list, const std::vector<int>& left_out, int w, int h) {
+  for (int i : left_out) {
+    EXPECT_EQ(label_end(list, i), "(!)") << i;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        CA_ACCUM acc;
+        list.get(i)->contribute(x, y, acc);
+        ASSERT_EQ(acc.to_colour(), 0) << i << " at " << x << "," << y;
+      }
+    }
+  }
 }
 
 void set_lines(CA_LIST& list, const std::vector<std::string>& lines, int64_t work, size_t bytes) {
@@ -185,30 +217,39 @@ TEST(ShapeBounds, OneBudgetForAllTheDocumentsTables) {
     EXPECT_GE(got.left_out.front(), 3);
     EXPECT_LE(lines.size() - got.left_out.size(), 6u);
     EXPECT_LE(CA_ELLIPSEP::all_tables_size() - tables_before, c.bytes);
-    for (int i : got.left_out) {
-      EXPECT_EQ(label_end(list, i), "(!)") << i;
-      for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-          CA_ACCUM acc;
-          list.get(i)->contribute(x, y, acc);
-          ASSERT_EQ(acc.to_colour(), 0) << i << " at " << x << "," << y;
-        }
-      }
-    }
+    expect_marked_and_blank(list, got.left_out, w, h);
     // The next render of the same document leaves out the same lines.
     EXPECT_EQ(render(list, w, h).left_out, got.left_out);
   }
 }
 
-// Copies of one line share its table and count once, however many there are.
+// Copies of one line share its table and count once, however many there
+// are: an ellipse ring's, a polynomial band's.
 TEST(ShapeBounds, SharedTablesCountOnce) {
-  const std::string line = rings(1, 40).front();
-  int64_t work = 0;
-  size_t bytes = 0;
-  cost_alone(line, 32, 24, work, bytes);
-  CA_LIST list;
-  set_lines(list, std::vector<std::string>(50, line), work + work / 2, bytes + bytes / 2);
-  EXPECT_TRUE(render(list, 32, 24).left_out.empty());
+  for (const std::string& line : {rings(1, 40).front(), wide_bands(1, 0).front()}) {
+    SCOPED_TRACE(line);
+    int64_t work = 0;
+    size_t bytes = 0;
+    cost_alone(line, 64, 48, work, bytes);
+    CA_LIST list;
+    set_lines(list, std::vector<std::string>(100, line), work + work / 2, bytes + bytes / 2);
+    EXPECT_TRUE(render(list, 64, 48).left_out.empty());
+    EXPECT_NE(label_end(list, 99), "(!)");
+  }
+}
+
+// The edited document renders as a fresh document of its lines does, with
+// the same budget: the same lines left out and the same pixels.
+void expect_as_fresh(CA_LIST& edited, int64_t work, size_t bytes, int w, int h, const char* step) {
+  SCOPED_TRACE(step);
+  CA_LIST fresh;
+  std::vector<std::string> now;
+  for (int i = 0; i < edited.count(); ++i) now.push_back(edited.get_line(i));
+  set_lines(fresh, now, work, bytes);
+  const Rendered expected = render(fresh, w, h);
+  const Rendered got = render(edited, w, h);
+  EXPECT_EQ(got.left_out, expected.left_out);
+  EXPECT_TRUE(got.pixels == expected.pixels);
 }
 
 // However a document came to be - lines removed, bands widened, the canvas
@@ -226,15 +267,7 @@ TEST(ShapeBounds, EditedDocumentDrawsAsAFreshOne) {
   set_lines(edited, lines, budget_work, budget_bytes);
   render(edited, w, h);
   auto same_as_fresh = [&](int at_w, int at_h, const char* step) {
-    SCOPED_TRACE(step);
-    CA_LIST fresh;
-    std::vector<std::string> now;
-    for (int i = 0; i < edited.count(); ++i) now.push_back(edited.get_line(i));
-    set_lines(fresh, now, budget_work, budget_bytes);
-    const Rendered expected = render(fresh, at_w, at_h);
-    const Rendered got = render(edited, at_w, at_h);
-    EXPECT_EQ(got.left_out, expected.left_out);
-    EXPECT_TRUE(got.pixels == expected.pixels);
+    expect_as_fresh(edited, budget_work, budget_bytes, at_w, at_h, step);
   };
   same_as_fresh(w, h, "as loaded");
   // Lines that found no room get their tables once earlier lines go.
@@ -247,24 +280,6 @@ TEST(ShapeBounds, EditedDocumentDrawsAsAFreshOne) {
   static_cast<CA_ELLIPSEP*>(edited.get(0))->set_size(0.2);
   same_as_fresh(w, h, "first band narrowed");
   same_as_fresh(w + 4, h + 3, "canvas resized");
-}
-
-// Polynomial bands wide enough that each wants tables of about ten thousand
-// columns at 64 x 48 (the band is 4 800 pixels wide); they differ in their
-// constant term only, so each costs the same.
-std::vector<std::string> wide_bands(int count, int first_term, const char* mode = "TOFUNCTIONVALUE") {
-  std::vector<std::string> lines;
-  for (int i = 0; i < count; ++i) {
-    lines.push_back(std::string("POLYNOMIAL, ATTRACT, 255, 255, 255, 1, 1, 0.5, 0.5, 0.125, 0, 100, ") +
-                    mode + ", 2, 1, 0, " + std::to_string(first_term + i));
-  }
-  return lines;
-}
-
-std::vector<int> from(int first, int past_last) {
-  std::vector<int> out;
-  for (int i = first; i < past_last; ++i) out.push_back(i);
-  return out;
 }
 
 // Polynomial tables take from the same budget as the ellipse rings: the lines
@@ -299,16 +314,7 @@ TEST(ShapeBounds, PolynomialsAndRingsShareTheBudget) {
     set_lines(list, lines, c.work, c.bytes);
     const Rendered got = render(list, w, h);
     EXPECT_EQ(got.left_out, from(5, 8));
-    for (int i : got.left_out) {
-      EXPECT_EQ(label_end(list, i), "(!)") << i;
-      for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-          CA_ACCUM acc;
-          list.get(i)->contribute(x, y, acc);
-          ASSERT_EQ(acc.to_colour(), 0) << i << " at " << x << "," << y;
-        }
-      }
-    }
+    expect_marked_and_blank(list, got.left_out, w, h);
     EXPECT_NE(label_end(list, 4), "(!)");
     EXPECT_EQ(render(list, w, h).left_out, got.left_out);
     // With the rings gone their share goes to the bands.
@@ -321,20 +327,13 @@ TEST(ShapeBounds, PolynomialsAndRingsShareTheBudget) {
   }
 }
 
-// Copies of one band hold one set of tables, counted once; so do bands
-// that differ only in what the tables do not depend on (their place across
-// the axis), and each still draws as it would alone: the same pixels as the
+// Bands that differ only in what the tables do not depend on (their place
+// across the axis, their mode) share one set of tables, counted once, and
+// each still draws as it would alone: the same pixels as the
 // one-pixel-at-a-time contributions, which keep nothing between pixels.
 TEST(ShapeBounds, BandsOfOneCurveShareTheirTables) {
-  const std::string band = wide_bands(1, 0).front();
   int64_t work = 0;
   size_t bytes = 0;
-  cost_alone(band, 64, 48, work, bytes);
-  CA_LIST copies;
-  set_lines(copies, std::vector<std::string>(100, band), work + work / 2, bytes + bytes / 2);
-  EXPECT_TRUE(render(copies, 64, 48).left_out.empty());
-  EXPECT_NE(label_end(copies, 99), "(!)");
-
   // Along the rows, with their centres on quarters of a pixel, so that the
   // rows are drawn through the envelopes each thread keeps.
   const std::vector<std::string> lines = {
@@ -374,15 +373,7 @@ TEST(ShapeBounds, EditedBandsDrawAsFreshOnes) {
   set_lines(edited, lines, budget_work, budget_bytes);
   EXPECT_EQ(render(edited, w, h).left_out, from(3, 8));
   auto same_as_fresh = [&](int at_w, int at_h, const char* step) {
-    SCOPED_TRACE(step);
-    CA_LIST fresh;
-    std::vector<std::string> now;
-    for (int i = 0; i < edited.count(); ++i) now.push_back(edited.get_line(i));
-    set_lines(fresh, now, budget_work, budget_bytes);
-    const Rendered expected = render(fresh, at_w, at_h);
-    const Rendered got = render(edited, at_w, at_h);
-    EXPECT_EQ(got.left_out, expected.left_out);
-    EXPECT_TRUE(got.pixels == expected.pixels);
+    expect_as_fresh(edited, budget_work, budget_bytes, at_w, at_h, step);
   };
   same_as_fresh(w, h, "as loaded");
   ASSERT_EQ(edited.remove(1), 0);
