@@ -80,7 +80,9 @@ RENDER_ARGUMENTS parse_render_arguments(int argc, const char* const* argv) {
     if (positional.size() > 2) return usage("too many arguments");
     if (positional.size() != 2) return usage("a project and an output file are needed");
     RENDER_JOB job{positional[0], positional[1], STREAM_BMP};
-    if (!stream_format_of(job.output.c_str(), job.format)) out.action = RENDER_ARGUMENTS::UNKNOWN_TYPE;
+    if (!stream_format_of(job.output.c_str(), job.format)) {
+      out.action = RENDER_ARGUMENTS::UNKNOWN_TYPE;
+    }
     out.jobs.push_back(job);
     return out;
   }

@@ -117,7 +117,8 @@ int CA_LIST::load(const char* path, bool (*keep_reading)()) {
   STOPPABLE_READ source{fileno(opened), keep_reading, false};
   std::FILE* file = opened;
   if (keep_reading != nullptr) {
-    file = fopencookie(&source, "r", cookie_io_functions_t{stoppable_read, nullptr, nullptr, nullptr});
+    const cookie_io_functions_t io = {stoppable_read, nullptr, nullptr, nullptr};
+    file = fopencookie(&source, "r", io);
     if (file == nullptr) {
       std::fclose(opened);
       return -1;

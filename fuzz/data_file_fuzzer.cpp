@@ -70,12 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           picture->h <= 0) {
         fuzz::fail("a file that passed the check lacks a picture the editor draws");
       }
-      for (int y = 0; y < picture->h; ++y)
-        for (int x = 0; x < picture->w; ++x) sum += static_cast<unsigned long>(getpixel(picture, x, y));
+      for (int y = 0; y < picture->h; ++y) {
+        for (int x = 0; x < picture->w; ++x) {
+          sum += static_cast<unsigned long>(getpixel(picture, x, y));
+        }
+      }
     }
     // Branching on the pixels makes valgrind look at every one of them.
     if (sum == 1) fuzz::keep_going();
-    for (const char* text : {about_author, about_contact, about_home_1, about_home_2, about_title}) {
+    for (const char* text :
+         {about_author, about_contact, about_home_1, about_home_2, about_title}) {
       if (!ends_within(text, ABOUT_TEXT_SIZE)) fuzz::fail("an about text runs past its buffer");
       // Every character readable, as the about dialog reads them.
       for (const char* p = text; ugetc(p) != 0; p += uwidth(p)) {

@@ -45,7 +45,8 @@ void make_folder(const std::string& folder, const std::string& input) {
                                                          ? std::string::npos
                                                          : line_end - at - 4);
     const size_t body = line_end == std::string::npos ? input.size() : line_end + 1;
-    const size_t next = input.find("\n=== ", line_end == std::string::npos ? input.size() : line_end);
+    const size_t next =
+        input.find("\n=== ", line_end == std::string::npos ? input.size() : line_end);
     const std::string contents = input.substr(body, next == std::string::npos ? std::string::npos
                                                                               : next + 1 - body);
     at = next;
@@ -98,7 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // Restored as one step into the editor's document.
       CA_LIST document;
       document.add_line("POINT,ATTRACT,255,255,255,1,1,0.5,0.5,0.1");
-      if (document.restore_state(copy.capture_state()) != 0) fuzz::fail("a loaded copy cannot be restored");
+      if (document.restore_state(copy.capture_state()) != 0) {
+        fuzz::fail("a loaded copy cannot be restored");
+      }
       std::string restored, loaded;
       if (document.project_text(restored) != copy.project_text(loaded) || restored != loaded) {
         fuzz::fail("the restored document is not the copy");

@@ -76,7 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     case RENDER_ARGUMENTS::RENDER:
       if (args.jobs.empty()) fuzz::fail("nothing to render");
-      if (!args.batch && args.jobs.size() != 1) fuzz::fail("more than one picture without a folder");
+      if (!args.batch && args.jobs.size() != 1) {
+        fuzz::fail("more than one picture without a folder");
+      }
       for (const RENDER_JOB& job : args.jobs) {
         const std::string extension = std::string(".") + stream_extension(job.format);
         if (!ends_with(job.output, extension)) fuzz::fail("a picture's name and format differ");

@@ -229,9 +229,10 @@ std::shared_ptr<CA_POLYNOMIAL::curve_tables> CA_POLYNOMIAL::find_tables(int32_t 
   const auto range = alive.tables.equal_range(hash);
   for (auto it = range.first; it != range.second; ++it) {
     std::shared_ptr<curve_tables> t = it->second.lock();
+    const size_t coefficient_bytes = (size_t{degree} + 1) * sizeof(double);
     if (t == nullptr || t->sample_count != columns || t->degree != degree ||
         bits_of(t->x_scale) != bits_of(x_scale) || bits_of(t->radius) != bits_of(radius) ||
-        std::memcmp(t->coefficients.get(), coefficients, (size_t{degree} + 1) * sizeof(double)) != 0) {
+        std::memcmp(t->coefficients.get(), coefficients, coefficient_bytes) != 0) {
       continue;
     }
     return t;

@@ -63,11 +63,11 @@ enum DATA_FILE_CHECK {
 // loading it: a well-formed data file, packed or not (a packed one never
 // reading a byte of the unpacker's window that neither the library zeroed
 // nor the stream wrote, which would make what is loaded differ from what
-// was checked), whose objects are unpacked; at least DATA_OBJECT_COUNT objects; bitmaps of a valid depth
-// and sane size whose pixel data is all there at every index the editor
-// draws from; elsewhere such bitmaps or objects the library loads as plain
-// bytes, never one it builds with a loader of its own (nested files, fonts,
-// sounds, sprites). Properties of any length that is really in the file.
+// was checked), whose objects are unpacked; at least DATA_OBJECT_COUNT
+// objects; bitmaps of a valid depth and sane size whose pixel data is all
+// there at every index the editor draws from; elsewhere such bitmaps or
+// objects the library loads as plain bytes, never one it builds with a
+// loader of its own (nested files, fonts, sounds, sprites). Properties of any length that is really in the file.
 // Memory used stays small and fixed whatever the file holds.
 DATA_FILE_CHECK check_data_file(const char* path);
 

@@ -128,11 +128,12 @@ std::vector<std::string> rings(int count, int first_band) {
 // Polynomial bands wide enough that each wants tables of about ten thousand
 // columns at 64 x 48 (the band is 4 800 pixels wide); they differ in their
 // constant term only, so each costs the same.
-std::vector<std::string> wide_bands(int count, int first_term, const char* mode = "TOFUNCTIONVALUE") {
+std::vector<std::string> wide_bands(int count, int first_term,
+                                    const char* mode = "TOFUNCTIONVALUE") {
   std::vector<std::string> lines;
   for (int i = 0; i < count; ++i) {
-    lines.push_back(std::string("POLYNOMIAL, ATTRACT, 255, 255, 255, 1, 1, 0.5, 0.5, 0.125, 0, 100, ") +
-                    mode + ", 2, 1, 0, " + std::to_string(first_term + i));
+    lines.push_back("POLYNOMIAL, ATTRACT, 255, 255, 255, 1, 1, 0.5, 0.5, 0.125, 0, 100, " +
+                    std::string(mode) + ", 2, 1, 0, " + std::to_string(first_term + i));
   }
   return lines;
 }
@@ -303,8 +304,8 @@ TEST(ShapeBounds, PolynomialsAndRingsShareTheBudget) {
     size_t bytes;
   };
   const Case cases[] = {
-      {"work for the rings and three bands", ring_work[0] + ring_work[1] + 3 * band_work + band_work / 2,
-       CA_BUDGET::document_bytes},
+      {"work for the rings and three bands",
+       ring_work[0] + ring_work[1] + 3 * band_work + band_work / 2, CA_BUDGET::document_bytes},
       {"memory for the rings and three bands", CA_BUDGET::document_work,
        ring_bytes[0] + ring_bytes[1] + 3 * band_bytes + band_bytes / 2},
   };

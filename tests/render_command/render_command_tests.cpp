@@ -759,8 +759,8 @@ TEST_F(RenderCommand, ASignalStopsTheReadingOfAHugeProject) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);
-    EXPECT_NE(dir.read("stderr.txt").find("out.png: interrupted; nothing written"), std::string::npos)
-        << dir.read("stderr.txt");
+    const std::string said = dir.read("stderr.txt");
+    EXPECT_NE(said.find("out.png: interrupted; nothing written"), std::string::npos) << said;
     std::remove(errors.c_str());
     EXPECT_EQ(sorted_names(), (std::vector<std::string>{"endless.mivo"}));
   }
@@ -774,8 +774,8 @@ TEST_F(RenderCommand, AnOverlongOutputNameIsRefusedFirst) {
   const std::string long_name = std::string(252, 'n') + ".png";  // 256 bytes
   RunResult r = run_direct({in, dir.file(long_name)});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.errors.find(": cannot write the picture: " + std::string(std::strerror(ENAMETOOLONG))),
-            std::string::npos)
+  const std::string too_long = std::strerror(ENAMETOOLONG);
+  EXPECT_NE(r.errors.find(": cannot write the picture: " + too_long), std::string::npos)
       << r.errors;
 
   // NAME.m renders as NAME.png: 252 letters make a name of 256 bytes.

@@ -343,7 +343,9 @@ TEST(DataFileCheck, PackedStreamsReadOnlyWhatTheyWrote) {
     DATA_FILE_CHECK expected;
   };
   std::vector<PackedItem> sixteen = head;
-  for (size_t i = 4; i < 16; ++i) sixteen.push_back({false, static_cast<unsigned char>(body[i]), 0});
+  for (size_t i = 4; i < 16; ++i) {
+    sixteen.push_back({false, static_cast<unsigned char>(body[i]), 0});
+  }
   sixteen.push_back({true, 4078 + 12, 3});  // the zeros of the first size, written already
   const Case cases[] = {
       {"single bytes only", as_bytes({}, body, 0), DATA_FILE_OK},
