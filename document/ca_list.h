@@ -112,6 +112,10 @@ class CA_LIST {
   // (a signal to end, while a huge project is read).
   int save(const char* path);
   int load(const char* path, bool (*keep_reading)() = nullptr);
+  // The same from a stream opened by the caller that nothing was read from
+  // yet (with keep_reading, its file descriptor is read directly), to its
+  // end; the stream stays open.
+  int load_stream(std::FILE* file, bool (*keep_reading)() = nullptr);
   int get_skipped_lines() const { return skipped_lines; }
   // The bytes save would write, without touching a file or the document
   // (empty texts are written as "." all the same). 0, or -1 when the

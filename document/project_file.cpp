@@ -112,17 +112,23 @@ int CA_LIST::load(const char* path, bool (*keep_reading)()) {
   clear();
   skipped_lines = 0;
   if (path == nullptr) return -1;
-  std::FILE* opened = open_text_file(path);
+  std::FILE* file = open_text_file(path);
+  if (file == nullptr) return -1;
+  const int result = load_stream(file, keep_reading);
+  std::fclose(file);
+  return result;
+}
+
+int CA_LIST::load_stream(std::FILE* opened, bool (*keep_reading)()) {
+  clear();
+  skipped_lines = 0;
   if (opened == nullptr) return -1;
   STOPPABLE_READ source{fileno(opened), keep_reading, false};
   std::FILE* file = opened;
   if (keep_reading != nullptr) {
     const cookie_io_functions_t io = {stoppable_read, nullptr, nullptr, nullptr};
     file = fopencookie(&source, "r", io);
-    if (file == nullptr) {
-      std::fclose(opened);
-      return -1;
-    }
+    if (file == nullptr) return -1;
     setvbuf(file, nullptr, _IOFBF, 1 << 16);
   }
 
@@ -148,6 +154,5 @@ int CA_LIST::load(const char* path, bool (*keep_reading)()) {
     clear();
   }
   if (file != opened) std::fclose(file);
-  std::fclose(opened);
   return result;
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 void (*replace_file_before_rename)(const char* temp_path) = nullptr;
+void (*replace_file_folder_synced)(const char* folder) = nullptr;
 
 namespace {
 
@@ -193,6 +194,25 @@ std::FILE* unnamed_temp_file() {
   return file;
 }
 
+// Flushes the entries of target's folder to the disk, so that a rename into
+// it survives a power cut. Only a failing disk counts as a failure (errno
+// EIO): a folder that cannot be opened for reading, or a file system that
+// cannot sync folders, leaves the rename as durable as the system makes it.
+bool sync_folder_of(const std::string& target) {
+  std::string folder, base;
+  split_path(target, folder, base);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  const bool failed = fsync(fd) != 0 && errno == EIO;
+  close(fd);
+  if (failed) {
+    errno = EIO;
+    return false;
+  }
+  if (replace_file_folder_synced != nullptr) replace_file_folder_synced(folder.c_str());
+  return true;
+}
+
 // Copies everything of from (read from its start) to fd from offset 0;
 // the number of bytes, or -1 with errno set.
 off_t copy_to_fd(std::FILE* from, int fd) {
@@ -352,6 +372,8 @@ bool REPLACEMENT_FILE::commit() {
   if (err == 0 && std::rename(temp_path_.c_str(), target_.c_str()) != 0) failed();
   if (err != 0) unlink(temp_path_.c_str());
   temp_path_.clear();
+  // The new file is in place; a failing disk may still lose the rename.
+  if (err == 0 && !sync_folder_of(target_)) failed();
   if (err == 0) remove_stale_temps(target_, name_max_);
   errno = err;
   return err == 0;

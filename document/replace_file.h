@@ -15,6 +15,9 @@
 // only files of exactly that form whose process no longer runs, or that
 // belong to this process, which replaces one file at a time per target.
 //
+// Once renamed, the folder itself is flushed to the disk too, so that a power
+// cut cannot leave the folder without either file.
+//
 // Renaming a new file over the old one would lose something in three cases:
 // the old file has further hard links (they would keep the old contents),
 // it belongs to another user (it would become ours), or its folder does not
@@ -36,6 +39,10 @@
 // that a test can stop or kill the process exactly there. Null in the
 // program.
 extern void (*replace_file_before_rename)(const char* temp_path);
+
+// Test seam: when set, commit() calls it with the folder's name once the
+// folder was flushed to the disk after the rename. Null in the program.
+extern void (*replace_file_folder_synced)(const char* folder);
 
 // True when the last name of path (an 8-bit file name) is no longer than its
 // folder takes, nor the whole path than the system takes; false with errno
@@ -72,7 +79,10 @@ class REPLACEMENT_FILE {
   // copies it over the target's bytes), then removes temporary files that
   // killed saves of the target left. False on any failure, including a
   // write error seen earlier on the stream; the target then holds its old
-  // contents and the temporary file is gone. errno tells the first failure.
+  // contents and the temporary file is gone - except when the disk fails
+  // (EIO) as the folder is flushed after the rename: the new contents are
+  // in place then, but may not survive a power cut, so the save does not
+  // count. errno tells the first failure.
   bool commit();
 
   // Closes and removes the temporary file without touching the target.

@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "document/ca_list.h"
+#include "document/replace_file.h"
 #include "model/ca_polynomial.h"
 #include "resources/text_lines.h"
 #include "tests/document/default_point.h"
@@ -379,6 +382,29 @@ TEST_F(ProjectFile, FailedSaveLeavesTheOldFileAlone) {
   std::vector<std::string> names = dir.names();
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"folder", "keep.mivo"}));
+}
+
+TEST_F(ProjectFile, SaveFlushesTheFolderOnceTheNewFileIsInPlace) {
+  // A power cut after the rename must not leave the folder without either
+  // file: the folder's entries are flushed after it, for the folder that
+  // holds the file the save replaced (behind a link, the link's target's).
+  static std::vector<std::string> synced;
+  static std::string watched;
+  synced.clear();
+  ASSERT_EQ(mkdir(dir.file("real").c_str(), 0700), 0);
+  watched = dir.write("real/sky.mivo", "old");
+  std::filesystem::create_symlink(watched, dir.file("link.mivo"));
+  replace_file_folder_synced = [](const char* folder) {
+    std::ifstream in(watched, std::ios::binary);
+    const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    synced.push_back(std::string(folder) + " " + now.substr(0, 6));
+  };
+  CA_LIST list;
+  list.add_line(kDefaultPoint);
+  const int saved = list.save(dir.file("link.mivo").c_str());
+  replace_file_folder_synced = nullptr;
+  ASSERT_EQ(saved, 0);
+  EXPECT_EQ(synced, std::vector<std::string>{dir.file("real") + " " + kBom + "..."});
 }
 
 TEST_F(ProjectFile, SaveReplacesTheFileBehindALinkAndKeepsItsMode) {
