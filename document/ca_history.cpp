@@ -11,6 +11,15 @@ constexpr size_t kLineOverhead = sizeof(std::string) + 32;
 
 }  // namespace
 
+CA_HISTORY::Entry CA_HISTORY::entry_of(CA_LIST_STATE state, CA_HISTORY_VIEW before,
+                                       CA_HISTORY_VIEW after) {
+  Entry entry;
+  entry.state = std::move(state);
+  entry.before = before;
+  entry.after = after;
+  return entry;
+}
+
 CA_HISTORY::CA_HISTORY(size_t byte_limit) : byte_limit_(byte_limit) { restart(CA_LIST_STATE()); }
 
 size_t CA_HISTORY::own_bytes_of(const Entry& entry, const Entry* previous) {
@@ -31,7 +40,8 @@ size_t CA_HISTORY::own_bytes_of(const Entry& entry, const Entry* previous) {
 void CA_HISTORY::restart(CA_LIST_STATE state) {
   entries_.clear();
   saved_ = state;
-  entries_.push_back(Entry{std::move(state), {}, {}, 0});
+  saved_known_ = true;
+  entries_.push_back(entry_of(std::move(state), {}, {}));
   entries_.front().own_bytes = own_bytes_of(entries_.front(), nullptr);
   bytes_ = entries_.front().own_bytes;
   position_ = 0;
@@ -61,10 +71,9 @@ void CA_HISTORY::drop_oldest_over_limit() {
   }
 }
 
-bool CA_HISTORY::commit(CA_LIST_STATE state, CA_HISTORY_VIEW before, CA_HISTORY_VIEW after) {
-  if (state.same_as(current())) return false;
+void CA_HISTORY::add_entry(Entry entry) {
   drop_redo_steps();
-  entries_.push_back(Entry{std::move(state), before, after, 0});
+  entries_.push_back(std::move(entry));
   Entry& added = entries_.back();
   added.own_bytes = own_bytes_of(added, &entries_[entries_.size() - 2]);
   bytes_ += added.own_bytes;
@@ -72,28 +81,67 @@ bool CA_HISTORY::commit(CA_LIST_STATE state, CA_HISTORY_VIEW before, CA_HISTORY_
   drop_oldest_over_limit();
   settle_modified();
   ++revision_;
+}
+
+bool CA_HISTORY::commit(CA_LIST_STATE state, CA_HISTORY_VIEW before, CA_HISTORY_VIEW after) {
+  if (state.same_as(current())) return false;
+  add_entry(entry_of(std::move(state), before, after));
   return true;
 }
 
-const CA_LIST_STATE* CA_HISTORY::undo(CA_HISTORY_VIEW* view) {
+void CA_HISTORY::commit_move(CA_LIST_STATE state, CA_HISTORY_VIEW before, CA_HISTORY_VIEW after,
+                             std::string file_before) {
+  Entry entry = entry_of(std::move(state), before, after);
+  entry.moves = true;
+  entry.other_file = std::move(file_before);
+  entry.other_saved = std::move(saved_);
+  entry.other_saved_known = saved_known_;
+  saved_ = CA_LIST_STATE();
+  saved_known_ = false;
+  add_entry(std::move(entry));
+}
+
+void CA_HISTORY::cross_move(Entry& entry, std::string* file) {
+  if (!entry.moves) return;
+  if (file != nullptr) std::swap(*file, entry.other_file);
+  std::swap(saved_, entry.other_saved);
+  std::swap(saved_known_, entry.other_saved_known);
+}
+
+const CA_LIST_STATE* CA_HISTORY::undo(CA_HISTORY_VIEW* view, std::string* file) {
   if (position_ == 0) return nullptr;
   if (view != nullptr) *view = entries_[position_].before;
+  cross_move(entries_[position_], file);
   --position_;
   settle_modified();
   ++revision_;
   return &current();
 }
 
-const CA_LIST_STATE* CA_HISTORY::redo(CA_HISTORY_VIEW* view) {
+const CA_LIST_STATE* CA_HISTORY::redo(CA_HISTORY_VIEW* view, std::string* file) {
   if (position_ + 1 >= entries_.size()) return nullptr;
   ++position_;
   if (view != nullptr) *view = entries_[position_].after;
+  cross_move(entries_[position_], file);
   settle_modified();
   ++revision_;
   return &current();
 }
 
+bool CA_HISTORY::move_behind() const {
+  for (size_t i = 1; i <= position_; ++i)
+    if (entries_[i].moves) return true;
+  return false;
+}
+
+bool CA_HISTORY::move_ahead() const {
+  for (size_t i = position_ + 1; i < entries_.size(); ++i)
+    if (entries_[i].moves) return true;
+  return false;
+}
+
 void CA_HISTORY::mark_saved() {
   saved_ = current();
+  saved_known_ = true;
   modified_ = false;
 }

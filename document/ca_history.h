@@ -12,6 +12,12 @@
 // undoing back to exactly what was saved makes it saved again, and a change
 // that is undone by hand counts as well.
 //
+// A step can also move the document to another file (a document brought
+// back from a recovery copy under its project's name): such a step carries
+// the file's name and what counted as saved on its other side, so that undo
+// gives both back with the document and redo brings them forward again.
+// The history keeps file names only as opaque strings.
+//
 // The history knows nothing of the GUI; a view (the attractor list's
 // selection and first visible row) is only stored with each step so that
 // undo and redo can show the list as it was.
@@ -19,6 +25,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <string>
 
 #include "document/ca_list_state.h"
 
@@ -45,12 +52,31 @@ class CA_HISTORY {
   // steps. True when a step was added.
   bool commit(CA_LIST_STATE state, CA_HISTORY_VIEW before, CA_HISTORY_VIEW after);
 
+  // Adds the step to state that also moves the document to another file,
+  // even when state is the same document; file_before is the name of the
+  // file the document had before it. Nothing counts as saved after the
+  // step until mark_saved: what the file holds is not known. Drops the redo
+  // steps and, past the limit, the oldest steps, as commit does.
+  void commit_move(CA_LIST_STATE state, CA_HISTORY_VIEW before, CA_HISTORY_VIEW after,
+                   std::string file_before);
+
   // One step back (or forward): the state to show and, in view, the list's
   // view from just before (after) that step. Null, with nothing changed,
   // when there is no such step. The state stays valid until the next call
-  // that changes the history.
-  const CA_LIST_STATE* undo(CA_HISTORY_VIEW* view);
-  const CA_LIST_STATE* redo(CA_HISTORY_VIEW* view);
+  // that changes the history. When the step moved the document to another
+  // file, *file - the name of the file the document has now - becomes the
+  // name it has on the other side of the step (file may be null for a
+  // caller that keeps no names), and what counts as saved is what counted
+  // there.
+  const CA_LIST_STATE* undo(CA_HISTORY_VIEW* view, std::string* file = nullptr);
+  const CA_LIST_STATE* redo(CA_HISTORY_VIEW* view, std::string* file = nullptr);
+
+  // Whether a redo step moves the document to another file: the document
+  // it brought is now reached only by redo.
+  bool move_ahead() const;
+  // Whether an undo step moves the document to another file: the document
+  // now descends from what such a step brought.
+  bool move_behind() const;
 
   // The state the document is in now.
   const CA_LIST_STATE& current() const { return entries_[position_].state; }
@@ -59,7 +85,8 @@ class CA_HISTORY {
 
   // The current state is what the project file now holds.
   void mark_saved();
-  // The current state differs from the one last saved (or made by restart).
+  // The current state differs from the one last saved (or made by
+  // restart), or nothing was saved since a move to another file.
   bool modified() const { return modified_; }
 
   // Changes with every restart, added step, undo and redo: whoever keeps a
@@ -77,18 +104,29 @@ class CA_HISTORY {
     CA_HISTORY_VIEW before;  // the view before the change that made this entry
     CA_HISTORY_VIEW after;   // and after it
     size_t own_bytes = 0;    // what this entry holds that the one before does not
+    // For a step that moves the document to another file: the file's name
+    // and what counted as saved on the side of the step the history is not
+    // on now (before it while the step is done, after it once undone).
+    bool moves = false;
+    std::string other_file;
+    bool other_saved_known = true;
+    CA_LIST_STATE other_saved;
   };
 
+  static Entry entry_of(CA_LIST_STATE state, CA_HISTORY_VIEW before, CA_HISTORY_VIEW after);
   static size_t own_bytes_of(const Entry& entry, const Entry* previous);
   void drop_redo_steps();
   void drop_oldest_over_limit();
-  void settle_modified() { modified_ = !current().same_as(saved_); }
+  void settle_modified() { modified_ = !saved_known_ || !current().same_as(saved_); }
+  void cross_move(Entry& entry, std::string* file);
+  void add_entry(Entry entry);
 
   size_t byte_limit_;
   std::deque<Entry> entries_;
   size_t position_ = 0;
   size_t bytes_ = 0;
   CA_LIST_STATE saved_;
+  bool saved_known_ = true;  // false after a move, until the next save
   bool modified_ = false;
   unsigned long revision_ = 0;
 };

@@ -2,6 +2,8 @@
 // saved state, and the keys that reach them from main_dialog.
 #include "editor/edit_history.h"
 
+#include <cstring>
+
 #include "document/ca_list.h"
 #include "editor/controls.h"
 #include "editor/dispatcher.h"
@@ -14,6 +16,24 @@
 namespace {
 
 CA_HISTORY history;
+
+// The followed file name's buffer (follow_file_name_in).
+char* file_buffer = nullptr;
+int file_buffer_size = 0;
+
+// The followed file name as the history keeps it: the GUI text's bytes.
+std::string file_name_now() {
+  if (file_buffer == nullptr) return std::string();
+  return std::string(file_buffer, static_cast<size_t>(ustrsize(file_buffer)));
+}
+
+void set_file_name(const std::string& name) {
+  if (file_buffer == nullptr) return;
+  std::memset(file_buffer, 0, static_cast<size_t>(file_buffer_size));
+  // Room for the terminator of any text format.
+  const size_t room = static_cast<size_t>(file_buffer_size) - 4;
+  std::memcpy(file_buffer, name.data(), name.size() < room ? name.size() : room);
+}
 
 // Puts the document, the list and everything that shows them back to a
 // state of the history. False, with nothing changed, when the document
@@ -86,29 +106,47 @@ int work_project_text(std::string& bytes) {
   return copy.project_text(bytes);
 }
 
-bool undo_edit() {
+void follow_file_name_in(char* buffer, int size) {
+  file_buffer = size > 4 ? buffer : nullptr;
+  file_buffer_size = size;
+}
+
+void record_replacement(const CA_HISTORY_VIEW& before, const std::string& path_before) {
+  history.commit_move(document.capture_state(&history.current()), before, list_view(), path_before);
+}
+
+bool replacement_undone() { return history.move_ahead(); }
+
+bool replacement_done() { return history.move_behind(); }
+
+namespace {
+
+// One step of the history in either direction, shown; the file name follows
+// a replacement.
+bool step(bool back) {
   CA_HISTORY_VIEW view;
-  const CA_LIST_STATE* const state = history.undo(&view);
+  std::string file = file_name_now();
+  std::string* const name = file_buffer != nullptr ? &file : nullptr;
+  const CA_LIST_STATE* const state = back ? history.undo(&view, name) : history.redo(&view, name);
   if (state == nullptr) return false;
   if (!show_state(*state, view)) {
-    history.redo(nullptr);
+    if (back) {
+      history.redo(nullptr, name);
+    } else {
+      history.undo(nullptr, name);
+    }
     report_no_memory();
     return false;
   }
+  if (name != nullptr && file != file_name_now()) set_file_name(file);
   return true;
 }
 
-bool redo_edit() {
-  CA_HISTORY_VIEW view;
-  const CA_LIST_STATE* const state = history.redo(&view);
-  if (state == nullptr) return false;
-  if (!show_state(*state, view)) {
-    history.undo(nullptr);
-    report_no_memory();
-    return false;
-  }
-  return true;
-}
+}  // namespace
+
+bool undo_edit() { return step(true); }
+
+bool redo_edit() { return step(false); }
 
 void mark_document_saved() { history.mark_saved(); }
 

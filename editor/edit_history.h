@@ -44,11 +44,30 @@ void apply_posted_changes();
 // its stored value back, as Escape would, and nothing else is lost.
 void commit_typed_value();
 
+// The buffer that holds the document's file name (GUI text, size bytes):
+// undo and redo of a replacement (below) change it with the document. The
+// shell names its project path here before it records a replacement.
+void follow_file_name_in(char* buffer, int size);
+
+// After the document was replaced by one brought back from elsewhere (a
+// recovery copy) and the followed file name became that document's: one
+// step, like record_edit, which also carries the file name - undo gives
+// back path_before (GUI text, as the buffer held it) and what counted as
+// saved with it, redo brings the replacement's name forward again. The
+// document counts as unsaved until it is saved.
+void record_replacement(const CA_HISTORY_VIEW& before, const std::string& path_before);
+
+// Whether a replacement was undone and its document is now reached only by
+// redo; whether the document now descends from a replacement that undo
+// could take back.
+bool replacement_undone();
+bool replacement_done();
+
 // One step back or forward: the document, the list's selection and scroll,
-// the field panel, the canvas size and (when automatic) the preview as they
-// were. Text typed into a field and not committed is dropped. False when
-// there is no such step (or no memory to rebuild the document, after a box
-// that says so).
+// the field panel, the canvas size, (when automatic) the preview and, for a
+// replacement, the file name as they were. Text typed into a field and not
+// committed is dropped. False when there is no such step (or no memory to
+// rebuild the document, after a box that says so).
 bool undo_edit();
 bool redo_edit();
 

@@ -362,4 +362,60 @@ TEST(History, TheSavedMarkFollowsTheContent) {
   EXPECT_FALSE(h.modified());  // "b" again
 }
 
+// A step that moves the document to another file (a restore from a
+// recovery copy under its project's name): undo gives back the file's name
+// and what counted as saved with the document, redo brings both forward.
+TEST(History, AMoveToAnotherFileTakesTheNameAndTheSavedMarkAlong) {
+  CA_HISTORY h;
+  h.restart(state_with_name(u"untitled"));
+  std::string file = "/home/u/";
+  h.commit_move(state_with_name(u"restored"), view(0, 0), view(1, 0), file);
+  file = "/home/u/sky.mivo";  // what the caller now names the document
+  EXPECT_TRUE(h.modified()) << "what the file holds is not known: unsaved until a save";
+  EXPECT_FALSE(h.move_ahead());
+  EXPECT_TRUE(h.move_behind());
+
+  ASSERT_NE(h.undo(nullptr, &file), nullptr);
+  EXPECT_EQ(file, "/home/u/") << "the name before the move";
+  EXPECT_FALSE(h.modified()) << "the document before counted as saved, and does again";
+  EXPECT_TRUE(h.move_ahead());
+  EXPECT_FALSE(h.move_behind());
+
+  ASSERT_NE(h.redo(nullptr, &file), nullptr);
+  EXPECT_EQ(file, "/home/u/sky.mivo");
+  EXPECT_TRUE(h.modified());
+
+  // Saved after the move, changed, saved under another name on the other
+  // side: each side keeps its own name and saved state.
+  h.mark_saved();
+  EXPECT_FALSE(h.modified());
+  ASSERT_TRUE(h.commit(state_with_name(u"restored and changed"), {}, {}));
+  ASSERT_NE(h.undo(nullptr, &file), nullptr);
+  EXPECT_FALSE(h.modified()) << "back to what was saved";
+  ASSERT_NE(h.undo(nullptr, &file), nullptr);
+  EXPECT_EQ(file, "/home/u/");
+  EXPECT_FALSE(h.modified());
+  file = "/home/u/other.mivo";
+  h.mark_saved();
+  ASSERT_NE(h.redo(nullptr, &file), nullptr);
+  EXPECT_EQ(file, "/home/u/sky.mivo");
+  EXPECT_FALSE(h.modified()) << "what was saved on this side";
+  ASSERT_NE(h.undo(nullptr, &file), nullptr);
+  EXPECT_EQ(file, "/home/u/other.mivo");
+  EXPECT_FALSE(h.modified());
+
+  // A move to the same document is still a step: its name changes.
+  CA_HISTORY same;
+  same.restart(state_with_name(u"a"));
+  same.commit_move(state_with_name(u"a"), {}, {}, "");
+  EXPECT_EQ(same.undo_steps(), 1u);
+  EXPECT_TRUE(same.modified());
+
+  // A change after undoing the move drops it with the other redo steps.
+  EXPECT_TRUE(h.move_ahead());
+  ASSERT_TRUE(h.commit(state_with_name(u"something else"), {}, {}));
+  EXPECT_FALSE(h.move_ahead());
+  EXPECT_FALSE(h.move_behind());
+}
+
 }  // namespace
