@@ -17,8 +17,11 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-f
 
 int wake_pipe[2] = {-1, -1};
 
-const int kExitSignals[] = {SIGTERM, SIGHUP, SIGINT};
-const int kCrashSignals[] = {SIGABRT, SIGFPE, SIGILL, SIGSEGV, SIGQUIT};
+// Every signal that ends a process by default and that a session, a shell
+// or the system may send to ask it to end: SIGQUIT (Ctrl+\ in a terminal),
+// the two user signals, a power failure, the CPU time limit.
+const int kExitSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPWR, SIGXCPU};
+const int kCrashSignals[] = {SIGABRT, SIGFPE, SIGILL, SIGSEGV};
 constexpr size_t kCrashCount = sizeof kCrashSignals / sizeof kCrashSignals[0];
 struct sigaction crash_actions[kCrashCount];
 bool crash_actions_known = false;

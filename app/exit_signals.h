@@ -1,17 +1,18 @@
 // Signals that ask the editor to end - SIGTERM (a logout, a shutdown, kill),
-// SIGHUP and SIGINT - are only recorded: the handler sets a flag and wakes a
+// SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPWR and SIGXCPU - are only
+// recorded: the handler sets a flag and wakes a
 // pipe, nothing more, and the editor's own threads end the process (the main
 // loop cleanly, or the exit watch when the main thread sits in a library
 // dialog). The library installs handlers of its own that shut it down from
 // inside the signal, which can abort or deadlock; they are replaced.
 #pragma once
 
-// Remembers how the crash signals (SIGABRT, SIGFPE, SIGILL, SIGSEGV,
-// SIGQUIT) are handled now - by the system, or a sanitizer - so that
+// Remembers how the crash signals (SIGABRT, SIGFPE, SIGILL, SIGSEGV) are
+// handled now - by the system, or a sanitizer - so that
 // take_over_signals can put that back once the library has put in its own.
 void remember_crash_handlers();
 
-// Installs the recording handlers for SIGTERM, SIGHUP and SIGINT, ignores
+// Installs the recording handlers for the exit signals above, ignores
 // SIGPIPE (a write to a display that went away then fails instead of killing
 // the process unseen), and puts back the remembered crash handlers. Call it
 // before the library starts, so that the library restores these handlers

@@ -221,10 +221,11 @@ void reset_field_buffers() {
   for (double& c : edit_coefficients) c = 0.0;
 }
 
-bool restore_project(const char* file, const std::string& project_file) {
-  CA_LIST copy;
-  if (copy.load(file, no_exit_signal) != 0) return false;
+bool restore_project(const CA_LIST& copy, const std::string& project_file) {
   const CA_HISTORY_VIEW before = list_view();
+  // Undo gives the path back with the document it replaced.
+  follow_file_name_in(project_path, PATH_SIZE);
+  const std::string path_before(project_path, static_cast<size_t>(ustrsize(project_path)));
   if (document.restore_state(copy.capture_state()) != 0) return false;
   set_selector_path(project_path, project_file);
   if (ugetc(project_path) == 0) set_selector_path(project_path, selector_start_folder());
@@ -234,7 +235,13 @@ bool restore_project(const char* file, const std::string& project_file) {
   reset_field_buffers();
   set_image_size_fields(document.get_width(), document.get_height());
   render_preview();
-  record_edit(before);
+  record_replacement(before, path_before);
+  if (copy.get_skipped_lines() > 0) {
+    // As after an open: the render gave the screen back to the dialogs.
+    use_screen_gui();
+    modal_active = true;
+    report_skipped_lines(copy.get_skipped_lines());
+  }
   return true;
 }
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+class CA_LIST;
+
 // Opens the project file named on the command line (a file-system name),
 // after start-up and before the main loop, as the open flow does once a file
 // is chosen: the same boxes when it cannot be read or lines were left out,
@@ -24,13 +26,15 @@ void reset_field_buffers();
 int start_new_document();
 int open_project();
 
-// Brings back a recovery copy: the document becomes the one in the project
-// file at file (an 8-bit file name), shown as after an open, under the
-// project path project_file (as the file system names it; empty for a
-// project never saved). It is one step of the edit history, so the document
-// counts as unsaved and undo goes back to the document it replaced. False,
-// with the document as it was, when file cannot be read.
-bool restore_project(const char* file, const std::string& project_file);
+// Brings back a recovery copy: the document becomes copy (just loaded from
+// it), shown as after an open, under the project path project_file (as the
+// file system names it; empty for a project never saved). It is one step of
+// the edit history that carries the project path too: the document counts
+// as unsaved until it is saved, and undo goes back to the document it
+// replaced, with that document's path and what counted as saved then. When
+// the copy's load left attractor lines out, the open flow's box says so.
+// False, with the document as it was, when the document cannot take it.
+bool restore_project(const CA_LIST& copy, const std::string& project_file);
 
 // ---------------------------------------------------------------------------
 // Shared with the exports (app/exports.cpp).

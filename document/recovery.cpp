@@ -519,10 +519,11 @@ std::FILE* open_leftover(const RECOVERY_LEFTOVER& leftover) {
 
 }  // namespace
 
-RECOVERY_READ load_leftover(const RECOVERY_LEFTOVER& leftover, CA_LIST& list) {
+RECOVERY_READ load_leftover(const RECOVERY_LEFTOVER& leftover, CA_LIST& list,
+                            bool (*keep_reading)()) {
   std::FILE* file = open_leftover(leftover);
   if (file == nullptr) return errno == ENOENT ? RECOVERY_READ::GONE : RECOVERY_READ::FAILED;
-  const int result = list.load_stream(file);
+  const int result = list.load_stream(file, keep_reading);
   std::fclose(file);
   return result == 0 ? RECOVERY_READ::OK : RECOVERY_READ::FAILED;
 }

@@ -152,8 +152,10 @@ enum class RECOVERY_READ {
 };
 
 // Loads the leftover's copy into list, as a project file is loaded (lines it
-// cannot read are left out and counted).
-RECOVERY_READ load_leftover(const RECOVERY_LEFTOVER& leftover, CA_LIST& list);
+// cannot read are left out and counted; keep_reading, when given, can stop
+// the load, which then fails).
+RECOVERY_READ load_leftover(const RECOVERY_LEFTOVER& leftover, CA_LIST& list,
+                            bool (*keep_reading)() = nullptr);
 
 // What the offer shows of a copy without loading it: the document's name and
 // its attractor lines, counted as a load would read them.

@@ -95,17 +95,6 @@ bool work_unsaved() { return document_unsaved() || field_holds_typed_text(); }
 
 unsigned long work_revision() { return history.revision() + typed_text_revision(); }
 
-int work_project_text(std::string& bytes) {
-  if (!field_holds_typed_text()) return document.project_text(bytes);
-  // A copy takes the value, so that neither the document, its history nor
-  // the text under the user's cursor changes.
-  CA_LIST copy;
-  if (copy.restore_state(document.capture_state(&history.current())) != 0)
-    return document.project_text(bytes);
-  dt_apply_field_to(copy, armed_change);
-  return copy.project_text(bytes);
-}
-
 void follow_file_name_in(char* buffer, int size) {
   file_buffer = size > 4 ? buffer : nullptr;
   file_buffer_size = size;
@@ -143,6 +132,16 @@ bool step(bool back) {
 }
 
 }  // namespace
+
+CA_LIST_STATE work_state() {
+  if (!field_holds_typed_text()) return history.current();
+  // A copy takes the value, so that neither the document, its history nor
+  // the text under the user's cursor changes.
+  CA_LIST copy;
+  if (copy.restore_state(document.capture_state(&history.current())) != 0) return history.current();
+  dt_apply_field_to(copy, armed_change);
+  return copy.capture_state(&history.current());
+}
 
 bool undo_edit() { return step(true); }
 

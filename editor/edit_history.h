@@ -82,12 +82,13 @@ unsigned long document_revision();
 
 // For whoever keeps a copy of the work (recovery copies). The same as
 // document_unsaved and document_revision, except that text typed into a
-// field and not yet committed counts as a change; and the project text of
-// the document as it would be with that text committed, without touching
-// the document or the field. The text's result as CA_LIST::project_text.
+// field and not yet committed counts as a change; and the state of the
+// document as it would be with that text committed, without touching the
+// document or the field - while nothing is typed, the history's current
+// state, shared, which costs next to nothing to take.
 bool work_unsaved();
 unsigned long work_revision();
-int work_project_text(std::string& bytes);
+CA_LIST_STATE work_state();
 
 // The history itself, for tests and for whoever needs its counts.
 const CA_HISTORY& edit_history();

@@ -1,7 +1,8 @@
 // Recovery copies in the editor, in process: the copy follows the unsaved
-// mark (a change updates it, a save or a discard removes it), and the offer
-// at start-up restores, discards or keeps the copies earlier editors left,
-// answered with simulated keys (tests/app/dialog_script.h).
+// mark (a change updates it, a save or a discard removes it), the list at
+// start-up restores one, discards all or keeps the copies earlier editors
+// left, answered with simulated keys (tests/app/dialog_script.h), and undo
+// takes a restore back with the project's name and saved state.
 #include "app/recovery.h"
 
 #include <fcntl.h>
@@ -11,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -85,15 +88,27 @@ std::string document_bytes() {
   return bytes;
 }
 
-// The offer's question about the copy whose name holds the given text.
-std::function<bool()> offer_about(const std::string& name) {
-  return [name] {
-    const DIALOG* d = active_dialog;
-    return d != nullptr && d != main_dialog && d[1].dp != nullptr && d[2].dp != nullptr &&
-           ascii_string(static_cast<const char*>(d[1].dp)).rfind("Unsaved work of ", 0) == 0 &&
-           ascii_string(static_cast<const char*>(d[2].dp)).find(name) != std::string::npos;
-  };
+// The offer's list runs; its rows (time, name, attractors) are kept in rows.
+std::vector<std::string> rows;
+
+bool offer_list_running() {
+  const DIALOG* d = active_dialog;
+  if (d == nullptr || d == main_dialog || d[1].dp == nullptr || d[2].dp == nullptr) return false;
+  if (ascii_string(static_cast<const char*>(d[1].dp)) != recovery_offer_title) return false;
+  auto row = reinterpret_cast<char* (*)(int, int*)>(d[2].dp);
+  int count = 0;
+  row(-1, &count);
+  rows.clear();
+  for (int i = 0; i < count; ++i) rows.push_back(ascii_string(row(i, nullptr)));
+  return true;
 }
+
+// The list of copies, answered with these keys.
+DialogStep list_answered(std::vector<ScriptKey> keys) {
+  return {"list of copies", offer_list_running, std::move(keys)};
+}
+
+ScriptKey key_down() { return {0, KEY_DOWN}; }
 
 class Recovery : public EditorScreen {
  protected:
@@ -144,16 +159,23 @@ class Recovery : public EditorScreen {
     forget_exit_signal();
   }
 
-  // Runs the offer, answering the questions about the named copies in turn.
-  void offer(std::vector<std::pair<std::string, ScriptKey>> answers) {
-    std::vector<DialogStep> steps;
-    for (const auto& [name, k] : answers)
-      steps.push_back({"question about " + name, offer_about(name), {k}});
-    DialogScript script(std::move(steps), DialogScript::NO_BOX);
+  // Runs the offer through these dialogs; ending tells whether a box ends it.
+  void offer(std::vector<DialogStep> steps, DialogScript::Ending ending = DialogScript::NO_BOX) {
+    DialogScript script(std::move(steps), ending);
     offer_recovery();
     EXPECT_EQ(script.finish(), "");
     EXPECT_FALSE(modal_active);
     EXPECT_EQ(gui_get_screen(), gui_buffer) << "the dialogs draw into the GUI buffer again";
+  }
+
+  // The copies in the folder that an editor starting now would be offered
+  // (with this editor's locks let go of, as at its end).
+  std::vector<std::string> offered_after_the_end() {
+    stop_recovery();
+    std::vector<std::string> copies;
+    for (const RECOVERY_LEFTOVER& l : find_leftovers(folder)) copies.push_back(read_file(l.copy_path));
+    start_recovery(folder);
+    return copies;
   }
 
   TempDir dir;
@@ -333,7 +355,17 @@ TEST_F(Recovery, EnterRestoresTheNewestCopyWithItsPathAndTheUnsavedMark) {
   const std::string older = leave_copy(older_bytes, "", 1000);
   const std::string newer = leave_copy(newer_bytes, dir.file("dawn.mivo"), 2000);
 
-  offer({{"dawn.mivo", key_enter()}});
+  offer({list_answered({key_enter()})});
+  ASSERT_EQ(rows.size(), 2u) << "every copy is listed";
+  EXPECT_NE(rows[0].find("dawn.mivo"), std::string::npos) << rows[0];
+  EXPECT_NE(rows[0].find("(2 attractors)"), std::string::npos) << "newest first: " << rows[0];
+  EXPECT_NE(rows[1].find("a new project named \"Older\""), std::string::npos) << rows[1];
+  EXPECT_NE(rows[1].find("(1 attractor)"), std::string::npos) << rows[1];
+  char when[32];
+  const std::time_t t = 2000;
+  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", std::localtime(&t));
+  EXPECT_EQ(rows[0].rfind(when, 0), 0u) << rows[0];
+
   EXPECT_EQ(document.get_name(), u"Dawn");
   EXPECT_EQ(document.get_width(), 200);
   EXPECT_EQ(document.count(), 2);
@@ -345,29 +377,194 @@ TEST_F(Recovery, EnterRestoresTheNewestCopyWithItsPathAndTheUnsavedMark) {
   EXPECT_FALSE(exists(newer)) << "the restored copy lives on as this editor's own";
   EXPECT_EQ(read_file(recovery_copy_path()), newer_bytes);
   EXPECT_TRUE(exists(older)) << "one restore a start: the older copy waits for the next";
-
-  // The restore is one step: undo gives back the document it replaced.
-  ASSERT_TRUE(undo_edit());
-  EXPECT_EQ(document.count(), -1);
-  EXPECT_FALSE(document_unsaved());
-  follow_unsaved_mark();
-  EXPECT_FALSE(exists(recovery_copy_path()));
 }
 
-TEST_F(Recovery, TheSecondButtonDiscardsAndEscapeKeepsTheRest) {
+TEST_F(Recovery, AnyRowCanBeRestoredAndTheOthersStay) {
+  const std::string first = leave_copy(project_bytes(u"First", 320, 240, {kGlobal}), "", 1000);
+  const std::string second = leave_copy(project_bytes(u"Second", 320, 240, {kPoint}), "", 2000);
+  const std::string third = leave_copy(project_bytes(u"Third", 320, 240, {}), "", 3000);
+
+  offer({list_answered({key_down(), key_down(), {'r', KEY_R}})});
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(document.get_name(), u"First") << "the third row, the oldest";
+  EXPECT_FALSE(exists(first));
+  EXPECT_TRUE(exists(second));
+  EXPECT_TRUE(exists(third));
+  // The restoring editor's copy is one more for the next start, not one that
+  // hides the others.
+  EXPECT_EQ(offered_after_the_end().size(), 3u);
+}
+
+TEST_F(Recovery, DiscardAllRemovesEveryCopyAndEscapeKeepsThem) {
   const std::string older = leave_copy(project_bytes(u"Older", 320, 240, {kGlobal}), "", 1000);
   const std::string newer = leave_copy(project_bytes(u"Newer", 320, 240, {kPoint}), "", 2000);
 
-  offer({{"Newer", {'d', KEY_D}}, {"Older", key_escape()}});
-  EXPECT_FALSE(exists(newer)) << "discarded";
-  EXPECT_TRUE(exists(older)) << "Esc decides nothing";
+  offer({list_answered({key_escape()})});
+  EXPECT_TRUE(exists(newer) && exists(older)) << "Esc decides nothing";
   EXPECT_EQ(document.count(), -1) << "the new document stays";
   EXPECT_FALSE(document_unsaved());
-  EXPECT_FALSE(exists(recovery_copy_path()));
 
-  offer({{"Older", {'d', KEY_D}}});
+  // Several copies: the question comes once more; Cancel goes back to the
+  // list.
+  static const std::string question = "Discard all 2 copies?";
+  const auto asked = [] {
+    return active_dialog != nullptr && active_dialog[1].dp != nullptr &&
+           ascii_string(static_cast<const char*>(active_dialog[1].dp)) == question;
+  };
+  offer({list_answered({{'d', KEY_D}}), {"question", asked, {{'c', KEY_C}}},
+         list_answered({{'d', KEY_D}}), {"question", asked, {{'d', KEY_D}}}});
+  EXPECT_FALSE(exists(newer));
   EXPECT_FALSE(exists(older));
+  EXPECT_FALSE(exists(recovery_copy_path()));
   offer({});  // nothing left: nothing is asked
+
+  // A single copy goes at once.
+  const std::string last = leave_copy(project_bytes(u"Last", 320, 240, {kPoint}), "", 3000);
+  offer({list_answered({{'d', KEY_D}})});
+  EXPECT_FALSE(exists(last));
+}
+
+TEST_F(Recovery, ARestoreThatLeavesLinesOutSaysSoAndKeepsTheCopy) {
+  // A newer version's type, a damaged line and a last line cut short.
+  const std::string bytes = project_bytes(u"Dawn", 320, 240, {kPoint}) +
+                            "SPIRAL,ATTRACT,1,2,3,0.5\r\nPOINT,ATTRACT,x\r\nGLOBAL,ATTRACT,20,4";
+  const std::string copy = leave_copy(bytes, dir.file("dawn.mivo"), 1000);
+  clear_to_color(screen, makecol(0, 0, 0));
+  {
+    // The library clips the screen to the mode's size when a dialog starts.
+    ModeSizeStandIn mode(kWidth, kHeight);
+    offer({list_answered({key_enter()})}, DialogScript::THEN_BOX);
+  }
+  EXPECT_NE(rows[0].find("(4 attractors)"), std::string::npos) << rows[0];
+  EXPECT_EQ(document.count(), 1) << "what could be read is restored";
+  EXPECT_TRUE(document_unsaved());
+  const int top = screen->h / 2 - 3 * text_height(gui_font);
+  EXPECT_EQ(getpixel(screen, 5, top), makecol(255, 0, 0)) << "the open flow's box about the lines";
+
+  EXPECT_EQ(read_file(copy), bytes) << "the copy with every line stays";
+  EXPECT_EQ(read_file(recovery_copy_path()), document_bytes());
+  const std::vector<std::string> next = offered_after_the_end();
+  EXPECT_EQ(next.size(), 2u) << "and is offered again at the next start";
+  EXPECT_NE(std::find(next.begin(), next.end(), bytes), next.end());
+}
+
+TEST_F(Recovery, ACopyAnotherEditorTookIsSaidToBeTakenNotUnreadable) {
+  const std::string copy = leave_copy(project_bytes(u"Dawn", 320, 240, {kPoint}), "", 1000);
+  // While the list is shown, an editor that takes no locks (an earlier
+  // version) takes the copy.
+  static std::string taken;
+  taken = copy;
+  const auto list_then_gone = [] {
+    if (!offer_list_running()) return false;
+    unlink(taken.c_str());
+    return true;
+  };
+  testing::internal::CaptureStderr();
+  offer({{"list of copies", list_then_gone, {key_enter()}}}, DialogScript::THEN_BOX);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("was taken by another editor"), std::string::npos) << said;
+  EXPECT_EQ(said.find("could not be read"), std::string::npos) << said;
+  EXPECT_EQ(document.count(), -1);
+  EXPECT_FALSE(document_unsaved());
+}
+
+TEST_F(Recovery, AFolderOthersMayWriteInIsNotUsedAndSaidOnce) {
+  const std::string copy = leave_copy(project_bytes(u"Planted", 320, 240, {kPoint}), "", 1000);
+  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+  clear_to_color(screen, makecol(0, 0, 0));
+  testing::internal::CaptureStderr();
+  offer({}, DialogScript::THEN_BOX);
+  const int top = screen->h / 2 - 3 * text_height(gui_font);
+  EXPECT_EQ(getpixel(screen, 5, top), makecol(255, 0, 0)) << "a box says so";
+  EXPECT_EQ(document.count(), -1) << "nothing is offered from there";
+  EXPECT_TRUE(exists(copy)) << "nor removed";
+
+  // Editing goes on without copies, and nothing is said a second time.
+  ASSERT_EQ(document.add_line(kPoint), 0);
+  record_edit();
+  follow_unsaved_mark();
+  end_as_on_a_signal();
+  follow_unsaved_mark();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(exists(recovery_copy_path()));
+  const std::string line = "not kept for recovery in " + folder + ": other users may write in it";
+  ASSERT_NE(said.find(line), std::string::npos) << said;
+  EXPECT_EQ(said.find(line), said.rfind(line)) << "once: " << said;
+  EXPECT_EQ(std::vector<std::string>{"state"}, dir.names());
+}
+
+// Undo takes a restore back with the project's name and what counted as
+// saved: the title, the next save and the end all see the document before
+// it; redo brings the restored document back with its name and mark. The
+// restored work is not lost meanwhile: its copy stays.
+TEST_F(Recovery, UndoingARestoreGivesBackThePathAndTheSavedState) {
+  const std::string restored_bytes = project_bytes(u"Dawn", 200, 100, {kPoint, kGlobal});
+  dir.write("dawn.mivo", "the project as it is on disk");
+  leave_copy(restored_bytes, dir.file("dawn.mivo"), 2000);
+  const std::string before = ascii_string(project_path);
+  offer({list_answered({key_enter()})});
+  ASSERT_EQ(ascii_string(project_path), dir.file("dawn.mivo"));
+  const std::string own = recovery_copy_path();
+
+  ASSERT_TRUE(undo_edit());
+  EXPECT_EQ(document.count(), -1);
+  EXPECT_EQ(ascii_string(project_path), before) << "the name goes back with the document";
+  EXPECT_FALSE(document_unsaved()) << "the empty document counted as saved, and does again";
+  follow_unsaved_mark();
+  EXPECT_EQ(read_file(own), restored_bytes) << "the restored work is reached by redo: its copy stays";
+
+  ASSERT_TRUE(redo_edit());
+  EXPECT_EQ(document.count(), 2);
+  EXPECT_EQ(ascii_string(project_path), dir.file("dawn.mivo"));
+  EXPECT_TRUE(document_unsaved());
+  follow_unsaved_mark();
+  ASSERT_TRUE(undo_edit());
+  follow_unsaved_mark();
+
+  // A save now asks for a name: it does not write the empty document over
+  // the project.
+  {
+    DialogScript script({{"file selector", file_selector_on(project_path), {key_escape()}}},
+                        DialogScript::NO_BOX);
+    ModeSizeStandIn mode(800, 600);
+    flow_save();
+    EXPECT_EQ(script.finish(), "");
+  }
+  EXPECT_EQ(dir.read("dawn.mivo"), "the project as it is on disk");
+
+  // Ending the editor now keeps the restored work for the next start.
+  testing::internal::CaptureStderr();
+  finish_recovery();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("unsaved work was kept in " + own),
+            std::string::npos);
+  EXPECT_EQ(offered_after_the_end(), std::vector<std::string>{restored_bytes});
+}
+
+TEST_F(Recovery, AChangeAfterUndoingARestoreKeepsTheRestoredWorkForTheNextStart) {
+  const std::string restored_bytes = project_bytes(u"Dawn", 200, 100, {kPoint, kGlobal});
+  leave_copy(restored_bytes, dir.file("dawn.mivo"), 2000);
+  offer({list_answered({key_enter()})});
+  ASSERT_TRUE(undo_edit());
+  follow_unsaved_mark();
+
+  // A new change drops the redo step, and so the restore.
+  ASSERT_EQ(document.add_line(kGlobal), 0);
+  record_edit();
+  follow_unsaved_mark();
+  end_as_on_a_signal();
+  std::vector<std::string> next = offered_after_the_end();
+  std::sort(next.begin(), next.end());
+  std::vector<std::string> expected = {restored_bytes, document_bytes()};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(next, expected) << "the restored work and the new change, each in a copy of its own";
+
+  // A new document after the undo does the same.
+  offer({list_answered({key_enter()})});
+  ASSERT_TRUE(undo_edit());
+  follow_unsaved_mark();
+  start_new_document();
+  follow_unsaved_mark();
+  EXPECT_EQ(offered_after_the_end().size(), 2u);
 }
 
 }  // namespace
