@@ -1,7 +1,8 @@
 // The editor's entry point: the command line, start-up, the editor itself,
 // shutdown. The exit code is 0, 2 for wrong arguments, the negative code of
-// a failed start-up, 128 + the signal when SIGTERM, SIGHUP or SIGINT ended
-// the editor, or EXIT_DISPLAY_LOST.
+// a failed start-up, 128 + the signal when an exit signal (SIGTERM, SIGHUP,
+// SIGINT and the others of app/exit_signals.h) ended the editor, or
+// EXIT_DISPLAY_LOST.
 #include <allegro.h>
 
 #include "app/app_init.h"

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -50,8 +52,12 @@ class ExitSignals : public ::testing::Test {
   void TearDown() override { forget_exit_signal(); }
 };
 
+// Every signal that ends a process by default and that a session or the
+// system may send to ask for the end.
+const int kExitSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPWR, SIGXCPU};
+
 TEST_F(ExitSignals, AreRecordedAndTheProcessGoesOn) {
-  for (int s : {SIGTERM, SIGHUP, SIGINT}) {
+  for (int s : kExitSignals) {
     SCOPED_TRACE(strsignal(s));
     EXPECT_EQ(exit_signal(), 0);
     EXPECT_FALSE(pipe_readable());
@@ -96,47 +102,62 @@ TEST(ExitSignalsTakeOver, PutsBackTheCrashHandlersThatWereThereBefore) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// The children stand for editors whose main thread waits in a library
+// dialog and never looks at the signal: the watch has to end them, one for
+// each exit signal, all at once.
 TEST(ExitWatch, EndsAStuckEditorWithItsWorkKept) {
-  // The child stands for an editor whose main thread waits in a library
-  // dialog and never looks at the signal: the watch has to end it.
-  TempDir dir;
   const char* const line = "POINT,ATTRACT, 255,128,0, 1.0,1.5, 0.3,0.6, 0.6";
-  const pid_t child = fork();
-  if (child == 0) {
-    take_over_signals();
-    start_exit_watch();
-    start_recovery(dir.path);
-    document.add_line(line);
-    record_edit();
-    follow_unsaved_mark();
-    for (;;) pause();
+  struct Editor {
+    int signal;
+    TempDir dir;
+    pid_t pid = 0;
+  };
+  std::vector<std::unique_ptr<Editor>> editors;
+  for (int s : kExitSignals) {
+    editors.push_back(std::make_unique<Editor>());
+    Editor& e = *editors.back();
+    e.signal = s;
+    e.pid = fork();
+    if (e.pid == 0) {
+      take_over_signals();
+      start_exit_watch();
+      start_recovery(e.dir.path);
+      document.add_line(line);
+      record_edit();
+      follow_unsaved_mark();
+      for (;;) pause();
+    }
   }
-
-  // The copy appears within the schedule, before any signal.
-  const std::string copy = process_tag(child) + ".mivo";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (dir.read(copy).empty() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-
-  ASSERT_EQ(kill(child, SIGTERM), 0);
-  int status = 0;
-  pid_t ended = 0;
-  while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (ended == 0) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    FAIL() << "the editor did not end after SIGTERM";
-  }
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
 
   CA_LIST expected;
   ASSERT_EQ(expected.add_line(line), 0);
   std::string bytes;
   ASSERT_EQ(expected.project_text(bytes), 0);
-  EXPECT_EQ(dir.read(copy), bytes);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (const auto& e : editors) {
+    // The copy appears within the schedule, before any signal.
+    const std::string copy = process_tag(e->pid) + ".mivo";
+    while (e->dir.read(copy).empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(kill(e->pid, e->signal), 0);
+  }
+  for (const auto& e : editors) {
+    SCOPED_TRACE(strsignal(e->signal));
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(e->pid, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (ended == 0) {
+      kill(e->pid, SIGKILL);
+      waitpid(e->pid, &status, 0);
+      ADD_FAILURE() << "the editor did not end after the signal";
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + e->signal);
+    EXPECT_EQ(e->dir.read(process_tag(e->pid) + ".mivo"), bytes);
+  }
 }
 
 }  // namespace
