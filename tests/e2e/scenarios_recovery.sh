@@ -1,7 +1,10 @@
 # End-to-end scenarios of recovery copies: an editor ended by SIGTERM, by
 # its X server going away or by SIGKILL leaves its unsaved work in
 # $XDG_STATE_HOME/talvoric (the scenario's own folder, set by e2e.sh), and
-# the next start offers it back. Sourced by e2e.sh, whose helpers they use.
+# the next start lists it; links planted at the editor's names, a folder
+# others may write in, a user's look-alike files, two killed editors and an
+# editor in another PID namespace are tried as a hostile or hurried user
+# would. Sourced by e2e.sh, whose helpers they use.
 #
 # The edit is the Add button (main_dialog object 38 at (368, 30)): the empty
 # document gets the default point. The preview shows the document's picture
@@ -179,4 +182,303 @@ scenario_recovery_sigkill_then_discard() {
   timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
   expect_exit 0
   [ -z "$(recovery_copies)" ] || fail "a copy stayed after a clean exit: $(recovery_copies)"
+}
+
+# The tag an editor of this machine gives its files: process id, start time
+# in clock ticks (the 22nd field of its stat line) and the host name with
+# everything but letters, digits and '-' made '_'.
+recovery_host() {
+  local host
+  host=$(hostname 2>/dev/null | tr -d '\n' | tr -c 'A-Za-z0-9-' '_' | cut -c1-64)
+  echo "${host:-unknown}"
+}
+recovery_tag_of() {
+  echo "$1-$(sed 's/.*) //' "/proc/$1/stat" | cut -d' ' -f20)@$(recovery_host)"
+}
+
+# Waits at most 15 seconds for a plain file matching the glob $1 in the
+# folder of the copies and prints its name.
+recovery_wait_file() {
+  local f
+  for _ in $(seq 150); do
+    for f in "$(recovery_dir)"/$1; do
+      [ -f "$f" ] && [ ! -L "$f" ] && { echo "$f"; return 0; }
+    done
+    sleep 0.1
+  done
+  fail "no file $1 appeared in $(recovery_dir): $(ls -la "$(recovery_dir)" 2>&1)"
+}
+
+# The main dialog shows no list of copies: the middle of the window is the
+# main dialog's own (the left panel's background there).
+recovery_expect_no_question() {
+  sleep 2
+  shot
+  [ "$(pixel 250 300)" != 255,255,255 ] || fail "a list of copies is shown"
+}
+
+# Starts the editor when the folder of the copies is not to be used: a box
+# says so as the editor starts, and the main dialog follows once it is
+# closed.
+recovery_start_to_box() {
+  start_editor
+  wait_title "$selector_title"
+  press Return
+  wait_title 'CRITICAL ERROR!'
+  geometry
+  files_expect_box
+  files_close_box
+  wait_title "$main_title"
+}
+
+scenario_recovery_planted_links() {
+  # Links planted at every name the editor is going to write, before it
+  # writes any, each to a file of the user's: no write goes through them.
+  # The names of earlier versions (without the machine) get links too.
+  files_start
+  local dir tag old suffix copy name
+  dir=$(recovery_dir)
+  mkdir -p "$dir" && chmod 700 "$dir"
+  tag=$(recovery_tag_of "$editor_pid")
+  old=${tag%@*}
+  local names=()
+  for suffix in .mivo .path .mivo.new .path.new .lock; do
+    names+=("$tag$suffix")
+  done
+  names+=("$old.mivo" "$old.path" "$old.mivo.tmp$editor_pid-0" "$old.path.tmp$editor_pid-0")
+  for name in "${names[@]}"; do
+    printf 'the user'"'"'s file %s\n' "$name" >"$work/victim-$name"
+    ln -s "$work/victim-$name" "$dir/$name"
+  done
+  files_add_attractor
+  copy=$(recovery_wait_file '*.mivo') || exit 1
+  cmp -s "$copy" <(recovery_expected) || fail "the copy differs from the document"
+  for name in "${names[@]}"; do
+    [ "$(cat "$work/victim-$name")" = "the user's file $name" ] || fail "written through $name"
+  done
+  kill -TERM "$editor_pid"
+  recovery_wait_end 5 "$(date +%s%N)"
+  [ "$editor_rc" = 143 ] || fail "exit status $editor_rc after SIGTERM, expected 143"
+
+  # The next editor offers the copy it wrote, not the links; a restore
+  # leaves them alone too.
+  files_start
+  sleep 1
+  recovery_expect_question
+  press Return
+  sleep 2
+  [ ! -e "$copy" ] || fail "the restored copy is still there"
+  for name in "${names[@]}"; do
+    [ "$(cat "$work/victim-$name")" = "the user's file $name" ] || fail "written through $name"
+  done
+  for name in "$tag.mivo" "$tag.path" "$tag.mivo.new" "$tag.path.new" "$old.mivo" "$old.path"; do
+    [ -L "$dir/$name" ] || fail "the link $name was removed or replaced"
+  done
+}
+
+scenario_recovery_two_killed_then_list() {
+  # Two editors killed one after the other: the next start lists both, and
+  # either can be restored while the other stays.
+  local first second
+  files_start
+  files_add_attractor
+  first=$(recovery_wait_file "$editor_pid-*.mivo") || exit 1
+  kill -KILL "$editor_pid"
+  wait "$editor_pid" 2>/dev/null
+  files_start
+  sleep 1
+  recovery_expect_question
+  press Escape  # later: the first copy stays
+  sleep 1
+  files_add_attractor
+  click 375 42
+  second=$(recovery_wait_file "$editor_pid-*.mivo") || exit 1
+  sleep 2
+  kill -KILL "$editor_pid"
+  wait "$editor_pid" 2>/dev/null
+  [ -f "$first" ] || fail "the first copy went"
+  cp "$first" "$work/first.mivo"
+
+  # The newest comes first; Down and Return restore the older one.
+  files_start
+  sleep 1
+  recovery_expect_question
+  press Down
+  press Return
+  sleep 2
+  [ ! -e "$first" ] || fail "the restored copy is still there"
+  [ -f "$second" ] || fail "the copy not chosen went too"
+  local own
+  own=$(recovery_wait_file "$editor_pid-*.mivo") || exit 1
+  cmp -s "$own" "$work/first.mivo" || fail "the restored document is not the first copy's"
+
+  # Ended by a signal: its own copy and the other stay; both are listed,
+  # and Discard all (asked once more) removes them.
+  kill -TERM "$editor_pid"
+  recovery_wait_end 5 "$(date +%s%N)"
+  [ "$editor_rc" = 143 ] || fail "exit status $editor_rc after SIGTERM, expected 143"
+  [ "$(recovery_copies | grep -c .)" = 2 ] || fail "not two copies: $(recovery_copies)"
+  files_start
+  sleep 1
+  recovery_expect_question
+  press d
+  sleep 1
+  press d
+  sleep 2
+  [ -z "$(recovery_copies)" ] || fail "copies stayed after discard all: $(recovery_copies)"
+  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  expect_exit 0
+  [ -z "$(ls -A "$(recovery_dir)")" ] || fail "files stayed after a clean exit: $(ls -A "$(recovery_dir)")"
+}
+
+scenario_recovery_foreign_folder() {
+  # A folder anyone may write in, another user's when the test may make
+  # one: a copy planted there is not offered, nothing is written there, and
+  # the user is told once.
+  local dir reason
+  dir=$(recovery_dir)
+  mkdir -p "$dir"
+  chmod 777 "$dir"
+  reason="other users may write in it"
+  if [ "$(id -u)" = 0 ] && chown nobody "$dir" 2>/dev/null; then
+    reason="it belongs to another user"
+  fi
+  printf 'planted\r\n.\r\n320\r\n240\r\n' >"$dir/2147483647-5.mivo"
+  recovery_start_to_box
+  grep -q "not kept for recovery in $dir: $reason" "$work/editor.log" ||
+    fail "no word on stderr about the folder"
+  files_add_attractor
+  sleep 3
+  [ "$(ls -A "$dir")" = 2147483647-5.mivo ] || fail "something was written there: $(ls -A "$dir")"
+  kill -TERM "$editor_pid"
+  recovery_wait_end 5 "$(date +%s%N)"
+  [ "$editor_rc" = 143 ] || fail "exit status $editor_rc after SIGTERM, expected 143"
+  [ "$(grep -c "not kept for recovery in $dir" "$work/editor.log")" = 1 ] ||
+    fail "the folder was named more than once: $(cat "$work/editor.log")"
+  [ "$(ls -A "$dir")" = 2147483647-5.mivo ] || fail "something was written there: $(ls -A "$dir")"
+}
+
+scenario_recovery_lookalikes_stay() {
+  # Files of the user's named like the editor's, in the folder and behind a
+  # folder that is a link: none is removed.
+  local dir names name
+  dir=$(recovery_dir)
+  mkdir -p "$dir" && chmod 700 "$dir"
+  names="2147483647-5.mivo.bak 2147483647-5.mivo~ 2147483646-1.txt 2147483647-5.mivo.tmp1-0"
+  for name in $names; do echo "the user's" >"$dir/$name"; done
+  files_start
+  recovery_expect_no_question
+  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  expect_exit 0
+  for name in $names; do [ -f "$dir/$name" ] || fail "$name was removed"; done
+
+  mv "$dir" "$work/elsewhere"
+  echo "the user's" >"$work/elsewhere/2147483647-5.mivo"
+  ln -s "$work/elsewhere" "$dir"
+  recovery_start_to_box
+  grep -q "not kept for recovery in $dir: it is a symbolic link" "$work/editor.log" ||
+    fail "no word on stderr about the link"
+  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  expect_exit 0
+  for name in $names 2147483647-5.mivo; do
+    [ -f "$work/elsewhere/$name" ] || fail "$name behind the link was removed"
+  done
+}
+
+scenario_recovery_other_pid_namespace() {
+  # An editor in a PID namespace of its own (as in a container) is process 1
+  # there: here that id is another process's, but its copy is still its own
+  # until it ends. It runs on an X server of its own, driven blind.
+  unshare --pid --fork --mount-proc true 2>/dev/null || {
+    echo "SKIP [$scenario]: this machine does not let a test make a PID namespace" >&2
+    exit 77
+  }
+  local n inner_pid copy
+  # Not local: the exit trap needs them.
+  other_pid=
+  outer_pid=
+  for n in $(seq $((400 + $$ % 100)) 520); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+  done
+  : >"$work/other-display"
+  Xvfb ":$n" -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/other-display" \
+    2>"$work/other-xvfb.log" &
+  other_pid=$!
+  # Whatever happens, the second server and the editor in the namespace go
+  # with the scenario.
+  trap 'stop_pid "$outer_pid"; stop_pid "$other_pid"; cleanup' EXIT
+  for _ in $(seq 100); do [ -s "$work/other-display" ] && break; sleep 0.1; done
+  [ -s "$work/other-display" ] || { kill "$other_pid"; fail "the second X server did not start"; }
+  (cd "$work/run" && DISPLAY=":$n" exec unshare --pid --fork --mount-proc --kill-child ./talvoric) \
+    >"$work/inner.log" 2>&1 &
+  outer_pid=$!
+  for _ in $(seq 100); do
+    DISPLAY=":$n" timeout 5 xdotool search --name "$selector_title" >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  sleep 1
+  DISPLAY=":$n" timeout 5 xdotool search --name "$selector_title" windowfocus --sync key Return
+  for _ in $(seq 100); do
+    DISPLAY=":$n" timeout 5 xdotool search --name "$main_title" >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  # The Add button, pressed until a copy shows that the press came through.
+  for _ in $(seq 10); do
+    DISPLAY=":$n" timeout 5 xdotool mousemove 370 40 sleep 0.3 mousemove 375 42 sleep 0.3 \
+      mousedown 1 sleep 0.2 mouseup 1
+    sleep 2
+    ls "$(recovery_dir)"/1-*.mivo >/dev/null 2>&1 && break
+  done
+  copy=$(recovery_wait_file '1-*.mivo') || exit 1
+  inner_pid=$(pgrep -P "$outer_pid" | head -1)
+  [ -n "$inner_pid" ] || fail "no editor inside the namespace"
+
+  # Another editor here: the copy is not offered, and stays.
+  files_start
+  recovery_expect_no_question
+  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  expect_exit 0
+  [ -f "$copy" ] || fail "the running editor's copy was removed"
+  cp "$copy" "$work/inner.mivo"
+
+  # Killed: the next start offers its copy, and restores it.
+  kill -KILL "$inner_pid"
+  wait "$outer_pid" 2>/dev/null
+  kill "$other_pid"
+  wait "$other_pid" 2>/dev/null
+  files_start
+  sleep 1
+  recovery_expect_question
+  press Return
+  sleep 2
+  [ ! -e "$copy" ] || fail "the restored copy is still there"
+  local own
+  own=$(recovery_wait_file "$editor_pid-*.mivo") || exit 1
+  cmp -s "$own" "$work/inner.mivo" || fail "the restored document is not the one of the ended editor"
+}
+
+scenario_recovery_restore_lines_left_out() {
+  # A copy with a line this version cannot read (a newer version's type):
+  # the restore says so with the open flow's box and keeps the copy.
+  local dir copy
+  dir=$(recovery_dir)
+  mkdir -p "$dir" && chmod 700 "$dir"
+  copy="$dir/2147483647-5.mivo"
+  { recovery_expected; printf 'SPIRAL,ATTRACT,1,2,3,0.5\r\n'; } >"$copy"
+  cp "$copy" "$work/kept.mivo"
+  files_start
+  sleep 1
+  recovery_expect_question
+  press Return
+  wait_title 'CRITICAL ERROR!'
+  files_expect_box
+  files_close_box
+  wait_title "$main_title"
+  cmp -s "$copy" "$work/kept.mivo" || fail "the copy with the unknown line was not kept as it was"
+  cmp -s "$(recovery_wait_file "$editor_pid-*.mivo")" <(recovery_expected) ||
+    fail "the editor's own copy is not the document restored without the line"
+  kill -TERM "$editor_pid"
+  recovery_wait_end 5 "$(date +%s%N)"
+  # Both are offered at the next start.
+  [ "$(recovery_copies | grep -c .)" = 2 ] || fail "not two copies: $(recovery_copies)"
 }
