@@ -2,9 +2,11 @@
 //
 // Sections: [copy] [exit watch] [lost display] [offer]
 //
-// The main thread takes snapshots of the document (project bytes and path)
-// and hands them to the keeper; the exit watch thread writes them when the
-// schedule says so. A signal is noticed by the main loop, which writes the
+// The main thread takes snapshots of the document (its state as the edit
+// history holds it, and the project path) when either changed and hands
+// them to the keeper; the exit watch thread turns them into project bytes
+// and writes them when the schedule says so, so that a large document costs
+// the main thread nothing while it waits unsaved. A signal is noticed by the main loop, which writes the
 // copy and shuts down as usual; when the main thread sits in a library
 // dialog instead, the watch writes the copy and ends the process itself. A
 // lost display is noticed inside the X library, on whichever thread talks
