@@ -111,6 +111,7 @@ TEST(ExitWatch, EndsAStuckEditorWithItsWorkKept) {
     int signal;
     TempDir dir;
     pid_t pid = 0;
+    std::string copy;  // named while the process runs
   };
   std::vector<std::unique_ptr<Editor>> editors;
   for (int s : kExitSignals) {
@@ -136,8 +137,8 @@ TEST(ExitWatch, EndsAStuckEditorWithItsWorkKept) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (const auto& e : editors) {
     // The copy appears within the schedule, before any signal.
-    const std::string copy = process_tag(e->pid) + ".mivo";
-    while (e->dir.read(copy).empty() && std::chrono::steady_clock::now() < deadline)
+    e->copy = process_tag(e->pid) + ".mivo";
+    while (e->dir.read(e->copy).empty() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(kill(e->pid, e->signal), 0);
   }
@@ -156,7 +157,7 @@ TEST(ExitWatch, EndsAStuckEditorWithItsWorkKept) {
     }
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 128 + e->signal);
-    EXPECT_EQ(e->dir.read(process_tag(e->pid) + ".mivo"), bytes);
+    EXPECT_EQ(e->dir.read(e->copy), bytes);
   }
 }
 
