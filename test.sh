@@ -16,8 +16,8 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}"
 
-# ThreadSanitizer: the threaded pixel pass in a build of its own that holds
-# only the core and its test. Any race fails the run (after the main run, so
+# ThreadSanitizer: the threaded pixel pass and the recovery copy's writer
+# thread, in a build of its own that holds only the core and their tests. Any race fails the run (after the main run, so
 # that the output still ends with the main summary). Address-space
 # randomisation is switched off where possible: some kernels randomise more
 # than this ThreadSanitizer can map around.
@@ -26,10 +26,10 @@ no_aslr=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then no_aslr=(setarch "$(uname -m)" -R); fi
 cmake -S "$root" -B "$tsan_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVORIC_TSAN=ON \
   -DTALVORIC_WERROR=ON -DTALVORIC_BENCH=OFF -DTALVORIC_UNITY=ON >/dev/null
-"${no_aslr[@]}" cmake --build "$tsan_build" -j "$(nproc)" --target render_threads_tests
+"${no_aslr[@]}" cmake --build "$tsan_build" -j "$(nproc)" --target render_threads_tests recovery_tests
 tsan_status=0
 (cd "$tsan_build" && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
-  "${no_aslr[@]}" ctest --output-on-failure --no-tests=error -R '^RenderThreads') || tsan_status=$?
+  "${no_aslr[@]}" ctest --output-on-failure --no-tests=error -R '^(RenderThreads|RecoveryKeeper)') || tsan_status=$?
 
 # Short fuzz runs: every fuzz target for a while, side by side (30 s unless
 # TALVORIC_FUZZ_SECONDS says otherwise; 0 leaves them out), each from a

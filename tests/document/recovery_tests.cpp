@@ -473,6 +473,29 @@ TEST_F(RecoveryKeeper, NoCopyAppearsAfterAClearWhileAnotherThreadWrites) {
   EXPECT_EQ(names_in(folder), (std::set<std::string>{copy_name, lock_name}));
 }
 
+TEST_F(RecoveryKeeper, StatesAreTurnedIntoTextOnTheWritersThreadWhileTheEditorGoesOn) {
+  // The editor goes on changing its document while the exit watch turns the
+  // last state it was given into a copy: the states share their lines with
+  // the document's history, and neither side waits for the other's work.
+  std::atomic<bool> stop{false};
+  std::thread writer([this, &stop] {
+    while (!stop) keeper.flush();
+  });
+  CA_LIST list;
+  CA_LIST_STATE state = list.capture_state();
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_EQ(list.add_line(i % 2 ? kPoint : kGlobal), 0);
+    state = list.capture_state(&state);
+    keeper.update(state, "/home/u/sky.mivo");
+  }
+  stop = true;
+  writer.join();
+  ASSERT_TRUE(keeper.flush());
+  std::string expected;
+  ASSERT_EQ(list.project_text(expected), 0);
+  EXPECT_EQ(read_file(keeper.copy_path()), expected);
+}
+
 // Links and hard links planted at every name the keeper writes, pointing at
 // a file of the user's outside the folder: the writes land in the folder,
 // the user's file stays as it was, and so does every later write.
