@@ -761,8 +761,14 @@ bool RECOVERY_KEEPER::prepare_locked() {
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int err = errno;
-      unlinkat(dir_->fd(), lock.c_str(), 0);
       close(fd);
+      // An editor that looked for leftovers took the new lock between its
+      // making and its locking, found no copy under it and removes it: the
+      // name is that editor's now, and the next number is tried.
+      if (err == EWOULDBLOCK) continue;
+      // A file system without locks: a copy here could not be told from a
+      // leftover.
+      unlinkat(dir_->fd(), lock.c_str(), 0);
       errno = err;
       return false;
     }
