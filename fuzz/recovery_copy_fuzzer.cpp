@@ -6,8 +6,9 @@
 //   === NAME -> TO  a symbolic link to TO
 //
 // (slashes and NULs in names become "_"). The leftovers found are read as
-// the editor reads them - the copy loaded as a project and restored into a
-// document that holds something else, which then renders - and removed;
+// the editor reads them - summarised for the list, the copy loaded as a
+// project and restored into a document that holds something else, which
+// then renders - and removed;
 // a second look then finds none, and nothing of an ended editor's
 // unfinished writes is left.
 #include <sys/stat.h>
@@ -94,8 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::fail("a leftover that is no plain file");
     }
 
+    // Read as the offer reads it: the list's summary, then the copy itself.
+    const RECOVERY_SUMMARY summary = summarise_leftover(leftover);
     CA_LIST copy;
-    if (copy.load(leftover.copy_path.c_str()) == 0) {
+    if (load_leftover(leftover, copy) == RECOVERY_READ::OK) {
+      const long read = (copy.count() < 0 ? 0 : copy.count()) + copy.get_skipped_lines();
+      if (!summary.readable || summary.attractor_lines != read) {
+        fuzz::fail("the summary does not count the lines the load read");
+      }
       // Restored as one step into the editor's document.
       CA_LIST document;
       document.add_line("POINT,ATTRACT,255,255,255,1,1,0.5,0.5,0.1");
