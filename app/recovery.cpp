@@ -333,17 +333,11 @@ bool confirm_discard_all(size_t count) {
   return alert(first.c_str(), second.c_str(), nullptr, yes.c_str(), no.c_str(), 'd', 'c') == 1;
 }
 
-void report_unreadable(const RECOVERY_LEFTOVER& leftover) {
-  const std::string first = gui_ascii("The recovery copy could not be read:");
+// A box about one leftover: what happened, its name, what now.
+void report_about(const char* what, const RECOVERY_LEFTOVER& leftover, const char* now) {
+  const std::string first = gui_ascii(what);
   const std::string second = shortened(gui_text(leftover.copy_path.c_str(), get_filename_encoding()), 90);
-  const std::string third = gui_ascii("It stays where it is.");
-  critical_box(first.c_str(), second.c_str(), third.c_str(), lang_entry(75), KEY_ESC);
-}
-
-void report_taken(const RECOVERY_LEFTOVER& leftover) {
-  const std::string first = gui_ascii("Another editor has taken this recovery copy meanwhile:");
-  const std::string second = shortened(gui_text(leftover.copy_path.c_str(), get_filename_encoding()), 90);
-  const std::string third = gui_ascii("The work is in that editor now.");
+  const std::string third = gui_ascii(now);
   critical_box(first.c_str(), second.c_str(), third.c_str(), lang_entry(75), KEY_ESC);
 }
 
@@ -379,11 +373,12 @@ RECOVERY_READ restore_leftover(RECOVERY_KEEPER& k, const RECOVERY_LEFTOVER& left
   if (read == RECOVERY_READ::GONE) {
     std::fprintf(stderr, "%s: the recovery copy %s was taken by another editor\n", kProgram,
                  leftover.copy_path.c_str());
-    report_taken(leftover);
+    report_about("Another editor has taken this recovery copy meanwhile:", leftover,
+                 "The work is in that editor now.");
   } else if (read == RECOVERY_READ::FAILED) {
     std::fprintf(stderr, "%s: the recovery copy %s could not be read; it stays where it is\n",
                  kProgram, leftover.copy_path.c_str());
-    report_unreadable(leftover);
+    report_about("The recovery copy could not be read:", leftover, "It stays where it is.");
   } else {
     // The work is in this editor's own copy before the old one goes - unless
     // the old one holds lines this version could not read: a newer version

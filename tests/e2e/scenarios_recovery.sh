@@ -209,6 +209,14 @@ recovery_wait_file() {
   fail "no file $1 appeared in $(recovery_dir): $(ls -la "$(recovery_dir)" 2>&1)"
 }
 
+# Ends the editor with SIGTERM, which it must obey within 5 seconds with
+# exit status 143.
+recovery_end_by_sigterm() {
+  kill -TERM "$editor_pid"
+  recovery_wait_end 5 "$(date +%s%N)"
+  [ "$editor_rc" = 143 ] || fail "exit status $editor_rc after SIGTERM, expected 143"
+}
+
 # The main dialog shows no list of copies: the middle of the window is the
 # main dialog's own (the left panel's background there).
 recovery_expect_no_question() {
@@ -256,9 +264,7 @@ scenario_recovery_planted_links() {
   for name in "${names[@]}"; do
     [ "$(cat "$work/victim-$name")" = "the user's file $name" ] || fail "written through $name"
   done
-  kill -TERM "$editor_pid"
-  recovery_wait_end 5 "$(date +%s%N)"
-  [ "$editor_rc" = 143 ] || fail "exit status $editor_rc after SIGTERM, expected 143"
+  recovery_end_by_sigterm
 
   # The next editor offers the copy it wrote, not the links; a restore
   # leaves them alone too.
@@ -314,9 +320,7 @@ scenario_recovery_two_killed_then_list() {
 
   # Ended by a signal: its own copy and the other stay; both are listed,
   # and Discard all (asked once more) removes them.
-  kill -TERM "$editor_pid"
-  recovery_wait_end 5 "$(date +%s%N)"
-  [ "$editor_rc" = 143 ] || fail "exit status $editor_rc after SIGTERM, expected 143"
+  recovery_end_by_sigterm
   [ "$(recovery_copies | grep -c .)" = 2 ] || fail "not two copies: $(recovery_copies)"
   files_start
   sleep 1
@@ -350,9 +354,7 @@ scenario_recovery_foreign_folder() {
   files_add_attractor
   sleep 3
   [ "$(ls -A "$dir")" = 2147483647-5.mivo ] || fail "something was written there: $(ls -A "$dir")"
-  kill -TERM "$editor_pid"
-  recovery_wait_end 5 "$(date +%s%N)"
-  [ "$editor_rc" = 143 ] || fail "exit status $editor_rc after SIGTERM, expected 143"
+  recovery_end_by_sigterm
   [ "$(grep -c "not kept for recovery in $dir" "$work/editor.log")" = 1 ] ||
     fail "the folder was named more than once: $(cat "$work/editor.log")"
   [ "$(ls -A "$dir")" = 2147483647-5.mivo ] || fail "something was written there: $(ls -A "$dir")"
@@ -477,8 +479,7 @@ scenario_recovery_restore_lines_left_out() {
   cmp -s "$copy" "$work/kept.mivo" || fail "the copy with the unknown line was not kept as it was"
   cmp -s "$(recovery_wait_file "$editor_pid-*.mivo")" <(recovery_expected) ||
     fail "the editor's own copy is not the document restored without the line"
-  kill -TERM "$editor_pid"
-  recovery_wait_end 5 "$(date +%s%N)"
+  recovery_end_by_sigterm
   # Both are offered at the next start.
   [ "$(recovery_copies | grep -c .)" = 2 ] || fail "not two copies: $(recovery_copies)"
 }
