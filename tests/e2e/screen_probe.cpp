@@ -13,18 +13,26 @@
 //   screen_probe window CLASS                the first window whose class
 //                                            holds CLASS, as a decimal id
 //   screen_probe title WINDOW                a window's title
+//   screen_probe keys WINDOW                 counts from now on the key
+//                                            presses the window is sent
+//   screen_probe presses COUNT TIMEOUT       waits until COUNT presses have
+//                                            been counted since keys
 //   screen_probe serve                       the commands above, one a line
 //                                            on standard input (see serve)
 //
 // settle prints the hash of the settled screen; it ends with 1 when TIMEOUT
-// ms pass first (then nothing is printed). 2 means the display or the
-// arguments are wrong. Reading the screen takes a few milliseconds, where
+// ms pass first (then nothing is printed); presses prints the count and
+// likewise ends with 1. 2 means the display or the arguments are wrong. Reading the screen takes a few milliseconds, where
 // starting an ImageMagick screenshot takes some hundred.
 //
 // settle reads the screen again only when the server reports that something
 // was drawn (the DAMAGE extension), and polls only where the server lacks
 // it: the editor's dialogs redraw their window every frame, but the start-up
 // selector and the library's boxes stay still while nothing happens.
+//
+// keys and presses make a key that is held observable: the server repeats
+// it, and every repeat is another press sent to the window. They make
+// sense in serve mode, where one connection counts for the whole scenario.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -182,7 +190,8 @@ class RootImage {
 int usage() {
   std::fprintf(stderr,
                "usage: screen_probe hash | settle QUIET_MS TIMEOUT_MS [HASH] | shot FILE.png"
-               " | pixel X Y [FILE.png] | pointer | window CLASS | title WINDOW | serve\n");
+               " | pixel X Y [FILE.png] | pointer | window CLASS | title WINDOW | keys WINDOW"
+               " | presses COUNT TIMEOUT_MS | serve\n");
   return 2;
 }
 
@@ -196,6 +205,23 @@ std::string rgb_text(const unsigned char* c) {
   char text[16];
   std::snprintf(text, sizeof text, "%d,%d,%d", c[0], c[1], c[2]);
   return text;
+}
+
+// The key presses counted since the last keys command. Every reader of this
+// connection's events counts them, so none is lost to a wait for drawing.
+long key_presses = 0;
+
+// Reads every event that has arrived; true when one of them is the damage
+// report of damage_event (0: none is looked for).
+bool take_events(Display* display, int damage_event) {
+  bool drawn = false;
+  while (XPending(display) > 0) {
+    XEvent e;
+    XNextEvent(display, &e);
+    if (e.type == KeyPress) ++key_presses;
+    if (damage_event != 0 && e.type == damage_event) drawn = true;
+  }
+  return drawn;
 }
 
 // Tells when something may have been drawn on the screen since the last
@@ -227,13 +253,7 @@ class DrawWatch {
       return true;
     }
     for (;;) {
-      bool drawn = false;
-      while (XPending(display_) > 0) {
-        XEvent e;
-        XNextEvent(display_, &e);
-        if (e.type == event_base_ + XDamageNotify) drawn = true;
-      }
-      if (drawn) {
+      if (take_events(display_, event_base_ + XDamageNotify)) {
         XDamageSubtract(display_, damage_, None, None);
         XFlush(display_);
         return true;
@@ -426,6 +446,47 @@ int do_title(Display* display, Window w, std::string& out) {
   return 0;
 }
 
+// Counts from now on the key presses sent to the window or one of its
+// descendants. Only windows where the program already takes key presses are
+// watched: a press goes to the innermost window that some client takes it
+// on, and watching any other would take the presses away from the program.
+int do_keys(Display* display, Window top) {
+  std::vector<Window> todo{top};
+  for (size_t i = 0; i < todo.size(); ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display, todo[i], &a)) return 1;
+    if ((a.all_event_masks & KeyPressMask) != 0) XSelectInput(display, todo[i], KeyPressMask);
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, todo[i], &root, &parent, &children, &count) && children != nullptr) {
+      todo.insert(todo.end(), children, children + count);
+      XFree(children);
+    }
+  }
+  XSync(display, False);
+  take_events(display, 0);
+  key_presses = 0;
+  return 0;
+}
+
+// Waits until count key presses have been counted since keys; prints the
+// count.
+int do_presses(Display* display, long count, long timeout_ms, std::string& out) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    take_events(display, 0);
+    if (key_presses >= count) {
+      out = std::to_string(key_presses);
+      return 0;
+    }
+    const auto now = Clock::now();
+    if (now >= deadline) return 1;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+    pollfd p{ConnectionNumber(display), POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) < 0) return 2;
+  }
+}
+
 // X errors (a window that went away between two looks) make the command
 // fail instead of ending the program.
 bool x_error_seen = false;
@@ -470,6 +531,10 @@ int run_command(Display* display, RootImage& screen, const std::vector<std::stri
     result = do_window(display, words[1], out);
   } else if (command == "title" && n == 2) {
     result = do_title(display, static_cast<Window>(std::strtoul(words[1].c_str(), nullptr, 0)), out);
+  } else if (command == "keys" && n == 2) {
+    result = do_keys(display, static_cast<Window>(std::strtoul(words[1].c_str(), nullptr, 0)));
+  } else if (command == "presses" && n == 3) {
+    result = do_presses(display, number(1), number(2), out);
   } else {
     return usage();
   }
