@@ -7,12 +7,22 @@
 # RUN_DIR is the build's run folder (editor, data file, language file); each
 # scenario works on its own copy so it can remove or damage files. SEND_CLOSE
 # is the helper that presses the window's close button; screen_probe, which
-# reads the screen, is built beside it and runs for the whole scenario. Every wait has a deadline, so a
-# hanging editor fails the scenario instead of blocking, and everything
-# started here is stopped by its process id on the way out. Scenarios wait
-# for what they expect to see (the screen to change and settle, a colour, a
-# file) rather than for fixed times, so several run side by side, each on
-# its own X server, on a busy machine.
+# reads the screen, is built beside it and runs for the whole scenario.
+#
+# No step waits for a fixed time. Every wait is for something the scenario
+# can see - the screen changing and settling, a colour, a title, a window, a
+# file, a process ending, the editor drawing its pointer where it was moved
+# (proof that it has taken the input sent before) - and has a deadline, so a
+# hanging editor fails the scenario instead of blocking; on a busy machine
+# the scenarios get slower, not flaky. The only pauses are wait_until's
+# between two looks and, inside an xdotool call, the moment a key is held
+# down, as a person holds it (a key held for longer is held until the server
+# has repeated it, which the probe counts). Everything started here is
+# stopped by its process id on the way out, and several scenarios run side
+# by side, each on its own X server.
+#
+# Sections: [run] [display] [probe] [waits] [looks] [window] [input]
+# [editor] [file selector and files] [scenarios]
 set -uo pipefail
 
 scenario=$1
@@ -27,6 +37,10 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/talvoric-e2e-XXXXXX")
 # Recovery copies of this scenario's editors stay in its own folder: none
 # reaches the user's, and none left by another scenario is offered here.
 export XDG_STATE_HOME="$work/state"
+# The editor start_editor starts, and the folder it starts in (the installed
+# editor's scenarios start another one elsewhere).
+editor_program=./talvoric
+editor_folder="$work/run"
 xvfb_pid=
 xvfb_server=
 xvfb_display=
@@ -38,16 +52,41 @@ main_seen=
 known_window=
 screen_before=
 
+# ---------------------------------------------------------------------------
+# [run]
+
+# Runs COMMAND... until it succeeds, for at most SECONDS (a whole number);
+# 1 when the time is up. A COMMAND that returns 3 (what it waits for can no
+# longer come: the editor has ended) ends the wait at once with 3. The pause
+# between two looks is the only sleep a wait takes.
+wait_until() {
+  local limit=$(($(now_us) + $1 * 1000000))
+  shift
+  wait_until_us "$limit" "$@"
+}
+# The same until the time LIMIT, in microseconds as now_us tells them.
+wait_until_us() {
+  local limit=$1 status
+  shift
+  for (( ; ; )); do
+    "$@"
+    status=$?
+    [ "$status" = 0 ] || [ "$status" = 3 ] && return "$status"
+    [ "${EPOCHREALTIME//[!0-9]/}" -lt "$limit" ] || return 1
+    sleep 0.05
+  done
+}
+now_us() { echo "${EPOCHREALTIME//[!0-9]/}"; }
+
+running() { kill -0 "$1" 2>/dev/null; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
+
 stop_pid() {
   local pid=$1
   [ -n "$pid" ] || return 0
-  kill -0 "$pid" 2>/dev/null || return 0
+  running "$pid" || return 0
   kill -TERM "$pid" 2>/dev/null
-  for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  kill -KILL "$pid" 2>/dev/null
+  wait_until 5 ended "$pid" || kill -KILL "$pid" 2>/dev/null
 }
 
 cleanup() {
@@ -78,6 +117,16 @@ fail() {
   exit 1
 }
 
+# Ends the scenario as skipped (77, which ctest counts as such), not passed:
+# it could not run at all.
+skip() {
+  echo "SKIP [$scenario]: $*" >&2
+  exit 77
+}
+
+# ---------------------------------------------------------------------------
+# [display]
+
 # Display N is held, or about to be: a server listens on its socket (the
 # system lists listening sockets by name in /proc/net/unix, the abstract
 # ones with an @), or its lock names a process that runs (a server that is
@@ -88,7 +137,7 @@ display_in_use() {
   local n=$1 owner
   grep -qE " @?/tmp/\.X11-unix/X$n\$" /proc/net/unix 2>/dev/null && return 0
   [ -e "/tmp/.X$n-lock" ] || return 1
-  owner=$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)
+  owner=$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock")
   [[ $owner =~ ^[0-9]+$ ]] || return 0
   [ -d "/proc/$owner" ]
 }
@@ -100,50 +149,65 @@ forget_display() {
   local n=$1 server=$2
   [ -n "$n" ] || return 0
   grep -qE " @?/tmp/\.X11-unix/X$n\$" /proc/net/unix 2>/dev/null || rm -f "/tmp/.X11-unix/X$n"
-  [ -n "$server" ] && [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$server" ] &&
+  [ -n "$server" ] && [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock")" = "$server" ] &&
     rm -f "/tmp/.X$n-lock"
   return 0
 }
 
-# Ends the scenario as skipped (77, which ctest counts as such), not passed:
-# it could not run at all.
-skip() {
-  echo "SKIP [$scenario]: $*" >&2
-  exit 77
+# Starts Xvfb on display N with the screen WxHxD, writing the number to the
+# file DISPLAY_FILE once it accepts connections and its errors to LOG; its
+# process id in server_pid. False when it ends first or takes longer than
+# 15 seconds.
+start_server() {
+  local n=$1 size=$2 display_file=$3 log=$4
+  : >"$display_file"
+  Xvfb ":$n" -displayfd 3 -noreset -screen 0 "$size" -nolisten tcp 3>"$display_file" 2>"$log" &
+  server_pid=$!
+  wait_until 15 server_answers "$display_file" "$server_pid"
+}
+server_answers() {
+  [ -s "$1" ] && return 0
+  running "$2" || return 3
+  return 1
+}
+
+# Starts Xvfb as start_server does on the first free display from START
+# on, within LOW..HIGH (going round to LOW after HIGH); its number in
+# server_display. The server decides who gets a number: when another
+# server, started at the same moment, wins it first, this one exits at once
+# and the next number is tried. False when none starts.
+start_free_server() {
+  local low=$1 high=$2 start=$3 i n
+  shift 3
+  for ((i = 0; i <= high - low; i++)); do
+    n=$((low + (start - low + i) % (high - low + 1)))
+    display_in_use "$n" && continue
+    if start_server "$n" "$@"; then
+      server_display=$n
+      return 0
+    fi
+    stop_pid "$server_pid"
+  done
+  return 1
 }
 
 # A private X server on a free display from 90 up (away from the low numbers
-# people use by hand). The server decides who gets a number: when another
-# server, started at the same moment, wins it first, this one exits at once
-# and the next number is tried. Scenarios started together begin their
-# search at different numbers (by process id), so they seldom meet. Xvfb
-# reports the number on a descriptor once it accepts connections. Without
-# a server the scenario cannot run: it is skipped.
+# people use by hand). Scenarios started together begin their search at
+# different numbers (by process id), so they seldom meet. Without a server
+# the scenario cannot run: it is skipped.
 start_xvfb() {
-  local first=$((90 + $$ % 200)) i n
+  local server_pid server_display
   command -v Xvfb >/dev/null || skip "no Xvfb could be started: Xvfb is not on the PATH"
-  for i in $(seq 0 310); do
-    n=$((90 + (first - 90 + i) % 311))
-    display_in_use "$n" && continue
-    : >"$work/display"
-    Xvfb ":$n" -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp \
-      3>"$work/display" 2>"$work/xvfb.log" &
-    xvfb_pid=$!
-    for _ in $(seq 300); do
-      if [ -s "$work/display" ]; then
-        xvfb_server=$xvfb_pid
-        xvfb_display=$n
-        export DISPLAY=":$n"
-        return 0
-      fi
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.05
-    done
-    stop_pid "$xvfb_pid"
-    xvfb_pid=
-  done
-  skip "no Xvfb could be started: $(cat "$work/xvfb.log")"
+  start_free_server 90 400 $((90 + $$ % 200)) 1024x768x24 "$work/display" "$work/xvfb.log" ||
+    skip "no Xvfb could be started: $(cat "$work/xvfb.log")"
+  xvfb_pid=$server_pid
+  xvfb_server=$server_pid
+  xvfb_display=$server_display
+  export DISPLAY=":$server_display"
 }
+
+# ---------------------------------------------------------------------------
+# [probe]
 
 # One screen probe on the scenario's X server answers every look at the
 # screen, the pointer and the window (screen_probe serve): a process of its
@@ -166,12 +230,8 @@ probe() {
   return "$reply"
 }
 
-start_editor() {
-  (cd "$work/run" && exec ./talvoric) >"$work/editor.log" 2>&1 &
-  editor_pid=$!
-  main_seen=
-  known_window=
-}
+# ---------------------------------------------------------------------------
+# [waits]
 
 # Waits until nothing on the screen has changed for QUIET milliseconds
 # (default 300): the editor has drawn what the last input asked for.
@@ -190,6 +250,34 @@ wait_change() {
   probe settle 300 $((${1:-10} * 1000)) "$screen_before" || fail "the screen did not change"
 }
 
+# Returns once the editor has taken every input sent before: the pointer is
+# moved one pixel aside and back, and the editor must draw it at each place.
+# The library takes keys, buttons and moves in the order they were sent, and
+# each pass of the editor's loop takes its input before it draws; the second
+# drawing comes from a pass that began after the first one was seen, so
+# after all of the earlier input had come in. Where an input shows nothing
+# on the screen (a tool key goes down, keys of no use), this is how a
+# scenario knows that the editor has seen it. A pass takes one key: after
+# keys typed faster than the editor looks, ask for one move more than there
+# were keys (MOVES, default 2, made even so that the pointer ends where it
+# was). The pointer must be inside the window.
+editor_catches_up() {
+  local moves=$(((${1:-2} + 1) / 2 * 2)) ptr_X ptr_Y i
+  pointer_location
+  [ -n "$ptr_X" ] || fail "the pointer is nowhere"
+  for ((i = 1; i <= moves; i++)); do
+    screen_mark
+    timeout 10 xdotool mousemove $((ptr_X + i % 2)) "$ptr_Y" || fail "cannot move the pointer"
+    if ! probe settle 0 10000 "$screen_before"; then
+      running "$editor_pid" || fail "the editor ended"
+      fail "the editor no longer draws its pointer"
+    fi
+  done
+}
+
+# ---------------------------------------------------------------------------
+# [looks]
+
 # "r,g,b" of one pixel of the screen as it is now, in window coordinates.
 live_pixel() {
   probe pixel $(($1 + X)) $(($2 + Y)) || return
@@ -203,6 +291,224 @@ pointer_location() {
   probe pointer || return 0
   ptr_X=${probe_out% *}
   ptr_Y=${probe_out#* }
+}
+
+# Screenshot of the whole display, once drawing has settled.
+shot() {
+  settle
+  probe shot "$work/shot.png" || fail "no screenshot"
+}
+
+# "r,g,b" of one pixel of the last screenshot, in window coordinates.
+pixel() {
+  probe pixel $(($1 + X)) $(($2 + Y)) "$work/shot.png" || return
+  echo "$probe_out"
+}
+
+# The red value of one pixel of the last screenshot: its brightness in the
+# grey and white pictures looked at.
+red_at() {
+  local p
+  p=$(pixel "$1" "$2")
+  echo "${p%%,*}"
+}
+
+# The checks of a screenshot look again at fresh screenshots for a while
+# before they fail: a busy machine may draw the expected picture late.
+# shot_shows CHECK... is true once CHECK holds for the last screenshot or a
+# fresh one within 10 seconds.
+shot_shows() {
+  "$@" && return 0
+  wait_until 10 shot_then "$@"
+}
+shot_then() {
+  shot
+  "$@"
+}
+
+pixel_is() { [ "$(pixel "$1" "$2")" = "$3" ]; }
+expect_pixel() {
+  shot_shows pixel_is "$1" "$2" "$3" || fail "pixel ($1,$2) is $(pixel "$1" "$2"), expected $3"
+}
+
+# A pixel lit by an attractor on the black preview: brighter than 40.
+lit() { [ "$(red_at "$1" "$2")" -gt 40 ]; }
+expect_lit() {
+  shot_shows lit "$1" "$2" || fail "pixel ($1,$2) is $(pixel "$1" "$2"), expected lit"
+}
+
+# True when the w x h area at (x, y) of the window holds a black pixel.
+black_in() {
+  [ "$(convert "$work/shot.png" -crop "${3}x${4}+$(($1 + X))+$(($2 + Y))" +repage \
+    -colorspace gray -format '%[fx:minima]' info:)" = 0 ]
+}
+expect_black_in() {
+  shot_shows black_in "$@" || fail "no black in the ${3}x${4} area at ($1,$2)"
+}
+
+# How many pixels of the window have the colour "r,g,b" (or one very close:
+# an 8-bit mode shows the nearest colour of its palette).
+count_colour() {
+  convert "$work/shot.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -fuzz 8% \
+    -fill black +opaque "rgb($1)" -fill white -opaque "rgb($1)" \
+    -format '%[fx:round(mean*w*h)]' info:
+}
+
+# Waits until at least min pixels of the window have the colour "r,g,b"
+# (at most max with a third argument); fails after a while.
+colour_count_within() {
+  colour_count=$(count_colour "$1")
+  [ "$colour_count" -ge "$2" ] && { [ -z "${3:-}" ] || [ "$colour_count" -le "$3" ]; }
+}
+wait_colour() {
+  local colour_count
+  wait_until 15 shot_then colour_count_within "$@" && return 0
+  if [ -n "${3:-}" ]; then fail "colour $1: $colour_count pixels, wanted at most $3"; fi
+  fail "colour $1: $colour_count pixels, wanted at least $2"
+}
+
+# The w x h area at (x, y) of the window in the last screenshot, kept as
+# $work/NAME.png.
+keep_area() {
+  convert "$work/shot.png" -crop "${3}x${4}+$(($1 + X))+$(($2 + Y))" +repage "$work/$5.png" ||
+    fail "cannot crop the area $5"
+}
+
+# The preview's picture of a 320 x 240 document in the last screenshot, as
+# $work/NAME.png: the canvas control stands at (368, 269) in the 800 x 600
+# window, and with the start offsets the picture's top-left pixel is 60
+# right and 40 below.
+preview_crop() { keep_area 428 309 320 240 "$1"; }
+
+# How many pixels differ between two pictures.
+differing() {
+  compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1
+}
+
+# ---------------------------------------------------------------------------
+# [window]
+
+# The editor's window id (the library's top-level window keeps its id across
+# mode changes, so it is looked up once per start).
+window_id() {
+  find_window
+  echo "$window"
+}
+# The same in window, without a process of its own.
+find_window() {
+  window=$known_window
+  if [ -z "$window" ] && probe window allegro; then window=$probe_out; fi
+}
+
+# Window geometry as X, Y, WIDTH, HEIGHT.
+geometry() {
+  local id
+  id=$(window_id)
+  eval "$(timeout 5 xdotool getwindowgeometry --shell "$id")"
+}
+
+# True once the pointer stands at the window's top-left corner (win_X,
+# win_Y), where the editor puts it when its main dialog starts, and the
+# dialog's menu bar (white, its black frame 24 pixels down) has been drawn;
+# 3 when the editor has ended.
+main_dialog_ready() {
+  pointer_location
+  [ "$ptr_X" = "$win_X" ] && [ "$ptr_Y" = "$win_Y" ] &&
+    probe pixel $((win_X + 300)) $((win_Y + 24)) && [ "$probe_out" = 0,0,0 ] &&
+    probe pixel $((win_X + 300)) $((win_Y + 12)) && [ "$probe_out" = 255,255,255 ] && return 0
+  running "$editor_pid" || return 3
+  return 1
+}
+wait_main_dialog_ready() {
+  local id=$1 win_X= win_Y= ptr_X= ptr_Y=
+  eval "$(timeout 5 xdotool getwindowgeometry --shell "$id" | sed -n 's/^\([XY]\)=/win_\1=/p')"
+  if wait_until 20 main_dialog_ready; then
+    settle
+  elif running "$editor_pid"; then
+    fail "the main dialog did not start (pointer at $ptr_X,$ptr_Y)"
+  fi
+}
+
+# True once the editor's window carries the title want, or want followed by
+# " - " and more (its id then in title_window); 3 when the editor has ended.
+title_is() {
+  local window
+  find_window
+  if [ -n "$window" ]; then
+    title_seen=
+    probe title "$window" && title_seen=$probe_out
+    if [ "$title_seen" = "$1" ] || [[ $title_seen == "$1 - "* ]]; then
+      title_window=$window
+      return 0
+    fi
+  fi
+  running "$editor_pid" || return 3
+  return 1
+}
+
+# Waits until the editor's window carries the given title, or the given
+# title followed by " - " and more: while the editor runs, its title is the
+# program's own followed by the document's name and state, so waiting for
+# "$main_title" waits for the main dialog whatever its document.
+wait_title() {
+  local want=$1 title_seen= title_window=
+  if ! wait_until 30 title_is "$want"; then
+    if ended "$editor_pid"; then
+      wait "$editor_pid"
+      fail "editor ended with status $? while waiting for '$want'"
+    fi
+    fail "no window titled '$want' (last title: '${title_seen:-none}')"
+  fi
+  known_window=$title_window
+  # The editor sets its title a moment before the main dialog starts and
+  # puts its pointer at (0, 0); a click sent before that would land
+  # elsewhere. Later the title comes back after a box. The graphics-mode
+  # selector is drawn by the time its title appears; the library may still
+  # put the pointer in its middle a moment later (only while the pointer is
+  # inside the window): point_at moves it again then.
+  if [ "$want" = "$main_title" ] && [ -z "$main_seen" ]; then
+    main_seen=1
+    wait_main_dialog_ready "$title_window"
+  elif [ "$want" = "$main_title" ] || [ "$want" = "$selector_title" ]; then
+    settle
+  fi
+}
+
+# ---------------------------------------------------------------------------
+# [input]
+
+# A key pressed to whichever window has the keyboard. Held for a moment, as
+# a person presses a key: a busy machine may not look at the keyboard
+# between an instant press and its release. Not longer: the server would
+# start to repeat it.
+press_here() {
+  timeout 10 xdotool keydown "$1" sleep 0.05 keyup "$1" || fail "cannot press $1"
+}
+
+# Xvfb has no window manager and focus follows the pointer: focus first.
+press() {
+  local id
+  id=$(window_id)
+  [ -n "$id" ] || fail "no window to type into"
+  timeout 10 xdotool windowfocus --sync "$id" || fail "cannot focus the window"
+  press_here "$1"
+}
+
+# A key that must change the screen: waits until the change is drawn and
+# has settled, and fails when nothing changes.
+press_and_wait() {
+  screen_mark
+  press "$1"
+  wait_change
+}
+
+# Types ASCII text into the focused field of the editor's window.
+type_text() {
+  local id
+  id=$(window_id)
+  timeout 10 xdotool windowfocus --sync "$id" || fail "cannot focus the window"
+  timeout 20 xdotool type --delay 40 "$1" || fail "cannot type '$1'"
+  settle
 }
 
 # Moves the pointer to window coordinates without clicking and waits until
@@ -225,115 +531,6 @@ point_at() {
     [ "$ptr_X" = "$to_x" ] && [ "$ptr_Y" = "$to_y" ] && return 0
   done
   fail "the pointer does not stay at ($1,$2)"
-}
-
-# The library's file selector covers the 800 x 600 window: white from its
-# frame at x 20 to the right, its list framed in black from x 58.
-file_selector_shown() {
-  [ "$(live_pixel 770 300)" = 255,255,255 ] && [ "$(live_pixel 58 300)" = 0,0,0 ]
-}
-
-# Waits until the file selector is shown, or (with "gone") until it has gone.
-wait_file_selector() {
-  for _ in $(seq 100); do
-    if [ "${1:-}" = gone ]; then
-      file_selector_shown || { settle; return 0; }
-    else
-      file_selector_shown && { settle; return 0; }
-    fi
-    kill -0 "$editor_pid" 2>/dev/null || fail "the editor ended"
-    sleep 0.1
-  done
-  fail "the file selector is ${1:-not shown}"
-}
-
-# The graphics-mode selector is drawn by the time its title appears; the
-# library may still put the pointer in its middle a moment later (only while
-# the pointer is inside the window): point_at moves it again then.
-wait_selector_ready() {
-  settle
-}
-
-# Waits until the pointer stands at the window's top-left corner, where the
-# editor puts it when its main dialog starts, and the dialog's menu bar
-# (white, its black frame 24 pixels down) has been drawn.
-wait_main_dialog_ready() {
-  local id=$1 win_X= win_Y= ptr_X= ptr_Y=
-  eval "$(timeout 5 xdotool getwindowgeometry --shell "$id" | sed -n 's/^\([XY]\)=/win_\1=/p')"
-  for _ in $(seq 200); do
-    pointer_location
-    if [ "$ptr_X" = "$win_X" ] && [ "$ptr_Y" = "$win_Y" ] &&
-       probe pixel $((win_X + 300)) $((win_Y + 24)) && [ "$probe_out" = 0,0,0 ] &&
-       probe pixel $((win_X + 300)) $((win_Y + 12)) && [ "$probe_out" = 255,255,255 ]; then
-      settle
-      return 0
-    fi
-    kill -0 "$editor_pid" 2>/dev/null || return 0
-    sleep 0.05
-  done
-  fail "the main dialog did not start (pointer at $ptr_X,$ptr_Y)"
-}
-
-# The editor's window id (the library's top-level window keeps its id across
-# mode changes, so it is looked up once per start).
-window_id() {
-  find_window
-  echo "$window"
-}
-# The same in window, without a process of its own.
-find_window() {
-  window=$known_window
-  if [ -z "$window" ] && probe window allegro; then window=$probe_out; fi
-}
-
-# Waits until the editor's window carries the given title, or the given
-# title followed by " - " and more: while the editor runs, its title is the
-# program's own followed by the document's name and state, so waiting for
-# "$main_title" waits for the main dialog whatever its document.
-wait_title() {
-  local want=$1 id name window
-  for _ in $(seq 300); do
-    find_window
-    id=$window
-    if [ -n "$id" ]; then
-      name=
-      probe title "$id" && name=$probe_out
-      if [ "$name" = "$want" ] || [[ "$name" == "$want - "* ]]; then
-        known_window=$id
-        # The editor sets its title a moment before the main dialog starts
-        # and puts its pointer at (0, 0); a click sent before that would
-        # land elsewhere. Later the title comes back after a box.
-        if [ "$want" = "$main_title" ]; then
-          if [ -z "$main_seen" ]; then
-            main_seen=1
-            wait_main_dialog_ready "$id"
-          else
-            settle
-          fi
-        elif [ "$want" = "$selector_title" ]; then
-          wait_selector_ready "$id"
-        fi
-        return 0
-      fi
-    fi
-    if ! kill -0 "$editor_pid" 2>/dev/null; then
-      wait "$editor_pid"
-      fail "editor ended with status $? while waiting for '$want'"
-    fi
-    sleep 0.1
-  done
-  fail "no window titled '$want' (last title: '${name:-none}')"
-}
-
-# Xvfb has no window manager and focus follows the pointer: focus first.
-press() {
-  local id
-  id=$(window_id)
-  [ -n "$id" ] || fail "no window to type into"
-  timeout 10 xdotool windowfocus --sync "$id" || fail "cannot focus the window"
-  # Held for a moment, as a person presses a key: a busy machine may not
-  # look at the keyboard between an instant press and its release.
-  timeout 10 xdotool keydown "$1" sleep 0.05 keyup "$1" || fail "cannot press $1"
 }
 
 # Presses the left button where the pointer is and releases it once the
@@ -365,24 +562,82 @@ click_and_wait() {
   wait_change
 }
 
-# A key that must change the screen, likewise.
-press_and_wait() {
-  screen_mark
-  press "$1"
-  wait_change
+# The menu bar: titles start at x 1 and each takes its width plus 16 pixels
+# ("File" 1..48, "Options" 49..120, "Info" 121..168 in English); drop-down
+# items are 12 pixels high, the first one at y 20.
+#
+# A click that a drop-down menu item takes: the menu needs to see the
+# pointer on the item (it highlights it) before the button goes down.
+menu_click() {
+  point_at "$1" "$2"
+  press_button
+  wait_change  # the menu closes at least
 }
 
+# Opens a menu title at x and chooses its item number n (0 first).
+menu_item() {
+  click_and_wait "$1" 8
+  menu_click $(($1 + 10)) $((25 + 12 * $2))
+}
+
+# The file menu by its shortcut, then one of its items by its letter; each
+# key changes the screen (the menu opens, then a dialog or selector).
+file_menu() {
+  press_and_wait alt+f
+  press_and_wait "$1"
+}
+
+# ---------------------------------------------------------------------------
+# [editor]
+
+# Starts the editor (editor_program in editor_folder) with the arguments
+# given, its output in $work/editor.log.
+start_editor() {
+  (cd "$editor_folder" && exec "$editor_program" "$@") >"$work/editor.log" 2>&1 &
+  editor_pid=$!
+  main_seen=
+  known_window=
+}
+
+# The graphics-mode selector preselects a window of 800 x 600: Return takes
+# it.
+accept_mode() {
+  wait_title "$selector_title"
+  press Return
+}
+
+# Starts the editor with the arguments given, takes the preselected mode and
+# waits until the main dialog has started: every scenario's way in.
+start_main() {
+  start_editor "$@"
+  accept_mode
+  wait_title "$main_title"
+  geometry
+  [ "${WIDTH}x${HEIGHT}" = 800x600 ] || fail "window is ${WIDTH}x${HEIGHT}"
+}
+
+# The window's close button, as a window manager presses it.
+close_window() {
+  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+}
+
+# The close button with unsaved changes: the question comes (its pale
+# yellow); pressed again while the question is shown, the close button
+# discards them and the editor ends with 0.
+close_discarding() {
+  close_window
+  wait_colour 255,255,200 1001  # the unsaved-changes question
+  close_window
+  expect_exit 0
+}
+
+# Waits until the editor has ended and collects its exit status in
+# editor_rc.
 wait_exit() {
-  for _ in $(seq 300); do
-    if ! kill -0 "$editor_pid" 2>/dev/null; then
-      wait "$editor_pid"
-      editor_rc=$?
-      editor_pid=
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "editor did not end"
+  wait_until 30 ended "$editor_pid" || fail "editor did not end"
+  wait "$editor_pid"
+  editor_rc=$?
+  editor_pid=
 }
 
 expect_exit() {
@@ -393,76 +648,12 @@ expect_exit() {
   fi
 }
 
-# Window geometry as X, Y, WIDTH, HEIGHT.
-geometry() {
-  local id
-  id=$(window_id)
-  eval "$(timeout 5 xdotool getwindowgeometry --shell "$id")"
-}
-
-# Screenshot of the whole display, once drawing has settled.
-shot() {
-  settle
-  probe shot "$work/shot.png" || fail "no screenshot"
-}
-
-# "r,g,b" of one pixel of the last screenshot, in window coordinates.
-pixel() {
-  probe pixel $(($1 + X)) $(($2 + Y)) "$work/shot.png" || return
-  echo "$probe_out"
-}
-
-# The checks of a screenshot look again at fresh screenshots for a while
-# before they fail: a busy machine may draw the expected picture late.
-expect_pixel() {
-  local got
-  for _ in $(seq 10); do
-    got=$(pixel "$1" "$2")
-    [ "$got" = "$3" ] && return 0
-    sleep 0.2
-    shot
-  done
-  fail "pixel ($1,$2) is $got, expected $3"
-}
-
-# True when the w x h area at (x, y) of the window holds a black pixel.
-expect_black_in() {
-  local darkest
-  for _ in $(seq 10); do
-    darkest=$(convert "$work/shot.png" -crop "${3}x${4}+$(($1 + X))+$(($2 + Y))" +repage \
-      -colorspace gray -format '%[fx:minima]' info:)
-    [ "$darkest" = 0 ] && return 0
-    sleep 0.2
-    shot
-  done
-  fail "no black in the ${3}x${4} area at ($1,$2)"
-}
-
-# How many pixels of the window have the colour "r,g,b" (or one very close:
-# an 8-bit mode shows the nearest colour of its palette).
-count_colour() {
-  convert "$work/shot.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -fuzz 8% \
-    -fill black +opaque "rgb($1)" -fill white -opaque "rgb($1)" \
-    -format '%[fx:round(mean*w*h)]' info:
-}
-
-# Waits until at least min pixels of the window have the colour "r,g,b"
-# (at most max with a third argument); fails after a while.
-wait_colour() {
-  local colour=$1 min=$2 max=${3:-}
-  local n
-  for _ in $(seq 30); do
-    shot
-    n=$(count_colour "$colour")
-    if [ -z "$max" ]; then
-      [ "$n" -ge "$min" ] && return 0
-    else
-      [ "$n" -le "$max" ] && return 0
-    fi
-    sleep 0.2
-  done
-  if [ -n "$max" ]; then fail "colour $colour: $n pixels, wanted at most $max"; fi
-  fail "colour $colour: $n pixels, wanted at least $min"
+# Fails unless the editor runs and has taken every input sent so far: a
+# wrong end after that input would have come by then.
+expect_running() {
+  running "$editor_pid" || fail "the editor ended"
+  editor_catches_up
+  running "$editor_pid" || fail "the editor ended"
 }
 
 # The start-up boxes: an alert titled "Error!" in the error colours (red on
@@ -478,8 +669,77 @@ expect_error_box() {
   expect_exit "$1"
 }
 
+# A critical box is on the screen: its red top row across the window (the
+# box covers the rows around the middle, red at the top row 276).
+expect_critical_box() {
+  shot
+  expect_pixel 5 276 255,0,0
+  expect_pixel 400 276 255,0,0
+  expect_pixel 795 276 255,0,0
+}
+
+# Closes a critical box: it waits for Esc to go down and up again, so the key
+# is held as long as a person would hold it; then the box has gone.
+critical_box_gone() { ! pixel_is 5 276 255,0,0; }
+close_critical_box() {
+  local id
+  id=$(window_id)
+  timeout 10 xdotool windowfocus --sync "$id" || fail "cannot focus the window"
+  timeout 10 xdotool keydown Escape sleep 0.2 keyup Escape || fail "cannot press Escape"
+  wait_until 10 shot_then critical_box_gone || fail "the box is still there"
+}
+
+# Adds the default attractor with the Add button (at (368, 30)) and waits
+# until the preview shows it (a white point in the middle: black where the
+# empty canvas is white at the left edge's middle, 10 px into the picture).
+attractor_shown() { ! pixel_is 438 429 255,255,255; }
+add_attractor() {
+  click 375 42
+  wait_until 10 shot_then attractor_shown || fail "the preview does not show the added attractor"
+}
+
+# ---------------------------------------------------------------------------
+# [file selector and files]
+
+# The library's file selector covers the 800 x 600 window: white from its
+# frame at x 20 to the right, its list framed in black from x 58.
+file_selector_shown() {
+  [ "$(live_pixel 770 300)" = 255,255,255 ] && [ "$(live_pixel 58 300)" = 0,0,0 ]
+}
+file_selector_is() {
+  if [ "$1" = gone ]; then ! file_selector_shown; else file_selector_shown; fi && return 0
+  running "$editor_pid" || return 3
+  return 1
+}
+
+# Waits until the file selector is shown, or (with "gone") until it has gone.
+wait_file_selector() {
+  wait_until 15 file_selector_is "${1:-shown}" && { settle; return 0; }
+  running "$editor_pid" || fail "the editor ended"
+  fail "the file selector is ${1:-not shown}"
+}
+
+# Chooses a name in the file selector that has just opened. Every path
+# buffer is still empty when the scenarios first use it, so the field holds
+# the run folder and the name typed lands there.
+choose_file() {
+  wait_file_selector
+  type_text "$1"
+  press Return
+  wait_file_selector gone
+}
+
+# Waits until the file has been written (is there and not empty).
+wait_file() {
+  wait_until 30 test -s "$1" || fail "the file $1 was not written"
+}
+
+# ---------------------------------------------------------------------------
+# [scenarios]
+
 # More scenarios live in scenarios_*.sh beside this script, each a function
-# named scenario_NAME using the helpers above.
+# named scenario_NAME using the helpers above; helpers of their own start
+# with their file's word (files_, recovery_, ...), since all share one shell.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 for f in "$here"/scenarios_*.sh; do
   [ -e "$f" ] && . "$f"
@@ -495,12 +755,7 @@ case "$scenario" in
     # both diagonals, shown in the canvas (object 51 at x 368, y 269 after
     # the start-up shift) 60 px right and 40 px down; the close button ends
     # the editor with 0.
-    start_editor
-    wait_title "$selector_title"
-    press Return
-    wait_title "$main_title"
-    geometry
-    [ "${WIDTH}x${HEIGHT}" = 800x600 ] || fail "window is ${WIDTH}x${HEIGHT}"
+    start_main
     shot
     for p in "428 309" "747 309" "428 548" "747 548" "588 309" "588 548" "428 429" "747 429"; do
       expect_pixel $p 0,0,0
@@ -512,7 +767,7 @@ case "$scenario" in
     for p in "588 329" "468 429" "708 429" "588 529"; do
       expect_pixel $p 255,255,255
     done
-    timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+    close_window
     expect_exit 0
     ;;
   mode_not_settable)
@@ -537,31 +792,27 @@ case "$scenario" in
   data_file_missing)
     rm "$work/run/mivodata.dat"
     start_editor
-    wait_title "$selector_title"
-    press Return
+    accept_mode
     expect_error_box 248
     ;;
   data_file_damaged)
     # Cut short in the middle of a picture: the library's loader would crash.
     head -c 5000 "$run_src/mivodata.dat" >"$work/run/mivodata.dat"
     start_editor
-    wait_title "$selector_title"
-    press Return
+    accept_mode
     expect_error_box 248
     ;;
   language_missing)
     rm "$work/run/default.sarnix_lang"
     start_editor
-    wait_title "$selector_title"
-    press Return
+    accept_mode
     expect_error_box 249
     ;;
   language_wrong_version)
     sed -i '3s/^beta2$/beta1/' "$work/run/default.sarnix_lang"
     grep -qx beta1 "$work/run/default.sarnix_lang" || fail "could not change the version line"
     start_editor
-    wait_title "$selector_title"
-    press Return
+    accept_mode
     expect_error_box 249
     ;;
   *)

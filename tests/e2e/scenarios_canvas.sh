@@ -1,21 +1,5 @@
 # Scenarios of the preview canvas (sourced by e2e.sh).
 
-# Brightness (red channel) of one pixel of the last screenshot.
-canvas_red_at() {
-  local p
-  p=$(pixel "$1" "$2")
-  echo "${p%%,*}"
-}
-
-expect_lit() {
-  for _ in $(seq 10); do
-    [ "$(canvas_red_at "$1" "$2")" -gt 40 ] && return 0
-    sleep 0.2
-    shot
-  done
-  fail "pixel ($1,$2) is $(pixel "$1" "$2"), expected lit"
-}
-
 # Moves the pointer to window coordinates without clicking. The canvas
 # keeps the focus its click gave it (its marker shows only then) wherever
 # the pointer goes; between the steps the pointer rests inside the canvas
@@ -29,11 +13,7 @@ canvas_point() {
 # the focus, scrolled with the arrow key and sized with key R; then the
 # close button twice (the second one answers the unsaved-changes question).
 scenario_canvas_tools() {
-  start_editor
-  wait_title "$selector_title"
-  press Return
-  wait_title "$main_title"
-  geometry
+  start_main
   # The canvas control stands at (368, 269) in an 800 x 600 window; with the
   # start offsets the picture's top-left pixel is 60 right and 40 below.
   local px=428 py=309
@@ -61,13 +41,10 @@ scenario_canvas_tools() {
 
   # Key R 64 px right of the attractor: size 0.2, so 40 px away is lit now.
   canvas_point $((px + 144)) $((py + 60))
-  press r
+  press_and_wait r  # the new size shows before the pointer moves on
   canvas_point 760 560
   shot
   expect_lit $((px + 120)) $((py + 60))
 
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
-  wait_colour 255,255,200 1001  # the unsaved-changes question
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
-  expect_exit 0
+  close_discarding
 }

@@ -5,11 +5,7 @@
 # and to the left. Escape closes it and the main dialog is back. The type
 # button shows only while an attractor is selected: Add one first.
 scenario_chooser_frame_at_type_button() {
-  start_editor
-  wait_title "$selector_title"
-  press Return
-  wait_title "$main_title"
-  geometry
+  start_main
   click_and_wait 380 37  # Add
   shot
   # The frame's bottom-left corner (95, 251) falls on the background left of
@@ -25,8 +21,5 @@ scenario_chooser_frame_at_type_button() {
   shot
   expect_pixel 95 251 192,192,255
   # Added, so the close button asks first; pressed again it discards.
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
-  wait_colour 255,255,200 1001  # the unsaved-changes question
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
-  expect_exit 0
+  close_discarding
 }

@@ -9,18 +9,12 @@
 # Starts Xvfb on display N and waits until it accepts connections; its
 # process id in display_server (stopped on the way out like an editor).
 display_start_server() {
-  local n=$1
-  : >"$work/display_test"
-  Xvfb ":$n" -displayfd 3 -noreset -screen 0 64x64x24 -nolisten tcp \
-    3>"$work/display_test" 2>"$work/xvfb_test.log" &
-  display_server=$!
+  local n=$1 server_pid
+  start_server "$n" 64x64x24 "$work/display_test" "$work/xvfb_test.log"
+  local started=$?
+  display_server=$server_pid
   editor_pid=$display_server
-  for _ in $(seq 300); do
-    [ -s "$work/display_test" ] && return 0
-    kill -0 "$display_server" 2>/dev/null || break
-    sleep 0.05
-  done
-  fail "Xvfb did not start on :$n: $(cat "$work/xvfb_test.log")"
+  [ "$started" = 0 ] || fail "Xvfb did not start on :$n: $(cat "$work/xvfb_test.log")"
 }
 
 display_kill_server() {

@@ -6,169 +6,73 @@
 # (object 51) covers (368, 269) to (767, 568); the library's file selector
 # opens with the focus in its name field; secondary dialogs and the
 # unsaved-changes question open at (16, 16), its first button (save) just
-# below its two text lines; critical boxes cover the rows
-# around the middle of the screen, red at the top row 276.
-#
-# Every helper here starts with files_, since all scenario files share one
-# shell.
-
-# The file menu by its shortcut, then one of its items by its letter; each
-# key changes the screen (the menu opens, then a dialog or selector).
-files_menu() {
-  screen_mark
-  press alt+f
-  wait_change
-  screen_mark
-  press "$1"
-  wait_change
-}
-
-# Types ASCII text into the focused field of the editor's window.
-files_type() {
-  local id
-  id=$(window_id)
-  timeout 10 xdotool windowfocus --sync "$id" || fail "cannot focus the window"
-  timeout 20 xdotool type --delay 40 "$1" || fail "cannot type '$1'"
-  settle
-}
-
-# Chooses a name in the file selector that has just opened. Every path
-# buffer is still empty when the scenarios first use it, so the field holds
-# the run folder and the name typed lands there.
-files_choose() {
-  wait_file_selector
-  files_type "$1"
-  press Return
-  wait_file_selector gone
-}
-
-files_wait_file() {
-  for _ in $(seq 300); do
-    [ -s "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "the file $1 was not written"
-}
-
-files_start() {
-  start_editor
-  wait_title "$selector_title"
-  press Return
-  wait_title "$main_title"
-  geometry
-  [ "${WIDTH}x${HEIGHT}" = 800x600 ] || fail "window is ${WIDTH}x${HEIGHT}"
-}
-
-# Adds the default attractor with the Add button and waits until the preview
-# shows it (a white point in the middle: black where the empty canvas is
-# white at the left edge's middle, 10 px into the picture at (428, 309)).
-files_add_attractor() {
-  click 375 42
-  for _ in $(seq 20); do
-    shot
-    [ "$(pixel 438 429)" != 255,255,255 ] && return 0
-  done
-  fail "the preview does not show the added attractor"
-}
+# below its two text lines; critical boxes cover the rows around the middle
+# of the screen, red at the top row 276.
 
 # The canvas control of the last screenshot, saved as $work/NAME.png.
-files_canvas() {
-  convert "$work/shot.png" -crop "400x300+$((368 + X))+$((269 + Y))" +repage "$work/$1.png" ||
-    fail "cannot crop the canvas"
-}
-
-# How many pixels differ between two pictures.
-files_difference() {
-  compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1
-}
-
-# A critical box is on the screen: its red top row across the window.
-files_expect_box() {
-  shot
-  expect_pixel 5 276 255,0,0
-  expect_pixel 400 276 255,0,0
-  expect_pixel 795 276 255,0,0
-}
-
-# Closes a critical box: it waits for Esc to go down and up again, so the key
-# is held as long as a person would hold it; then the box has gone.
-files_close_box() {
-  local id
-  id=$(window_id)
-  timeout 10 xdotool windowfocus --sync "$id" || fail "cannot focus the window"
-  timeout 10 xdotool keydown Escape sleep 0.2 keyup Escape || fail "cannot press Escape"
-  for _ in $(seq 10); do
-    shot
-    [ "$(pixel 5 276)" != 255,0,0 ] && return 0
-    sleep 0.2
-  done
-  fail "the box is still there"
-}
+files_canvas() { keep_area 368 269 400 300 "$1"; }
 
 scenario_files_round_trip() {
   # A gradient is saved, a new document replaces it, and opening the file
   # shows the same picture again.
-  files_start
+  start_main
   shot
   files_canvas empty
-  files_add_attractor
+  add_attractor
   shot
   files_canvas gradient
-  [ "$(files_difference "$work/empty.png" "$work/gradient.png")" -gt 1000 ] ||
+  [ "$(differing "$work/empty.png" "$work/gradient.png")" -gt 1000 ] ||
     fail "adding an attractor did not change the preview"
 
-  files_menu a  # Save as...
-  files_choose round.mivo
-  files_wait_file "$work/run/round.mivo"
+  file_menu a  # Save as...
+  choose_file round.mivo
+  wait_file "$work/run/round.mivo"
   head -c 3 "$work/run/round.mivo" | od -An -tx1 | grep -q 'ef bb bf' || fail "no byte-order mark"
 
-  files_menu n  # New
+  file_menu n  # New
   shot
   files_canvas new
-  [ "$(files_difference "$work/empty.png" "$work/new.png")" = 0 ] ||
+  [ "$(differing "$work/empty.png" "$work/new.png")" = 0 ] ||
     fail "the new document does not show the empty canvas"
 
-  files_menu o  # Open...
-  files_choose round.mivo
+  file_menu o  # Open...
+  choose_file round.mivo
   shot
   files_canvas opened
-  [ "$(files_difference "$work/gradient.png" "$work/opened.png")" = 0 ] ||
+  [ "$(differing "$work/gradient.png" "$work/opened.png")" = 0 ] ||
     fail "the opened project does not show the saved picture"
 
   # Nothing is unsaved after opening: the close button ends the editor.
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  close_window
   expect_exit 0
 }
 
 scenario_files_save_as_wrong_extension() {
   # A name with another extension is refused with the box; nothing is
   # written, and the editor keeps running with its changes.
-  files_start
-  files_add_attractor
-  files_menu a
-  files_choose wrong.txt
-  files_expect_box
-  files_close_box
+  start_main
+  add_attractor
+  file_menu a
+  choose_file wrong.txt
+  expect_critical_box
+  close_critical_box
   [ -z "$(cd "$work/run" && ls | grep -i wrong)" ] || fail "something was written: $(ls "$work/run")"
 
-  # The changes are still unsaved: closing asks the question (pale yellow).
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
-  wait_colour 255,255,200 1001  # the unsaved-changes question
-  # A second close press while the question is shown discards and ends.
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
-  expect_exit 0
+  # The changes are still unsaved: closing asks the question (pale yellow);
+  # a second close press while the question is shown discards and ends.
+  close_discarding
 }
 
 scenario_files_exit_save() {
   # Closing with unsaved changes asks the question; choosing to save runs the
   # save flow (a new document has no name yet, so the selector asks for one)
   # and the file is written before the editor ends.
-  files_start
-  files_add_attractor
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  start_main
+  add_attractor
+  close_window
   wait_colour 255,255,200 1001  # the unsaved-changes question
   click 22 44  # the question's save button, its first button
-  files_choose saved.mivo
+  choose_file saved.mivo
   expect_exit 0
   [ -s "$work/run/saved.mivo" ] || fail "the project was not written"
   (cd "$work/run" && ./talvoric-render saved.mivo check.bmp) || fail "the saved project does not load"
@@ -179,30 +83,30 @@ scenario_files_exit_save() {
 # and holds the document's width.
 files_export_image() {
   local letter=$1 name=$2
-  files_menu "$letter"
+  file_menu "$letter"
   press BackSpace
   press BackSpace
   press BackSpace
-  files_type 100
+  type_text 100
   press Tab
   press BackSpace
   press BackSpace
   press BackSpace
-  files_type 75
+  type_text 75
   press Tab
   press Return  # OK
-  files_choose "$name"
-  files_wait_file "$work/run/$name"
+  choose_file "$name"
+  wait_file "$work/run/$name"
 }
 
 scenario_files_export_images() {
   # BMP, PCX and TGA at a size other than the canvas hold exactly the picture
   # that talvoric-render makes of the saved project at that size.
-  files_start
-  files_add_attractor
-  files_menu a
-  files_choose g.mivo
-  files_wait_file "$work/run/g.mivo"
+  start_main
+  add_attractor
+  file_menu a
+  choose_file g.mivo
+  wait_file "$work/run/g.mivo"
 
   files_export_image b pic.bmp
   files_export_image p pic.pcx
@@ -212,26 +116,26 @@ scenario_files_export_images() {
       fail "talvoric-render failed for $ext"
     [ "$(identify -format '%wx%h' "$work/run/pic.$ext")" = 100x75 ] ||
       fail "pic.$ext is $(identify -format '%wx%h' "$work/run/pic.$ext")"
-    [ "$(files_difference "$work/run/pic.$ext" "$work/run/ref.$ext")" = 0 ] ||
+    [ "$(differing "$work/run/pic.$ext" "$work/run/ref.$ext")" = 0 ] ||
       fail "pic.$ext differs from talvoric-render's picture"
     [ "$(convert "$work/run/pic.$ext" -format '%[opaque]' info:)" = true ] ||
       fail "pic.$ext is not opaque"
   done
 
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  close_window
   expect_exit 0
 }
 
 scenario_files_export_code() {
   # The name "3d gradient!" becomes the identifier _3d_gradient_.
-  files_start
-  files_add_attractor
-  files_menu c
-  files_type '3d gradient!'
+  start_main
+  add_attractor
+  file_menu c
+  type_text '3d gradient!'
   press Tab     # from the name field to OK
   press Return
-  files_choose gen.cpp
-  files_wait_file "$work/run/gen.cpp"
+  choose_file gen.cpp
+  wait_file "$work/run/gen.cpp"
   local f="$work/run/gen.cpp"
   [ "$(sed -n 1p "$f")" = '// START of exported gradient generator code' ] || fail "first line: $(sed -n 1p "$f")"
   [ "$(sed -n 2p "$f")" = 'GRADIENT_GEN _3d_gradient_;' ] || fail "second line: $(sed -n 2p "$f")"
@@ -242,10 +146,7 @@ scenario_files_export_code() {
   [ "$(wc -l <"$f")" = 6 ] || fail "$(wc -l <"$f") lines"
 
   # Exporting code saves nothing: the changes are still unsaved.
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
-  wait_colour 255,255,200 1001  # the unsaved-changes question
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
-  expect_exit 0
+  close_discarding
 }
 
 scenario_files_open_huge_canvas() {
@@ -255,9 +156,9 @@ scenario_files_open_huge_canvas() {
   # nothing is unsaved afterwards.
   printf '\xef\xbb\xbfhuge\r\ncanvas\r\n2000000000\r\n2000000000\r\n%s\r\n' \
     'POINT,ATTRACT, 255,255,255, 1.0,1.0, 0.5,0.5, 0.1' >"$work/run/huge.mivo"
-  files_start
-  files_menu o
-  files_choose huge.mivo
+  start_main
+  file_menu o
+  choose_file huge.mivo
   shot
   [ "$(pixel 5 276)" != 255,0,0 ] || fail "a box appeared"
   for p in "747 400" "600 548" "588 429" "438 429" "588 329"; do
@@ -267,6 +168,6 @@ scenario_files_open_huge_canvas() {
   local peak
   peak=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$editor_pid/status")
   [ -n "$peak" ] && [ "$peak" -lt 1048576 ] || fail "the editor took ${peak:-?} kB at its peak"
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  close_window
   expect_exit 0
 }

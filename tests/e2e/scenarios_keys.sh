@@ -1,10 +1,8 @@
 # Keys as a hurried user and a macro tool press them: a canvas tool key
 # released outside the window freezes nothing, and every undo and redo
 # chord counts once, however quickly it is pressed and however busy the
-# editor is. Sourced by e2e.sh; uses the files_ helpers of
-# scenarios_files.sh, loop_menu of scenarios_loop.sh and
-# focus_close_discarding of scenarios_focus.sh (one shell holds them all).
-# Every helper here starts with keys_.
+# editor is. Sourced by e2e.sh, whose helpers they use; every helper here
+# starts with keys_.
 #
 # Geometry (800 x 600 window, the built-in 8-pixel font, English words):
 # Add at (368, 30); the attractor list's rows are 25 pixels high from y 87,
@@ -21,6 +19,13 @@ keys_focus_follows_pointer() {
   timeout 10 xdotool windowfocus "$root" || fail "cannot focus the root window"
 }
 
+# True while the pointer stands at (x, y) of the screen.
+keys_pointer_at() {
+  local ptr_X ptr_Y
+  pointer_location
+  [ "$ptr_X" = "$1" ] && [ "$ptr_Y" = "$2" ]
+}
+
 # The size lines of the project file's attractors, one a line.
 keys_sizes_in() {
   grep -a '^POINT' "$1" | tr -d '\r' | awk -F', ' '{print $NF}'
@@ -32,28 +37,31 @@ scenario_keys_tool_key_released_outside() {
   # it was (the key came up where the editor could not see it, and a tool
   # run later would use a stale pointer). Pressed and released inside, the
   # key then sets the size as always.
-  files_start
-  files_add_attractor          # size 0.1
+  start_main
+  add_attractor          # size 0.1
   click 588 429                # the canvas takes the focus
   keys_focus_follows_pointer
   point_at 636 429             # 48 px right of the point: size 0.15
   timeout 10 xdotool keydown r || fail "cannot press r"
-  sleep 0.5
+  editor_catches_up            # it has taken the key
   timeout 10 xdotool mousemove $((900 + X)) $((700 + Y)) || fail "cannot leave the window"
-  sleep 0.5
+  wait_until 10 keys_pointer_at $((900 + X)) $((700 + Y)) || fail "the pointer did not leave"
   timeout 10 xdotool keyup r || fail "cannot release r"
   point_at 652 429             # 64 px right: size 0.2
-  timeout 10 xdotool keydown r sleep 0.1 keyup r || fail "cannot press r"
+  # The new size shows before the pointer goes on to Add.
+  screen_mark
+  press_here r
+  wait_change
   click 375 42                 # Add
   shot
   expect_pixel 720 123 255,196,0  # row 1 selected: the click was taken
-  files_menu a
-  files_choose sizes.mivo
-  files_wait_file "$work/run/sizes.mivo"
+  file_menu a
+  choose_file sizes.mivo
+  wait_file "$work/run/sizes.mivo"
   local sizes
   sizes=$(keys_sizes_in "$work/run/sizes.mivo" | tr '\n' ' ')
   [ "$sizes" = "0.20000000 0.10000000 " ] || fail "the sizes are $sizes, expected 0.2 and 0.1"
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  close_window
   expect_exit 0
 }
 
@@ -68,8 +76,8 @@ keys_quick_chord() {
 
 scenario_keys_quick_chords() {
   # Ten quick undo and redo chords in turn: each one counts.
-  files_start
-  files_add_attractor
+  start_main
+  add_attractor
   wait_title "$main_title - untitled *"
   point_at 200 500  # nowhere that takes keys
   local i
@@ -79,7 +87,7 @@ scenario_keys_quick_chords() {
     if [ "$i" -le 3 ]; then keys_quick_chord ctrl+y; else keys_quick_chord ctrl+shift+z; fi
     wait_title "$main_title - untitled *"
   done
-  focus_close_discarding
+  close_discarding
 }
 
 # A project whose preview takes a few seconds to render: a large canvas and
@@ -105,35 +113,32 @@ keys_slow_project() {
 keys_banner_shown() {
   [ "$(live_pixel 5 300)" = 255,255,200 ] && [ "$(live_pixel 795 300)" = 255,255,200 ]
 }
+keys_banner_gone() { ! keys_banner_shown; }
 
 scenario_keys_chords_during_render() {
   # Two undo chords pressed at a person's pace while the preview renders
   # for seconds: both count once the render is done.
   keys_slow_project "$work/run/slow.mivo"
-  (cd "$work/run" && exec ./talvoric slow.mivo) >"$work/editor.log" 2>&1 &
-  editor_pid=$!
-  wait_title "$selector_title"
-  press Return
+  start_editor slow.mivo
+  accept_mode
   # The open renders the preview first; Esc stops that render (the main
   # dialog then names the project in the title).
   find_window
   known_window=$window
   geometry
-  for _ in $(seq 300); do keys_banner_shown && break; sleep 0.1; done
-  keys_banner_shown || fail "no banner for the first render"
+  wait_until 30 keys_banner_shown || fail "no banner for the first render"
   press Escape
   wait_title "$main_title - slow.mivo"
   settle
   # Automatic rendering off (Options, its second item), then two changes.
-  loop_menu 70 1
+  menu_item 70 1
   click_and_wait 375 42
   click_and_wait 375 42
   wait_title "$main_title - slow.mivo *"
 
   point_at 628 579  # Render
-  timeout 10 xdotool mousedown 1 sleep 0.1 mouseup 1 || fail "cannot click Render"
-  for _ in $(seq 100); do keys_banner_shown && break; sleep 0.05; done
-  keys_banner_shown || fail "no render banner"
+  press_button
+  wait_until 10 keys_banner_shown || fail "no render banner"
   local id
   id=$(window_id)
   timeout 10 xdotool windowfocus --sync "$id" || fail "cannot focus the window"
@@ -144,8 +149,8 @@ scenario_keys_chords_during_render() {
   keys_banner_shown || fail "the render ended before the chords were pressed: make it longer"
   # Both undos: back at the document as opened.
   wait_title "$main_title - slow.mivo"
-  for _ in $(seq 600); do keys_banner_shown || break; sleep 0.1; done
+  wait_until 120 keys_banner_gone || fail "the render does not end"
   settle
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  close_window
   expect_exit 0
 }

@@ -5,41 +5,16 @@
 # Geometry used here (the built-in 8-pixel font, English words):
 # - menu bar titles start at x 1 and each takes its width plus 16 pixels:
 #   "File" 1..48, "Options" 49..120, "Info" 121..168; drop-down items are
-#   12 pixels high, the first one at y 20;
+#   12 pixels high, the first one at y 20 (menu_item of e2e.sh opens them);
 # - the document's name field is at (103, 30), 232 x 25;
 # - the question about unsaved changes stands at (16, 16): two text lines,
 #   then its buttons Save, Save as..., Discard and Cancel 8 pixels apart,
 #   Cancel at (232, 36), 56 x 16.
 
-# Starts the editor in the preselected mode (800 x 600, windowed). The
-# title changes a moment before the editor puts the pointer at (0, 0): a
-# move before that would be undone.
-loop_start() {
-  start_editor
-  wait_title "$selector_title"
-  press Return
-  wait_title "$main_title"
-  geometry
-}
-
 # Moves the pointer somewhere inert (over the dialog's background, away from
 # the menu bar, which opens when the pointer rests on it).
 loop_park_pointer() {
   point_at 350 460
-}
-
-# A click that a drop-down menu item takes: the menu needs to see the
-# pointer on the item (it highlights it) before the button goes down.
-loop_menu_click() {
-  point_at "$1" "$2"
-  press_button
-  wait_change  # the menu closes at least
-}
-
-# Opens a menu title at x and chooses its item number n (0 first).
-loop_menu() {
-  click_and_wait "$1" 8
-  loop_menu_click $(($1 + 10)) $((25 + 12 * $2))
 }
 
 # The largest window x of a pixel darker than mid grey in the w x h area at
@@ -82,15 +57,10 @@ menu_bar_end() { rightmost_dark 2 2 700 12; }
 # themselves to their words.
 list_buttons_end() { rightmost_dark 360 28 430 22; }
 
-expect_running() {
-  sleep 1
-  kill -0 "$editor_pid" 2>/dev/null || fail "the editor ended"
-}
-
 # The words of the menus come from the language file: longer words in the
 # file give a longer menu bar and a wider drop-down, item for item.
 scenario_menus_show_language_words() {
-  loop_start
+  start_main
   loop_park_pointer
   shot
   local bar drop drop2
@@ -99,7 +69,7 @@ scenario_menus_show_language_words() {
   # Nine items of 12 pixels under the bar.
   local bottom=${drop#* }
   [ "$bottom" -ge 120 ] && [ "$bottom" -le 135 ] || fail "the file menu ends at y $bottom"
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  close_window
   expect_exit 0
 
   # Entry 0 (the File title) 8 letters longer, entry 8 (Export TGA, then the
@@ -108,13 +78,13 @@ scenario_menus_show_language_words() {
     "$work/run/default.sarnix_lang"
   grep -qx '&Filesandmore' "$work/run/default.sarnix_lang" || fail "could not change entry 0"
   grep -qx 'Export &TGA to a file...' "$work/run/default.sarnix_lang" || fail "could not change entry 8"
-  loop_start
+  start_main
   loop_park_pointer
   shot
   [ "$(menu_bar_end)" = $((bar + 64)) ] || fail "menu bar ends at $(menu_bar_end), expected $((bar + 64))"
   drop2=$(file_menu_box)
   [ "$drop2" = "$((${drop% *} + 72)) $bottom" ] || fail "file menu box $drop2 after $drop"
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  close_window
   expect_exit 0
 }
 
@@ -123,18 +93,18 @@ scenario_menus_show_language_words() {
 # does not take it away; the request waits until the about dialog has
 # closed, and then ends the editor (nothing is unsaved).
 scenario_about_opens_and_closes() {
-  loop_start
+  start_main
   loop_park_pointer
   shot
   [ "$(count_colour 0,0,72)" = 0 ] || fail "dark blue before the about dialog"
   # Closed with OK, right of the title "Talvoric (beta2)" at (16, 16).
-  loop_menu 130 1
+  menu_item 130 1
   wait_colour 0,0,72 1000
   click_and_wait 172 24
   wait_colour 0,0,72 0 0
-  loop_menu 130 1
+  menu_item 130 1
   wait_colour 0,0,72 1000
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  close_window
   expect_running
   shot
   [ "$(count_colour 0,0,72)" -ge 1000 ] || fail "the about dialog went away on the close button"
@@ -145,7 +115,7 @@ scenario_about_opens_and_closes() {
 # Runs the language file selector from the options menu and types name
 # after deleting erase characters of the path it shows.
 loop_load_language() {
-  loop_menu 60 0
+  menu_item 60 0
   wait_file_selector
   local id
   id=$(window_id)
@@ -161,7 +131,7 @@ loop_load_language() {
 # changes the menu words and the auto-sized buttons at once.
 scenario_language_reload() {
   head -n 50 "$work/run/default.sarnix_lang" >"$work/run/broken.sarnix_lang"
-  loop_start
+  start_main
   loop_park_pointer
   shot
   local bar buttons drop
@@ -193,7 +163,7 @@ scenario_language_reload() {
   local drop2
   drop2=$(file_menu_box)
   [ "$drop2" = "$((${drop% *} + 40)) ${drop#* }" ] || fail "file menu box $drop2 after $drop"
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  close_window
   expect_exit 0
 }
 
@@ -208,46 +178,46 @@ loop_make_change() {
 # Exit with unsaved changes asks (red on pale yellow); Escape and Cancel
 # keep the editor open; the close button while it asks discards and ends.
 scenario_exit_asks_when_unsaved() {
-  loop_start
+  start_main
   loop_make_change
   loop_park_pointer
   shot
   [ "$(count_colour 255,255,200)" = 0 ] || fail "pale yellow before the question"
-  loop_menu 10 8
+  menu_item 10 8
   wait_colour 255,255,200 1000
   press Escape
   wait_colour 255,255,200 0 0
   expect_running
-  loop_menu 10 8
+  menu_item 10 8
   wait_colour 255,255,200 1000
   click_and_wait 259 43
   wait_colour 255,255,200 0 0
   expect_running
-  loop_menu 10 8
+  menu_item 10 8
   wait_colour 255,255,200 1000
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  close_window
   expect_exit 0
 }
 
 # The close button asks too when something is unsaved; pressed again while
 # the question is shown it discards the changes and ends with 0.
 scenario_close_button_asks_when_unsaved() {
-  loop_start
+  start_main
   loop_make_change
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  close_window
   wait_colour 255,255,200 1000
   press Escape
   wait_colour 255,255,200 0 0
   expect_running
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  close_window
   wait_colour 255,255,200 1000
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  close_window
   expect_exit 0
 }
 
 scenario_close_button_without_changes() {
-  loop_start
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  start_main
+  close_window
   expect_exit 0
 }
 
@@ -264,7 +234,7 @@ loop_same_area() {
   convert "$b" -crop "${w}x${h}+$((bx + X))+$((by + Y))" +repage -fill black "${masks[@]}" \
     "$work/area_b.png"
   local diff
-  diff=$(compare -metric AE "$work/area_a.png" "$work/area_b.png" null: 2>&1)
+  diff=$(differing "$work/area_a.png" "$work/area_b.png")
   [ "$diff" = 0 ] || fail "the view is not where it should be ($diff pixels differ)"
 }
 

@@ -3,11 +3,7 @@
 # Background, menu bar, the empty attractor list and canvas frame; a click
 # on the first menu title opens its drop-down, Escape closes it again.
 scenario_main_dialog() {
-  start_editor
-  wait_title "$selector_title"
-  press Return
-  wait_title "$main_title"
-  geometry
+  start_main
   shot
   # The dialog's background, left of the list and under the field rows.
   expect_pixel 350 590 192,192,255
@@ -35,6 +31,6 @@ scenario_main_dialog() {
   shot
   after=$(count_colour 255,255,255)
   [ $((after - before)) -lt 500 ] || fail "the drop-down did not close ($before -> $after)"
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  close_window
   expect_exit 0
 }

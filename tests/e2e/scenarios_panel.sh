@@ -12,33 +12,13 @@
 # - type_dialog opens at the type button: OK at (103, 120), 24 x 16, the
 #   list at (103, 144) with 8-pixel rows starting 2 pixels below its top.
 
-panel_start() {
-  start_editor
-  wait_title "$selector_title"
-  press Return
-  wait_title "$main_title"
-  geometry
-}
-
 # Window pixel of a picture pixel.
 panel_picture_pixel() { expect_pixel $((428 + $1)) $((309 + $2)) "$3"; }
-
-# The close button asks about the unsaved changes; pressed again while the
-# question is shown it discards them and the editor ends with 0.
-panel_close_discarding() {
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
-  for _ in $(seq 50); do
-    shot
-    [ "$(count_colour 255,255,200)" -gt 1000 ] && break
-  done
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
-  expect_exit 0
-}
 
 # Add puts the default white point at the canvas centre (radius 32 pixels on
 # the black rendered background); typing 0.25 into pos_x moves it left.
 scenario_panel_add_and_edit() {
-  panel_start
+  start_main
   click_and_wait 380 37  # Add
   shot
   panel_picture_pixel 160 120 255,255,255
@@ -52,13 +32,13 @@ scenario_panel_add_and_edit() {
   shot
   panel_picture_pixel 80 120 255,255,255
   panel_picture_pixel 160 120 0,0,0
-  panel_close_discarding
+  close_discarding
 }
 
 # The point becomes a horizontal bar (row 3 of the type list): the stripe
 # runs across the whole picture, keeping the point's pos_y and size.
 scenario_panel_type_switch() {
-  panel_start
+  start_main
   click_and_wait 380 37  # Add
   shot
   panel_picture_pixel 10 120 0,0,0
@@ -69,5 +49,5 @@ scenario_panel_type_switch() {
   panel_picture_pixel 10 120 255,255,255
   panel_picture_pixel 310 120 255,255,255
   panel_picture_pixel 10 20 0,0,0
-  panel_close_discarding
+  close_discarding
 }

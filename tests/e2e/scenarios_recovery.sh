@@ -12,8 +12,7 @@
 # question about a copy is a library alert in the middle of the window.
 #
 # Every helper here starts with recovery_, since all scenario files share
-# one shell; the start and the Add press are the files_ helpers of
-# scenarios_files.sh.
+# one shell.
 
 recovery_dir() { echo "$XDG_STATE_HOME/talvoric"; }
 
@@ -51,17 +50,19 @@ recovery_editor_runs() {
   [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
 }
 
-# Waits at most $1 seconds (counted from the nanosecond time $2) for the
-# editor to end, then collects its exit status in editor_rc.
+recovery_editor_ended() { ! recovery_editor_runs; }
+
+# True when the copy $1 holds $2 attractors.
+recovery_holds_points() { [ "$(grep -ac '^POINT' "$1")" = "$2" ]; }
+
+# Waits at most $1 seconds (counted from the time $2, in microseconds as
+# now_us tells them) for the editor to end, then collects its exit status in
+# editor_rc.
 recovery_wait_end() {
-  local limit_ns=$(($1 * 1000000000)) since=$2 now
-  while recovery_editor_runs; do
-    now=$(date +%s%N)
-    [ $((now - since)) -le "$limit_ns" ] || fail "the editor still runs $1 s later"
-    sleep 0.02
-  done
-  now=$(date +%s%N)
-  echo "ended $(((now - since) / 1000000)) ms later" >&2
+  local since=$2
+  wait_until_us $((since + $1 * 1000000)) recovery_editor_ended ||
+    fail "the editor still runs $1 s later"
+  echo "ended $((($(now_us) - since) / 1000)) ms later" >&2
   wait "$editor_pid"
   editor_rc=$?
   editor_pid=
@@ -70,28 +71,53 @@ recovery_wait_end() {
   fi
 }
 
-# The picture in the preview of the last screenshot, as $work/NAME.png.
-recovery_preview() {
-  convert "$work/shot.png" -crop "320x240+$((428 + X))+$((309 + Y))" +repage "$work/$1.png" ||
-    fail "cannot crop the preview"
-}
-
 # The question is on the screen: its white box covers the middle of the
 # window, where the main dialog has its background and the preview's frame.
+# It comes once the editor has looked through the folder, after the main
+# dialog was first drawn.
+recovery_question_shown() {
+  [ "$(live_pixel 250 300)" = 255,255,255 ] && [ "$(live_pixel 560 322)" = 255,255,255 ]
+}
 recovery_expect_question() {
+  wait_until 15 recovery_question_shown
   shot
   expect_pixel 250 300 255,255,255
   expect_pixel 560 322 255,255,255
 }
 
+# The question is answered and the main dialog runs: its title names the
+# document (an untitled one throughout here), with the unsaved mark when
+# "*" is given. The question comes before the main dialog starts, so the
+# title also tells that none is shown.
+recovery_wait_main() {
+  wait_title "$main_title - untitled${1:+ $1}"
+}
+
+# Waits until the copy of this editor holds the document after one press of
+# Add: the copy's quiet second has passed and it was written.
+recovery_copy_is_edit() {
+  local names
+  names=$(recovery_copies)
+  [ -n "$names" ] && [ "$(printf '%s\n' "$names" | grep -c .)" = 1 ] &&
+    cmp -s "$(recovery_dir)/$names" <(recovery_expected)
+}
+recovery_wait_copy_of_edit() {
+  wait_until 15 recovery_copy_is_edit ||
+    fail "no copy of the edit was written: $(ls -la "$(recovery_dir)" 2>&1)"
+}
+
+# True once the unsaved-changes question shows (its pale yellow at the top
+# left); 3 when the editor has ended instead.
+recovery_asks() {
+  recovery_editor_runs || return 3
+  shot
+  pixel_is 20 20 255,255,200
+}
+
 scenario_recovery_sigterm_then_restore() {
-  files_start
-  files_add_attractor
-  local sent
-  sent=$(date +%s%N)
-  kill -TERM "$editor_pid"
-  recovery_wait_end 2 "$sent"
-  [ "$editor_rc" = 143 ] || fail "exit status $editor_rc after SIGTERM, expected 143"
+  start_main
+  add_attractor
+  recovery_end_by_sigterm 2
   recovery_expect_copy_of_edit
   grep -q "unsaved work was kept in $(recovery_the_copy)" "$work/editor.log" ||
     fail "no word on stderr of where the work is"
@@ -101,55 +127,47 @@ scenario_recovery_sigterm_then_restore() {
   (cd "$work/run" && ./talvoric-render kept.mivo kept.bmp) || fail "talvoric-render cannot read the copy"
 
   # The next start asks; Enter restores the document with its picture.
-  files_start
-  sleep 1
+  start_main
   recovery_expect_question
   [ -f "$old_copy" ] || fail "the copy went before the answer"
   press Return
-  sleep 2
+  recovery_wait_main "*"
   shot
-  recovery_preview restored
+  preview_crop restored
   local differ
-  differ=$(compare -metric AE "$work/restored.png" "$work/run/kept.bmp" null: 2>&1 | cut -d' ' -f1)
+  differ=$(differing "$work/restored.png" "$work/run/kept.bmp")
   [ "$differ" = 0 ] || fail "the restored preview differs from the copy's picture in $differ pixels"
   [ ! -e "$old_copy" ] || fail "the restored copy is still there"
   recovery_expect_copy_of_edit  # the editor's own copy, written at once
 
   # The unsaved mark came back: the close button asks instead of ending.
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
-  sleep 2
+  close_window
+  wait_until 15 recovery_asks
   recovery_editor_runs || fail "the editor ended without asking about the restored work"
-  shot
   expect_pixel 20 20 255,255,200  # the question's pale yellow
 }
 
 scenario_recovery_sigterm_in_file_selector() {
   # The main thread waits in the library's file selector and does not look
   # at the signal: the editor still ends, with the work kept.
-  files_start
-  files_add_attractor
-  press alt+f
-  sleep 0.5
-  press a  # Save as...
-  sleep 1.5
+  start_main
+  add_attractor
+  file_menu a  # Save as...
+  wait_file_selector
   shot
   # The selector's white list covers the left half, the editor's
   # background there otherwise.
   expect_pixel 200 300 255,255,255
   expect_pixel 100 450 255,255,255
-  local sent
-  sent=$(date +%s%N)
-  kill -TERM "$editor_pid"
-  recovery_wait_end 2 "$sent"
-  [ "$editor_rc" = 143 ] || fail "exit status $editor_rc after SIGTERM, expected 143"
+  recovery_end_by_sigterm 2
   recovery_expect_copy_of_edit
 }
 
 scenario_recovery_display_lost() {
-  files_start
-  files_add_attractor
+  start_main
+  add_attractor
   local sent
-  sent=$(date +%s%N)
+  sent=$(now_us)
   kill -KILL "$xvfb_pid"
   wait "$xvfb_pid" 2>/dev/null
   xvfb_pid=
@@ -161,9 +179,9 @@ scenario_recovery_display_lost() {
 }
 
 scenario_recovery_sigkill_then_discard() {
-  files_start
-  files_add_attractor
-  sleep 6
+  start_main
+  add_attractor
+  recovery_wait_copy_of_edit
   kill -KILL "$editor_pid"
   wait "$editor_pid" 2>/dev/null
   editor_pid=
@@ -171,15 +189,14 @@ scenario_recovery_sigkill_then_discard() {
 
   # The second answer discards the copy; with nothing unsaved, the editor
   # then ends with 0 and leaves no copy.
-  files_start
-  sleep 1
+  start_main
   recovery_expect_question
   press d
-  sleep 2
+  recovery_wait_main
   [ -z "$(recovery_copies)" ] || fail "the discarded copy is still there: $(recovery_copies)"
   shot
   expect_pixel 588 329 255,255,255  # the empty canvas, white inside its frame
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  close_window
   expect_exit 0
   [ -z "$(recovery_copies)" ] || fail "a copy stayed after a clean exit: $(recovery_copies)"
 }
@@ -198,29 +215,32 @@ recovery_tag_of() {
 
 # Waits at most 15 seconds for a plain file matching the glob $1 in the
 # folder of the copies and prints its name.
-recovery_wait_file() {
+recovery_file_there() {
   local f
-  for _ in $(seq 150); do
-    for f in "$(recovery_dir)"/$1; do
-      [ -f "$f" ] && [ ! -L "$f" ] && { echo "$f"; return 0; }
-    done
-    sleep 0.1
+  for f in "$(recovery_dir)"/$1; do
+    [ -f "$f" ] && [ ! -L "$f" ] && { echo "$f"; return 0; }
   done
-  fail "no file $1 appeared in $(recovery_dir): $(ls -la "$(recovery_dir)" 2>&1)"
+  return 1
+}
+recovery_wait_file() {
+  wait_until 15 recovery_file_there "$1" ||
+    fail "no file $1 appeared in $(recovery_dir): $(ls -la "$(recovery_dir)" 2>&1)"
 }
 
-# Ends the editor with SIGTERM, which it must obey within 5 seconds with
-# exit status 143.
+# Ends the editor with SIGTERM, which it must obey within SECONDS (default
+# 5) with exit status 143.
 recovery_end_by_sigterm() {
+  local sent
+  sent=$(now_us)
   kill -TERM "$editor_pid"
-  recovery_wait_end 5 "$(date +%s%N)"
+  recovery_wait_end "${1:-5}" "$sent"
   [ "$editor_rc" = 143 ] || fail "exit status $editor_rc after SIGTERM, expected 143"
 }
 
-# The main dialog shows no list of copies: the middle of the window is the
-# main dialog's own (the left panel's background there).
+# The main dialog shows no list of copies: it runs, and the middle of the
+# window is its own (the left panel's background there).
 recovery_expect_no_question() {
-  sleep 2
+  recovery_wait_main
   shot
   [ "$(pixel 250 300)" != 255,255,255 ] || fail "a list of copies is shown"
 }
@@ -230,12 +250,11 @@ recovery_expect_no_question() {
 # closed.
 recovery_start_to_box() {
   start_editor
-  wait_title "$selector_title"
-  press Return
+  accept_mode
   wait_title 'CRITICAL ERROR!'
   geometry
-  files_expect_box
-  files_close_box
+  expect_critical_box
+  close_critical_box
   wait_title "$main_title"
 }
 
@@ -243,7 +262,7 @@ scenario_recovery_planted_links() {
   # Links planted at every name the editor is going to write, before it
   # writes any, each to a file of the user's: no write goes through them.
   # The names of earlier versions (without the machine) get links too.
-  files_start
+  start_main
   local dir tag old suffix copy name
   dir=$(recovery_dir)
   mkdir -p "$dir" && chmod 700 "$dir"
@@ -258,7 +277,7 @@ scenario_recovery_planted_links() {
     printf 'the user'"'"'s file %s\n' "$name" >"$work/victim-$name"
     ln -s "$work/victim-$name" "$dir/$name"
   done
-  files_add_attractor
+  add_attractor
   copy=$(recovery_wait_file '*.mivo') || exit 1
   cmp -s "$copy" <(recovery_expected) || fail "the copy differs from the document"
   for name in "${names[@]}"; do
@@ -268,11 +287,10 @@ scenario_recovery_planted_links() {
 
   # The next editor offers the copy it wrote, not the links; a restore
   # leaves them alone too.
-  files_start
-  sleep 1
+  start_main
   recovery_expect_question
   press Return
-  sleep 2
+  recovery_wait_main "*"
   [ ! -e "$copy" ] || fail "the restored copy is still there"
   for name in "${names[@]}"; do
     [ "$(cat "$work/victim-$name")" = "the user's file $name" ] || fail "written through $name"
@@ -286,32 +304,31 @@ scenario_recovery_two_killed_then_list() {
   # Two editors killed one after the other: the next start lists both, and
   # either can be restored while the other stays.
   local first second
-  files_start
-  files_add_attractor
+  start_main
+  add_attractor
   first=$(recovery_wait_file "$editor_pid-*.mivo") || exit 1
   kill -KILL "$editor_pid"
   wait "$editor_pid" 2>/dev/null
-  files_start
-  sleep 1
+  start_main
   recovery_expect_question
   press Escape  # later: the first copy stays
-  sleep 1
-  files_add_attractor
+  recovery_wait_main
+  add_attractor
   click 375 42
   second=$(recovery_wait_file "$editor_pid-*.mivo") || exit 1
-  sleep 2
+  # Killed once the copy holds both presses.
+  wait_until 15 recovery_holds_points "$second" 2 || fail "the copy does not hold both attractors"
   kill -KILL "$editor_pid"
   wait "$editor_pid" 2>/dev/null
   [ -f "$first" ] || fail "the first copy went"
   cp "$first" "$work/first.mivo"
 
   # The newest comes first; Down and Return restore the older one.
-  files_start
-  sleep 1
+  start_main
   recovery_expect_question
-  press Down
+  press_and_wait Down
   press Return
-  sleep 2
+  recovery_wait_main "*"
   [ ! -e "$first" ] || fail "the restored copy is still there"
   [ -f "$second" ] || fail "the copy not chosen went too"
   local own
@@ -322,15 +339,13 @@ scenario_recovery_two_killed_then_list() {
   # and Discard all (asked once more) removes them.
   recovery_end_by_sigterm
   [ "$(recovery_copies | grep -c .)" = 2 ] || fail "not two copies: $(recovery_copies)"
-  files_start
-  sleep 1
+  start_main
   recovery_expect_question
+  press_and_wait d  # asked once more
   press d
-  sleep 1
-  press d
-  sleep 2
+  recovery_wait_main
   [ -z "$(recovery_copies)" ] || fail "copies stayed after discard all: $(recovery_copies)"
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  close_window
   expect_exit 0
   [ -z "$(ls -A "$(recovery_dir)")" ] || fail "files stayed after a clean exit: $(ls -A "$(recovery_dir)")"
 }
@@ -338,8 +353,14 @@ scenario_recovery_two_killed_then_list() {
 scenario_recovery_foreign_folder() {
   # A folder anyone may write in, another user's when the test may make
   # one: a copy planted there is not offered, nothing is written there, and
-  # the user is told once.
+  # the user is told once. Nothing is written while the edit waits longer
+  # than its copy's quiet second: an editor beside it with a folder of its
+  # own, edited later, has written its copy meanwhile.
   local dir reason
+  recovery_other_server
+  (cd "$work/run" && DISPLAY=":$other_display" XDG_STATE_HOME="$work/witness" exec ./talvoric) \
+    >"$work/other.log" 2>&1 &
+  outer_pid=$!
   dir=$(recovery_dir)
   mkdir -p "$dir"
   chmod 777 "$dir"
@@ -351,8 +372,9 @@ scenario_recovery_foreign_folder() {
   recovery_start_to_box
   grep -q "not kept for recovery in $dir: $reason" "$work/editor.log" ||
     fail "no word on stderr about the folder"
-  files_add_attractor
-  sleep 3
+  add_attractor
+  recovery_other_main
+  recovery_other_add "$work/witness/talvoric/*.mivo"
   [ "$(ls -A "$dir")" = 2147483647-5.mivo ] || fail "something was written there: $(ls -A "$dir")"
   recovery_end_by_sigterm
   [ "$(grep -c "not kept for recovery in $dir" "$work/editor.log")" = 1 ] ||
@@ -368,9 +390,9 @@ scenario_recovery_lookalikes_stay() {
   mkdir -p "$dir" && chmod 700 "$dir"
   names="2147483647-5.mivo.bak 2147483647-5.mivo~ 2147483646-1.txt 2147483647-5.mivo.tmp1-0"
   for name in $names; do echo "the user's" >"$dir/$name"; done
-  files_start
+  start_main
   recovery_expect_no_question
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  close_window
   expect_exit 0
   for name in $names; do [ -f "$dir/$name" ] || fail "$name was removed"; done
 
@@ -380,11 +402,80 @@ scenario_recovery_lookalikes_stay() {
   recovery_start_to_box
   grep -q "not kept for recovery in $dir: it is a symbolic link" "$work/editor.log" ||
     fail "no word on stderr about the link"
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  close_window
   expect_exit 0
   for name in $names 2147483647-5.mivo; do
     [ -f "$work/elsewhere/$name" ] || fail "$name behind the link was removed"
   done
+}
+
+# An editor driven blind on an X server of its own, display other_display
+# (process other_pid): beside the scenario's editor, it would be taken for
+# it. Its looks are screen probes of their own; it and its server go with
+# the scenario (the editor's process in outer_pid).
+recovery_other_server() {
+  local server_pid server_display
+  # Not local: the exit trap needs them.
+  other_pid=
+  outer_pid=
+  trap 'stop_pid "$outer_pid"; stop_pid "$other_pid"; cleanup' EXIT
+  start_free_server 400 520 $((400 + $$ % 100)) 1024x768x24 "$work/other-display" \
+    "$work/other-xvfb.log" || fail "the second X server did not start: $(cat "$work/other-xvfb.log")"
+  other_pid=$server_pid
+  other_display=$server_display
+}
+recovery_other_probe() { DISPLAY=":$other_display" timeout 30 "$probe" "$@"; }
+recovery_other_xdotool() { DISPLAY=":$other_display" timeout 10 xdotool "$@"; }
+
+# True once the window of the editor on the second server has the title $1
+# (or $1 followed by " - " and more); 3 when the editor has ended.
+recovery_other_titled() {
+  local id title
+  running "$outer_pid" || return 3
+  id=$(recovery_other_probe window allegro) || return 1
+  title=$(recovery_other_probe title "$id") || return 1
+  [ "$title" = "$1" ] || [[ $title == "$1 - "* ]]
+}
+
+# True once the editor on the second server has put the pointer at its
+# window's corner (the server's), as its main dialog starts.
+recovery_other_pointer_home() {
+  running "$outer_pid" || return 3
+  [ "$(recovery_other_probe pointer)" = "0 0" ]
+}
+
+# As start_main, for the editor on the second server: the mode taken, its
+# main dialog running with an untitled document and the pointer put in its
+# place.
+recovery_other_main() {
+  local id
+  wait_until 30 recovery_other_titled "$selector_title" || fail "no mode selector on the second server"
+  recovery_other_probe settle 300 10000 >/dev/null || fail "the second server's screen does not settle"
+  id=$(recovery_other_probe window allegro) || fail "no window on the second server"
+  recovery_other_xdotool windowfocus --sync "$id" keydown Return sleep 0.05 keyup Return ||
+    fail "cannot press Return on the second server"
+  wait_until 30 recovery_other_titled "$main_title - untitled" ||
+    fail "no main dialog on the second server: $(cat "$work/other.log")"
+  wait_until 30 recovery_other_pointer_home || fail "the second server's pointer stays elsewhere"
+}
+
+# Presses Add in the editor on the second server (its window at the
+# server's corner) until a copy matching the glob $1 shows that the press
+# came through. The button goes down once the editor has drawn its pointer
+# on it, and comes up once it is drawn pressed.
+recovery_other_add() {
+  local x hash
+  for x in 375 380 385; do
+    hash=$(recovery_other_probe hash)
+    recovery_other_xdotool mousemove "$x" 42 || fail "cannot move on the second server"
+    recovery_other_probe settle 200 5000 "$hash" >/dev/null
+    hash=$(recovery_other_probe hash)
+    recovery_other_xdotool mousedown 1 || fail "cannot press on the second server"
+    recovery_other_probe settle 0 500 "$hash" >/dev/null
+    recovery_other_xdotool mouseup 1 || fail "cannot release on the second server"
+    wait_until 10 compgen -G "$1" >/dev/null && return 0
+  done
+  fail "no copy $1 after pressing Add on the second server"
 }
 
 scenario_recovery_other_pid_namespace() {
@@ -395,50 +486,21 @@ scenario_recovery_other_pid_namespace() {
     echo "SKIP [$scenario]: this machine does not let a test make a PID namespace" >&2
     exit 77
   }
-  local n inner_pid copy
-  # Not local: the exit trap needs them.
-  other_pid=
-  outer_pid=
-  for n in $(seq $((400 + $$ % 100)) 520); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
-  done
-  : >"$work/other-display"
-  Xvfb ":$n" -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/other-display" \
-    2>"$work/other-xvfb.log" &
-  other_pid=$!
-  # Whatever happens, the second server and the editor in the namespace go
-  # with the scenario.
-  trap 'stop_pid "$outer_pid"; stop_pid "$other_pid"; cleanup' EXIT
-  for _ in $(seq 100); do [ -s "$work/other-display" ] && break; sleep 0.1; done
-  [ -s "$work/other-display" ] || { kill "$other_pid"; fail "the second X server did not start"; }
-  (cd "$work/run" && DISPLAY=":$n" exec unshare --pid --fork --mount-proc --kill-child ./talvoric) \
-    >"$work/inner.log" 2>&1 &
+  local inner_pid copy
+  recovery_other_server
+  (cd "$work/run" && DISPLAY=":$other_display" exec unshare --pid --fork --mount-proc --kill-child \
+    ./talvoric) >"$work/other.log" 2>&1 &
   outer_pid=$!
-  for _ in $(seq 100); do
-    DISPLAY=":$n" timeout 5 xdotool search --name "$selector_title" >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  sleep 1
-  DISPLAY=":$n" timeout 5 xdotool search --name "$selector_title" windowfocus --sync key Return
-  for _ in $(seq 100); do
-    DISPLAY=":$n" timeout 5 xdotool search --name "$main_title" >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  # The Add button, pressed until a copy shows that the press came through.
-  for _ in $(seq 10); do
-    DISPLAY=":$n" timeout 5 xdotool mousemove 370 40 sleep 0.3 mousemove 375 42 sleep 0.3 \
-      mousedown 1 sleep 0.2 mouseup 1
-    sleep 2
-    ls "$(recovery_dir)"/1-*.mivo >/dev/null 2>&1 && break
-  done
+  recovery_other_main
+  recovery_other_add "$(recovery_dir)/1-*.mivo"
   copy=$(recovery_wait_file '1-*.mivo') || exit 1
   inner_pid=$(pgrep -P "$outer_pid" | head -1)
   [ -n "$inner_pid" ] || fail "no editor inside the namespace"
 
   # Another editor here: the copy is not offered, and stays.
-  files_start
+  start_main
   recovery_expect_no_question
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  close_window
   expect_exit 0
   [ -f "$copy" ] || fail "the running editor's copy was removed"
   cp "$copy" "$work/inner.mivo"
@@ -448,11 +510,10 @@ scenario_recovery_other_pid_namespace() {
   wait "$outer_pid" 2>/dev/null
   kill "$other_pid"
   wait "$other_pid" 2>/dev/null
-  files_start
-  sleep 1
+  start_main
   recovery_expect_question
   press Return
-  sleep 2
+  recovery_wait_main "*"
   [ ! -e "$copy" ] || fail "the restored copy is still there"
   local own
   own=$(recovery_wait_file "$editor_pid-*.mivo") || exit 1
@@ -468,13 +529,12 @@ scenario_recovery_restore_lines_left_out() {
   copy="$dir/2147483647-5.mivo"
   { recovery_expected; printf 'SPIRAL,ATTRACT,1,2,3,0.5\r\n'; } >"$copy"
   cp "$copy" "$work/kept.mivo"
-  files_start
-  sleep 1
+  start_main
   recovery_expect_question
   press Return
   wait_title 'CRITICAL ERROR!'
-  files_expect_box
-  files_close_box
+  expect_critical_box
+  close_critical_box
   wait_title "$main_title"
   cmp -s "$copy" "$work/kept.mivo" || fail "the copy with the unknown line was not kept as it was"
   cmp -s "$(recovery_wait_file "$editor_pid-*.mivo")" <(recovery_expected) ||

@@ -1,8 +1,8 @@
 # A value typed into a field and not committed (no Enter, no Tab) is never
 # lost: closing, New, Save, Add and a kill all find it in the document.
-# Sourced by e2e.sh; uses the files_ helpers of scenarios_files.sh and the
-# recovery_ helpers of scenarios_recovery.sh (one shell holds them all).
-# Every helper here starts with typed_.
+# Sourced by e2e.sh; uses its helpers and the recovery_ helpers of
+# scenarios_recovery.sh (one shell holds them all). Every helper here starts
+# with typed_.
 #
 # Geometry (800 x 600 window, the built-in 8-pixel font, English words):
 # the name field at (100, 30), its text ending before x 330; the strength
@@ -13,23 +13,24 @@
 typed_name_in() {
   head -n 1 "$1" | tr -d '\r' | sed 's/^\xef\xbb\xbf//'
 }
+typed_named() { [ "$(typed_name_in "$1")" = "$2" ]; }
 
 # Clicks at the end of the name field's text and types text there, nothing
 # more: the field holds it uncommitted.
 typed_into_name() {
   click 330 34
-  files_type "$1"
+  type_text "$1"
 }
 
 scenario_typed_close_asks() {
   # The close button with nothing unsaved but a typed name: the question
   # comes, and Save writes the name typed.
-  files_start
+  start_main
   typed_into_name Dusk
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  close_window
   wait_colour 255,255,200 1001  # the unsaved-changes question
   click 22 44                   # its first button: save
-  files_choose dusk.mivo
+  choose_file dusk.mivo
   expect_exit 0
   [ "$(typed_name_in "$work/run/dusk.mivo")" = "...Dusk" ] ||
     fail "the saved name is '$(typed_name_in "$work/run/dusk.mivo")'"
@@ -38,18 +39,18 @@ scenario_typed_close_asks() {
 scenario_typed_new_asks() {
   # File > New with a typed name asks instead of dropping it; Cancel keeps
   # it, now in the document: the title has the mark.
-  files_start
+  start_main
   typed_into_name Dusk
-  files_menu n
+  file_menu n
   wait_colour 255,255,200 1001
   press Escape
   wait_title "$main_title - untitled *"
-  files_menu a
-  files_choose kept.mivo
-  files_wait_file "$work/run/kept.mivo"
+  file_menu a
+  choose_file kept.mivo
+  wait_file "$work/run/kept.mivo"
   wait_title "$main_title - kept.mivo"
   [ "$(typed_name_in "$work/run/kept.mivo")" = "...Dusk" ] || fail "the name typed was not kept"
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  close_window
   expect_exit 0
 }
 
@@ -57,22 +58,18 @@ scenario_typed_save_writes() {
   # A saved project, a name typed into it, File > Save: the file holds the
   # name typed and the title shows no mark, since the document is what the
   # file holds.
-  files_start
-  files_menu a
-  files_choose typed.mivo
-  files_wait_file "$work/run/typed.mivo"
+  start_main
+  file_menu a
+  choose_file typed.mivo
+  wait_file "$work/run/typed.mivo"
   wait_title "$main_title - typed.mivo"
   typed_into_name Dusk
-  files_menu s
+  file_menu s
   press Return  # the overwrite question's first answer: overwrite
-  for _ in $(seq 100); do
-    [ "$(typed_name_in "$work/run/typed.mivo")" = "...Dusk" ] && break
-    sleep 0.1
-  done
-  [ "$(typed_name_in "$work/run/typed.mivo")" = "...Dusk" ] ||
+  wait_until 10 typed_named "$work/run/typed.mivo" ...Dusk ||
     fail "Save wrote the name '$(typed_name_in "$work/run/typed.mivo")'"
   wait_title "$main_title - typed.mivo"
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  close_window
   expect_exit 0
 }
 
@@ -80,47 +77,47 @@ scenario_typed_add_keeps_both() {
   # A strength typed and Add clicked: the value and the new attractor both
   # arrive. Add does not keep the focus: a digit and Enter typed next press
   # nothing.
-  files_start
-  files_add_attractor
+  start_main
+  add_attractor
   click 330 213  # the end of the strength field's text
   for _ in $(seq 12); do press BackSpace; done
-  files_type 0.4
+  type_text 0.4
   click 375 42   # Add
   shot
   expect_pixel 720 123 255,196,0  # row 1 selected: two attractors
-  files_type 5
+  type_text 5
   press Return
   settle
   shot
   expect_pixel 720 123 255,196,0
   expect_pixel 720 148 255,255,255  # no third row
-  files_menu a
-  files_choose both.mivo
-  files_wait_file "$work/run/both.mivo"
+  file_menu a
+  choose_file both.mivo
+  wait_file "$work/run/both.mivo"
   local points
   points=$(grep -a '^POINT' "$work/run/both.mivo" | tr -d '\r')
   [ "$(printf '%s\n' "$points" | grep -c .)" = 2 ] || fail "not two attractors: $points"
   printf '%s\n' "$points" | head -n 1 | grep -q '^POINT, ATTRACT, 255, 255, 255, 0.40000000,' ||
     fail "the first attractor lost its strength: $points"
-  timeout 10 "$send_close" "$(window_id)" || fail "cannot send the close request"
+  close_window
   expect_exit 0
 }
 
 # Waits until the recovery copy holds the name given; fails after a while.
-typed_wait_copy_named() {
+typed_copy_named() {
   local copy
-  for _ in $(seq 150); do
-    copy=$(recovery_copies | head -n 1)
-    if [ -n "$copy" ] && [ "$(typed_name_in "$(recovery_dir)/$copy")" = "$1" ]; then return 0; fi
-    sleep 0.1
-  done
-  fail "no recovery copy named '$1': $(ls -la "$(recovery_dir)" 2>&1)"
+  copy=$(recovery_copies | head -n 1)
+  [ -n "$copy" ] && typed_named "$(recovery_dir)/$copy" "$1"
+}
+typed_wait_copy_named() {
+  wait_until 15 typed_copy_named "$1" ||
+    fail "no recovery copy named '$1': $(ls -la "$(recovery_dir)" 2>&1)"
 }
 
 scenario_typed_kill_keeps() {
   # Typing counts as unsaved work: the periodic copy holds the name typed,
   # so kill -9 loses nothing; after SIGTERM the copy holds it too.
-  files_start
+  start_main
   typed_into_name Dusk
   typed_wait_copy_named ...Dusk
   kill -KILL "$editor_pid"
@@ -129,12 +126,8 @@ scenario_typed_kill_keeps() {
   [ "$(typed_name_in "$(recovery_the_copy)")" = "...Dusk" ] || fail "the copy lost the name typed"
   rm -f "$(recovery_dir)"/*
 
-  files_start
+  start_main
   typed_into_name Dawn
-  local sent
-  sent=$(date +%s%N)
-  kill -TERM "$editor_pid"
-  recovery_wait_end 2 "$sent"
-  [ "$editor_rc" = 143 ] || fail "exit status $editor_rc after SIGTERM, expected 143"
+  recovery_end_by_sigterm 2
   [ "$(typed_name_in "$(recovery_the_copy)")" = "...Dawn" ] || fail "the copy lost the name typed"
 }
