@@ -251,23 +251,28 @@ wait_change() {
 }
 
 # Returns once the editor has taken every input sent before: the pointer is
-# moved one pixel aside and back, and the editor must draw it at each place.
-# The library takes keys, buttons and moves in the order they were sent, and
-# each pass of the editor's loop takes its input before it draws; the second
-# drawing comes from a pass that began after the first one was seen, so
-# after all of the earlier input had come in. Where an input shows nothing
+# moved a pixel at a time, to places it has not been to, and back, and the
+# editor must draw each move. The library takes keys, buttons and moves in
+# the order they were sent, and each pass of the editor's loop takes its
+# input before it draws; a drawing that shows a move comes from a pass that
+# began after everything sent before the move had come in, and the drawing
+# after it from a pass that began after that. Where an input shows nothing
 # on the screen (a tool key goes down, keys of no use), this is how a
 # scenario knows that the editor has seen it. A pass takes one key: after
 # keys typed faster than the editor looks, ask for one move more than there
-# were keys (MOVES, default 2, made even so that the pointer ends where it
-# was). The pointer must be inside the window.
+# were keys (MOVES, default 2). The screen settles first, so that a change
+# that input sent before still had to show is not taken for a move's. The
+# pointer must be inside the window, MOVES pixels left of its right edge.
 editor_catches_up() {
-  local moves=$(((${1:-2} + 1) / 2 * 2)) ptr_X ptr_Y i
+  local moves=${1:-2} ptr_X ptr_Y x0 y0 i
+  settle 200
   pointer_location
   [ -n "$ptr_X" ] || fail "the pointer is nowhere"
-  for ((i = 1; i <= moves; i++)); do
+  x0=$ptr_X
+  y0=$ptr_Y
+  for ((i = 1; i <= moves + 1; i++)); do
     screen_mark
-    timeout 10 xdotool mousemove $((ptr_X + i % 2)) "$ptr_Y" || fail "cannot move the pointer"
+    timeout 10 xdotool mousemove $((i <= moves ? x0 + i : x0)) "$y0" || fail "cannot move the pointer"
     if ! probe settle 0 10000 "$screen_before"; then
       running "$editor_pid" || fail "the editor ended"
       fail "the editor no longer draws its pointer"
