@@ -262,7 +262,8 @@ wait_change() {
 # keys typed faster than the editor looks, ask for one move more than there
 # were keys (MOVES, default 2). The screen settles first, so that a change
 # that input sent before still had to show is not taken for a move's. The
-# pointer must be inside the window, MOVES pixels left of its right edge.
+# pointer must be inside the window, with MOVES pixels to spare on its
+# right.
 editor_catches_up() {
   local moves=${1:-2} ptr_X ptr_Y x0 y0 i
   settle 200
