@@ -26,7 +26,7 @@ no_aslr=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then no_aslr=(setarch "$(uname -m)" -R); fi
 cmake -S "$root" -B "$tsan_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVORIC_TSAN=ON \
   -DTALVORIC_WERROR=ON -DTALVORIC_BENCH=OFF -DTALVORIC_UNITY=ON >/dev/null
-"${no_aslr[@]}" cmake --build "$tsan_build" -j "$(nproc)" --target render_threads_tests recovery_tests
+"${no_aslr[@]}" cmake --build "$tsan_build" -j "$(nproc)" --target render_threads_tests recovery_keeper_tests
 tsan_status=0
 (cd "$tsan_build" && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
   "${no_aslr[@]}" ctest --output-on-failure --no-tests=error -R '^(RenderThreads|RecoveryKeeper)') || tsan_status=$?

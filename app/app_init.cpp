@@ -12,6 +12,7 @@
 
 #include "app/exit_signals.h"
 #include "app/key_repeat.h"
+#include "app/menus.h"
 #include "app/pointer_inside_window.h"
 #include "app/recovery.h"
 #include "editor/edit_history.h"
@@ -22,7 +23,7 @@
 #include "editor/preview.h"
 #include "resources/data_file.h"
 #include "resources/data_search.h"
-#include "resources/dialogs.h"
+#include "editor/dialogs.h"
 #include "resources/lang.h"
 #include "resources/lang_library.h"
 

@@ -17,6 +17,7 @@
 #include "document/ca_list.h"
 #include "document/ca_target.h"
 #include "document/picture_file.h"
+#include "document/picture_size.h"
 #include "document/render.h"
 #include "editor/edit_history.h"
 #include "editor/error_box.h"
@@ -24,26 +25,20 @@
 #include "editor/gui_state.h"
 #include "editor/preview.h"
 #include "resources/data_file.h"
-#include "resources/dialogs.h"
-#include "resources/menu_actions.h"
+#include "editor/dialogs.h"
+#include "app/menu_actions.h"
 
 namespace {
 
-constexpr int kMaxSide = 4096;
 constexpr double kProgressIntervalMs = 250.0;
 
 void show_export_failure(int reason_entry) {
   critical_box(lang_entry(74), lang_entry(78), lang_entry(reason_entry), lang_entry(75), KEY_ESC);
 }
 
-// A side of the picture from its size field: 1..4096; text that is no
-// number reads as 0 and so gives 1.
-int side_from_field(const char* text) {
-  const long v = ustrtol(text, nullptr, 10);
-  if (v < 1) return 1;
-  if (v > kMaxSide) return kMaxSide;
-  return static_cast<int>(v);
-}
+// A side of the picture from its size field, limited as every picture's;
+// text that is no number reads as 0 and so gives 1.
+int side_from_field(const char* text) { return limit_picture_side(ustrtol(text, nullptr, 10)); }
 
 void drop_export_bitmap() {
   if (export_bitmap != nullptr) destroy_bitmap(export_bitmap);

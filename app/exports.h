@@ -1,5 +1,5 @@
 // Image export (BMP, PCX, TGA at a chosen size) and generator-code export;
-// the menu actions are declared in resources/menu_actions.h.
+// the menu actions are declared in app/menu_actions.h.
 #pragma once
 
 // Renders the document at the size the user chooses into export_bitmap and

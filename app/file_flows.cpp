@@ -25,9 +25,9 @@
 #include "editor/panel.h"
 #include "editor/preview.h"
 #include "resources/data_file.h"
-#include "resources/dialogs.h"
+#include "editor/dialogs.h"
 #include "resources/lang.h"
-#include "resources/menu_actions.h"
+#include "app/menu_actions.h"
 
 // ---------------------------------------------------------------------------
 // [shared pieces]

@@ -1,5 +1,5 @@
 // The project file flows behind the file menu (new, open, save, save as;
-// declared with the other menu actions in resources/menu_actions.h), and the
+// declared with the other menu actions in app/menu_actions.h), and the
 // pieces of them that the exports share.
 #pragma once
 

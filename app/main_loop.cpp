@@ -15,6 +15,7 @@
 #include "app/document_title.h"
 #include "app/file_flows.h"
 #include "app/main_loop_internal.h"
+#include "app/menus.h"
 #include "app/exit_signals.h"
 #include "app/paths.h"
 #include "app/pointer_inside_window.h"
@@ -25,8 +26,8 @@
 #include "editor/gui_mode.h"
 #include "editor/gui_state.h"
 #include "editor/preview.h"
-#include "resources/dialogs.h"
-#include "resources/menu_actions.h"
+#include "editor/dialogs.h"
+#include "app/menu_actions.h"
 
 // ---------------------------------------------------------------------------
 // [state]
@@ -340,6 +341,7 @@ void prepare_editor() {
   gui_mg_color = makecol(128, 128, 128);
   gui_bg_color = makecol(255, 255, 255);
   adjust_dialogs(buffer_w, buffer_h);
+  adjust_menus();
   position_mouse(0, 0);
   // Nothing is unsaved yet, so this empties the document, makes it
   // 320 x 240 and creates the preview canvas.

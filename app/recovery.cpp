@@ -34,13 +34,13 @@
 #include "app/main_loop.h"
 #include "app/paths.h"
 #include "document/ca_list.h"
-#include "document/recovery.h"
+#include "document/recovery_keeper.h"
 #include "editor/edit_history.h"
 #include "editor/error_box.h"
 #include "editor/gui_mode.h"
 #include "editor/gui_state.h"
 #include "editor/preview.h"
-#include "resources/dialogs.h"
+#include "editor/dialogs.h"
 
 namespace {
 

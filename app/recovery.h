@@ -1,4 +1,4 @@
-// The editor's side of recovery copies (document/recovery.h): the copy of
+// The editor's side of recovery copies (document/recovery_keeper.h): the copy of
 // this process fed from the main loop, the exit watch that writes it in the
 // background and ends the process when a signal or a lost display asks, and
 // the offer of copies that earlier editors left.

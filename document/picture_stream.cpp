@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+#include "document/text_lines.h"
+
 namespace {
 
 void put_le16(unsigned char* p, unsigned v) {
@@ -71,25 +73,6 @@ size_t pcx_row(const int* packed, int w, unsigned char* out) {
   if (run > 1 || (run_byte & 0xC0) == 0xC0) out[n++] = static_cast<unsigned char>(0xC0 | run);
   out[n++] = run_byte;
   return n;
-}
-
-// Latin-1 text for a tEXt chunk, when the UTF-8 text has no other letters.
-bool latin1_of(const std::string& utf8, std::string& latin1) {
-  latin1.clear();
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80) {
-      latin1 += static_cast<char>(c);
-    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
-      const unsigned char next = static_cast<unsigned char>(utf8[i + 1]);
-      if ((next & 0xC0) != 0x80) return false;
-      latin1 += static_cast<char>(((c & 0x03) << 6) | (next & 0x3F));
-      ++i;
-    } else {
-      return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
@@ -245,7 +228,8 @@ bool PICTURE_STREAM::begin(std::FILE* file, STREAM_FORMAT format, int w, int h,
     if (values[i].empty()) continue;
     png_text& t = chunks[chunk_count++];
     t.key = &keys[i][0];
-    if (latin1_of(values[i], latin[i])) {
+    // Latin-1 text for a tEXt chunk, when the text has no other letters.
+    if (utf8_to_latin1(values[i], latin[i])) {
       t.compression = PNG_TEXT_COMPRESSION_NONE;
       t.text = &latin[i][0];
       t.text_length = latin[i].size();

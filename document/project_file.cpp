@@ -16,7 +16,7 @@
 #include "document/replace_file.h"
 #include "model/ca_polynomial.h"
 #include "model/ca_tokens.h"
-#include "resources/text_lines.h"
+#include "document/text_lines.h"
 
 namespace {
 

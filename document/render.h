@@ -1,8 +1,10 @@
-// Drawing helpers shared by the preview, the image export and the headless
-// render command. The render itself is CA_LIST::render.
+// Drawing helpers of the drawing half: the preview, the image export and
+// whatever else draws into a library bitmap. The render itself is
+// CA_LIST::render.
 #pragma once
 
 struct BITMAP;
 
-// White, a black frame and both diagonals; nothing for a null bitmap.
+// The empty-canvas picture (document/empty_canvas.h) over the whole bitmap;
+// nothing for a null bitmap.
 void draw_empty_canvas(BITMAP* bitmap);

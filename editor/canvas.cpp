@@ -20,12 +20,13 @@
 #include "editor/gui_state.h"
 #include "editor/panel.h"
 #include "editor/preview.h"
+#include "editor/selection.h"
 #include "model/ca_bar.h"
 #include "model/ca_circle.h"
 #include "model/ca_point.h"
 #include "model/ca_pointe.h"
 #include "model/ca_polynomial.h"
-#include "resources/dialogs.h"
+#include "editor/dialogs.h"
 
 void (*canvas_key_pause)(unsigned int ms) = rest;
 bool (*keys_come_here)(bool pressed) = nullptr;
@@ -210,10 +211,6 @@ void draw_canvas(DIALOG* d) {
 void pointer_pixel(const DIALOG* d, int& px, int& py) {
   px = gui_mouse_x() - d->x + d->d1;
   py = gui_mouse_y() - d->y + d->d2;
-}
-
-int selected_row() {
-  return main_dialog[MAIN_LIST].proc(MSG_GET_SELECTION, &main_dialog[MAIN_LIST], 0);
 }
 
 // How long a released tool key must stay up before its tool acts: longer

@@ -1,7 +1,7 @@
 // The editor's own dialog procedures: the change-id protocol of its fields
 // and buttons, self-placing buttons, labels and pictures, the frame of the
-// secondary dialogs, the choice lists, colour sliders, message buttons and
-// the attractor list of the main dialog.
+// secondary dialogs, the choice lists, colour sliders and message buttons.
+// The attractor list of the main dialog is editor/attractor_list.h.
 //
 // Controls never edit the document. A control whose value was committed
 // posts its change id (the index of the control in main_dialog) into
@@ -21,15 +21,11 @@
 //                           library's list callback, dp3 void(int row)
 //   message button          d1 target object, d2 message, dp picture,
 //                           dp2 focused picture
-//   attractor list          d1 selected row, d2 first visible row (-1 none),
-//                           dp the document (CA_LIST*)
 #pragma once
 
 #include <allegro.h>
 
 #include <vector>
-
-class CA_GLOBAL;
 
 // Messages of the attractor list and the canvas, after the library's own.
 enum {
@@ -42,9 +38,6 @@ enum {
   MSG_MOVE_UP,               // 31
   MSG_MOVE_DOWN              // 32
 };
-
-// Height of one row of the attractor list, in pixels.
-enum { ATTRACTOR_ROW_HEIGHT = 25 };
 
 // The change ids posted and not yet applied, oldest first. One step of the
 // dialog engine can post several - a field that loses the focus to the
@@ -109,16 +102,11 @@ int d_picture_beside_proc(int msg, DIALOG* d, int c);
 int d_colour_slider_proc(int msg, DIALOG* d, int c);
 int d_choice_list_proc(int msg, DIALOG* d, int c);
 int d_message_button_proc(int msg, DIALOG* d, int c);
-int d_attractor_list_proc(int msg, DIALOG* d, int c);
 
 // Keeps the start of an edit field's text in view: when the text with the
 // cursor after it is wider than the field, the cursor goes to the start
 // (the library shows the part of the text around the cursor).
 void show_field_start(DIALOG* d);
-
-// The attractor selected in main_dialog's list, or null (no selection, no
-// attractors). Valid until the document changes.
-CA_GLOBAL* selected_attractor();
 
 // Shows at once what a control has just drawn into gui_buffer: the active
 // dialog's frame area, with the pointer, copied to the screen. For controls

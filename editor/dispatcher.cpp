@@ -6,16 +6,18 @@
 #include <string>
 
 #include "document/ca_list.h"
+#include "document/picture_size.h"
 #include "editor/controls.h"
 #include "editor/error_box.h"
 #include "editor/gui_state.h"
 #include "editor/panel.h"
 #include "editor/preview.h"
+#include "editor/selection.h"
 #include "editor/type_switch.h"
 #include "model/ca_global.h"
 #include "model/ca_polynomial.h"
 #include "model/ca_text.h"
-#include "resources/dialogs.h"
+#include "editor/dialogs.h"
 
 const char* const default_attractor_line = "POINT,ATTRACT, 255,255,255, 1.0,1.0, 0.5,0.5, 0.1";
 
@@ -24,11 +26,6 @@ namespace {
 // The list's rows are 25 pixels high; dividing its height by 26 leaves the
 // new last row one row above the bottom edge.
 enum { LIST_SCROLL_DIVISOR = 26 };
-
-int selected_row() {
-  DIALOG& list = main_dialog[MAIN_LIST];
-  return list.proc(MSG_GET_SELECTION, &list, 0);
-}
 
 // A document text field's buffer as a wide string.
 std::u16string field_wide_text(int row) {
@@ -60,11 +57,11 @@ void duplicate_attractor() {
   select_last_row();
 }
 
-// The canvas-size fields' texts arrive limited to 1..4096 by their own
+// The canvas-size fields' texts arrive limited to a picture's sides by their own
 // callbacks when they lose the focus; the same limit is applied here so that
 // no other way of filling them can give the document a size outside it.
 int canvas_size_from(int field) {
-  return limited_side(ustrtol(field_text(canvas_size_dialog, field), nullptr, 10));
+  return limit_picture_side(ustrtol(field_text(canvas_size_dialog, field), nullptr, 10));
 }
 
 void resize_document() {

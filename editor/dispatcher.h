@@ -8,7 +8,7 @@ class CA_LIST;
 // The line of a new attractor: a white POINT at the canvas centre.
 extern const char* const default_attractor_line;
 
-// Applies one change id (an index of main_dialog, see resources/dialogs.h).
+// Applies one change id (an index of main_dialog, see editor/dialogs.h).
 // Unknown ids show an error banner.
 void dt_apply_changes(int change_id);
 

@@ -11,7 +11,7 @@
 #include "editor/gui_state.h"
 #include "editor/panel.h"
 #include "editor/preview.h"
-#include "resources/dialogs.h"
+#include "editor/dialogs.h"
 
 namespace {
 

@@ -15,15 +15,18 @@
 #include <string>
 
 #include "document/ca_list.h"
+#include "document/picture_size.h"
 #include "editor/controls.h"
+#include "resources/lang.h"
 #include "editor/gui_state.h"
+#include "editor/selection.h"
 #include "model/ca_bar.h"
 #include "model/ca_circle.h"
 #include "model/ca_global.h"
 #include "model/ca_point.h"
 #include "model/ca_pointe.h"
 #include "model/ca_polynomial.h"
-#include "resources/dialogs.h"
+#include "editor/dialogs.h"
 
 double edit_coefficients[EDIT_COEFFICIENT_COUNT];
 
@@ -574,16 +577,10 @@ void coefficient_stored() {
 namespace {
 
 void normalise_size_text(char* text) {
-  write_number(text, NUMBER_TEXT_SIZE, "%i", limited_side(ustrtol(text, nullptr, 10)));
+  write_number(text, NUMBER_TEXT_SIZE, "%i", limit_picture_side(ustrtol(text, nullptr, 10)));
 }
 
 }  // namespace
-
-int limited_side(long v) {
-  constexpr long smallest = 1;
-  constexpr long largest = 4096;
-  return static_cast<int>(v < smallest ? smallest : v > largest ? largest : v);
-}
 
 void normalise_canvas_width_text() {
   normalise_size_text(field_text(canvas_size_dialog, CANVAS_SIZE_WIDTH));

@@ -76,11 +76,9 @@ void coefficient_selected(int row);
 void coefficient_stored();
 // The colour sliders' callback: the sample takes the three slider values.
 int colour_sample_update(void* argument, int value);
-// A side of a canvas or an exported picture, as the size fields take it:
-// limited to 1..4096 pixels.
-int limited_side(long v);
 // The width and height fields of the two size dialogs, on losing the focus:
-// the text becomes its value limited to 1..4096.
+// the text becomes its value limited as every picture's side
+// (document/picture_size.h).
 void normalise_canvas_width_text();
 void normalise_canvas_height_text();
 void normalise_image_width_text();

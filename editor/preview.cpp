@@ -7,8 +7,9 @@
 #include "editor/gui_state.h"
 #include "editor/gui_mode.h"
 #include "document/ca_list.h"
+#include "document/picture_size.h"
 #include "document/render.h"
-#include "resources/dialogs.h"
+#include "editor/dialogs.h"
 #include "resources/lang.h"
 
 CA_TARGET canvas_target;
@@ -17,15 +18,12 @@ namespace {
 
 constexpr double kProgressIntervalMs = 250.0;
 
-// The largest canvas made: as many pixels as the largest picture the editor
-// exports (4096 x 4096, 64 MiB at 32 bits). A project file may say any size
-// up to 2^31 - 1 a side; beyond this the preview stays empty rather than
+// The largest canvas made: as many pixels as the largest picture
+// (document/picture_size.h). Beyond this the preview stays empty rather than
 // take gigabytes. create_bitmap's own int byte count would overflow far
 // later (and then hand back a tiny buffer that the first pixel overruns).
-constexpr int kMaxCanvasPixels = 4096 * 4096;
-
 // Checked by division, so that no product of sides can overflow.
-bool bitmap_size_ok(int w, int h) { return w > 0 && h > 0 && w <= kMaxCanvasPixels / h; }
+bool bitmap_size_ok(int w, int h) { return w > 0 && h > 0 && w <= PICTURE_MAX_PIXELS / h; }
 
 // Band of the banner: rows cy - 2th - 5 .. cy + 3th + 5 around the middle
 // of the visible screen.

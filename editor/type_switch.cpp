@@ -18,9 +18,10 @@
 #include "editor/error_box.h"
 #include "editor/gui_state.h"
 #include "editor/panel.h"
+#include "editor/selection.h"
 #include "model/ca_global.h"
 #include "model/ca_polynomial.h"
-#include "resources/dialogs.h"
+#include "editor/dialogs.h"
 
 namespace {
 
@@ -95,8 +96,7 @@ bool type_switch_line(int new_type, const CA_GLOBAL& a, std::string& line) {
 
 void dt_set_type() {
   const int new_type = type_dialog[CHOOSER_LIST].d1;
-  DIALOG& list = main_dialog[MAIN_LIST];
-  const int sel = list.proc(MSG_GET_SELECTION, &list, 0);
+  const int sel = selected_row();
   CA_GLOBAL* const a = document.get(sel);
   if (a == nullptr) return;
   if (new_type < 0 || new_type >= CA_TYPE_COUNT) {

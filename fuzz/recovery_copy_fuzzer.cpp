@@ -22,7 +22,7 @@
 
 #include "document/ca_list.h"
 #include "document/ca_memory_raster.h"
-#include "document/recovery.h"
+#include "document/recovery_keeper.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/render_arguments.h"
+#include "render_command/render_arguments.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -94,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default:
       fuzz::fail("an unknown answer");
   }
-  if (args.size_given && (args.w < 1 || args.w > kRenderMaxSide || args.h < 1 ||
-                          args.h > kRenderMaxSide)) {
+  if (args.size_given && (args.w < 1 || args.w > PICTURE_MAX_SIDE || args.h < 1 ||
+                          args.h > PICTURE_MAX_SIDE)) {
     fuzz::fail("a size beyond the limits");
   }
   for (const std::string& w : words) {

@@ -17,7 +17,7 @@
 #include "document/ca_stream_raster.h"
 #include "document/picture_stream.h"
 #include "document/replace_file.h"
-#include "generator/empty_canvas.h"
+#include "document/empty_canvas.h"
 
 namespace {
 
@@ -161,7 +161,7 @@ bool GRADIENT_GEN::render_rgb(unsigned char* rgb) const {
     if (result == 0 && !impl_->list.left_out().empty()) result = 6;
   }
   if (result == 0) return true;
-  talvoric_gen::empty_canvas_rgb(rgb, w_, h_);
+  empty_canvas_rgb(rgb, w_, h_);
   return false;
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/text_lines.h"
+#include "document/text_lines.h"
 
 char* lang_text[LANG_ENTRY_COUNT] = {};
 char* lang_more_text[LANG_MORE_COUNT] = {};
@@ -48,6 +48,13 @@ char* convert_entry(const std::u16string& line) {
 }
 
 }  // namespace
+
+char* lang_entry(int n) {
+  // '.' and a terminator as 16-bit units; read as 8-bit text it is "." too.
+  static char placeholder[4] = {'.', 0, 0, 0};
+  if (n < 0 || n >= LANG_ENTRY_COUNT || lang_text[n] == nullptr) return placeholder;
+  return lang_text[n];
+}
 
 void lang_clear(char** table) {
   for (int i = 0; i < LANG_ENTRY_COUNT; ++i) table[i] = nullptr;

@@ -23,6 +23,10 @@ enum {
 };
 extern char* lang_more_text[LANG_MORE_COUNT];
 
+// Entry n of lang_text, or the placeholder "." (GUI text) when it is
+// missing or n is no entry.
+char* lang_entry(int n);
+
 // Sets every pointer of table (86 entries) to null; frees nothing.
 void lang_clear(char** table);
 // Frees every entry of table, then clears it.

@@ -23,11 +23,16 @@
 #include "editor/gui_state.h"
 #include "editor/panel.h"
 #include "editor/preview.h"
-#include "resources/dialogs.h"
+#include "editor/dialogs.h"
 #include "resources/lang.h"
 #include "tests/xvfb_allegro_env.h"
+#ifdef TALVORIC_SHELL_TESTS
+// The shell's tests wire its menus too, as start-up does.
+#include "app/menus.h"
+#endif
 
-// A copy of every dialog and menu table, put back on destruction.
+// A copy of every dialog table (and in the shell's tests every menu), put
+// back on destruction.
 class TableSnapshot {
  public:
   TableSnapshot() {
@@ -53,8 +58,12 @@ class TableSnapshot {
     return {table(main_dialog),        table(type_dialog),       table(mode_dialog),
             table(distance_dialog),    table(colour_dialog),     table(poly_dialog),
             table(canvas_size_dialog), table(image_size_dialog), table(code_name_dialog),
-            table(save_changes_dialog), table(about_dialog),     table(main_menu),
-            table(file_menu),          table(options_menu),      table(info_menu)};
+            table(save_changes_dialog), table(about_dialog)
+#ifdef TALVORIC_SHELL_TESTS
+            , table(main_menu),        table(file_menu),         table(options_menu),
+            table(info_menu)
+#endif
+    };
   }
   std::vector<std::string> saved_;
 };
@@ -135,7 +144,11 @@ class EditorScreen : public ::testing::Test {
     gui_set_screen(gui_buffer);
     lang_clear(lang_text);
     ASSERT_EQ(lang_load(TALVORIC_DEFAULT_LANG, lang_text), 0);
+#ifdef TALVORIC_SHELL_TESTS
     lang_distribute();
+#else
+    distribute_dialog_texts();
+#endif
     clear_dialog_buffers();
     document.clear();
     document.set_width(320);

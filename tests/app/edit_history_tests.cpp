@@ -23,7 +23,7 @@
 #include "editor/preview.h"
 #include "editor/window_title.h"
 #include "model/ca_global.h"
-#include "resources/dialogs.h"
+#include "editor/dialogs.h"
 #include "tests/editor_fixture.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "app/main_loop.h"
 #include "app/recovery.h"
 #include "document/ca_list.h"
-#include "document/recovery.h"
+#include "document/recovery_keeper.h"
 #include "editor/edit_history.h"
 #include "editor/gui_state.h"
 #include "tests/temp_dir.h"

@@ -19,7 +19,7 @@
 #include "document/render.h"
 #include "editor/error_box.h"
 #include "resources/data_file.h"
-#include "resources/menu_actions.h"
+#include "app/menu_actions.h"
 #include "tests/app/dialog_script.h"
 #include "tests/document/file_size_limit.h"
 #include "tests/editor_fixture.h"

@@ -22,7 +22,7 @@
 #include "editor/gui_state.h"
 #include "model/ca_global.h"
 #include "model/ca_point.h"
-#include "resources/dialogs.h"
+#include "editor/dialogs.h"
 #include "tests/editor_fixture.h"
 
 namespace {

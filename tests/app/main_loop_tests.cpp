@@ -18,6 +18,7 @@
 
 #include "app/main_loop.h"
 #include "app/main_loop_internal.h"
+#include "app/menus.h"
 #include "app/paths.h"
 #include "document/ca_list.h"
 #include "editor/controls.h"
@@ -25,10 +26,10 @@
 #include "editor/gui_state.h"
 #include "editor/preview.h"
 #include "resources/data_file.h"
-#include "resources/dialogs.h"
+#include "editor/dialogs.h"
 #include "resources/lang.h"
 #include "resources/lang_library.h"
-#include "resources/menu_actions.h"
+#include "app/menu_actions.h"
 #include "tests/editor_fixture.h"
 #include "tests/temp_dir.h"
 

@@ -15,7 +15,7 @@
 #include "document/ca_list.h"
 #include "document/replace_file.h"
 #include "model/ca_polynomial.h"
-#include "resources/text_lines.h"
+#include "document/text_lines.h"
 #include "tests/document/default_point.h"
 #include "tests/document/file_size_limit.h"
 #include "tests/fifo_reader.h"

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "document/ca_list.h"
+#include "editor/attractor_list.h"
 #include "editor/controls.h"
+#include "editor/selection.h"
 #include "editor/gui_state.h"
 #include "resources/data_file.h"
-#include "resources/dialogs.h"
+#include "editor/dialogs.h"
 #include "tests/editor_fixture.h"
 
 namespace {

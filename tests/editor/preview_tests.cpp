@@ -9,7 +9,7 @@
 #include "editor/gui_state.h"
 #include "document/ca_list.h"
 #include "editor/preview.h"
-#include "resources/dialogs.h"
+#include "editor/dialogs.h"
 #include "resources/lang.h"
 #include "tests/xvfb_allegro_env.h"
 

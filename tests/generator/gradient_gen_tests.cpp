@@ -18,7 +18,7 @@
 
 #include "document/ca_list.h"
 #include "document/ca_memory_raster.h"
-#include "generator/empty_canvas.h"
+#include "document/empty_canvas.h"
 #include "tests/document/file_size_limit.h"
 #include "tests/temp_dir.h"
 
@@ -77,7 +77,7 @@ RGB rendered(const GRADIENT_GEN& gen, bool& ok) {
 
 RGB empty_canvas(int w, int h) {
   RGB rgb(static_cast<size_t>(w) * h * 3);
-  talvoric_gen::empty_canvas_rgb(rgb.data(), w, h);
+  empty_canvas_rgb(rgb.data(), w, h);
   return rgb;
 }
 

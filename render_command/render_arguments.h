@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "document/picture_size.h"
 #include "document/picture_stream.h"
 
 // One picture to make: the project, the picture file and its format.
@@ -24,7 +25,7 @@ struct RENDER_ARGUMENTS {
   };
   ACTION action = RENDER;
   std::string reason;
-  bool size_given = false;  // --size, each side within 1..max_side
+  bool size_given = false;  // --size, each side within 1..PICTURE_MAX_SIDE
   int w = 0;
   int h = 0;
   bool batch = false;       // --out-dir, as given
@@ -32,10 +33,6 @@ struct RENDER_ARGUMENTS {
   std::vector<RENDER_JOB> jobs;
 };
 
-// Each side of a picture is kept to 1..max_side, as in the editor's image
-// export.
-constexpr int kRenderMaxSide = 4096;
-int limit_side(long v);
 
 // The arguments in order: -h/--help or --version answers at once, the first
 // wrong one is the reason; in batch mode each picture goes to

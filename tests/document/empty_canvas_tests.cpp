@@ -1,5 +1,6 @@
-// The generator's empty-canvas picture and line against Allegro's own
-// drawing, pixel for pixel.
+// The empty-canvas picture and its line against Allegro's own drawing,
+// pixel for pixel: the picture as the editor drew it with the library's
+// primitives before there was one drawing of it for every program.
 #include <allegro.h>
 #include <gtest/gtest.h>
 
@@ -8,12 +9,25 @@
 
 #include "document/ca_target.h"
 #include "document/render.h"
-#include "generator/empty_canvas.h"
+#include "document/empty_canvas.h"
 #include "tests/allegro_test_env.h"
 
 namespace {
 
 const auto* const allegro_env = ::testing::AddGlobalTestEnvironment(new AllegroNoDisplay);
+
+// White, a black frame and both diagonals, with the library's primitives.
+void draw_with_the_library(BITMAP* bitmap) {
+  const int depth = bitmap_color_depth(bitmap);
+  const int white = makecol_depth(depth, 255, 255, 255);
+  const int black = makecol_depth(depth, 0, 0, 0);
+  const int right = bitmap->w - 1;
+  const int bottom = bitmap->h - 1;
+  clear_to_color(bitmap, white);
+  rect(bitmap, 0, 0, right, bottom, black);
+  line(bitmap, 0, 0, right, bottom, black);
+  line(bitmap, 0, bottom, right, 0, black);
+}
 
 // Counts the pixels where the bitmap and the red, green, blue bytes differ,
 // naming the first few.
@@ -31,7 +45,7 @@ int differences(BITMAP* bmp, const std::vector<unsigned char>& rgb) {
   return count;
 }
 
-TEST(GeneratorEmptyCanvas, SameAsTheEditorsAtEverySize) {
+TEST(EmptyCanvas, SameAsTheEditorsAtEverySize) {
   struct Size {
     int w, h;
   };
@@ -47,14 +61,20 @@ TEST(GeneratorEmptyCanvas, SameAsTheEditorsAtEverySize) {
     TestBitmap bitmap(s.w, s.h);
     ASSERT_NE(bitmap.bmp, nullptr);
     clear_to_color(bitmap.bmp, makecol(12, 34, 56));
-    draw_empty_canvas(bitmap.bmp);
+    draw_with_the_library(bitmap.bmp);
     std::vector<unsigned char> rgb(static_cast<size_t>(s.w) * s.h * 3, 0x5A);
-    talvoric_gen::empty_canvas_rgb(rgb.data(), s.w, s.h);
+    empty_canvas_rgb(rgb.data(), s.w, s.h);
     ASSERT_EQ(differences(bitmap.bmp, rgb), 0);
+    // And the editor's bitmaps get the very same picture.
+    TestBitmap editors(s.w, s.h);
+    ASSERT_NE(editors.bmp, nullptr);
+    clear_to_color(editors.bmp, makecol(12, 34, 56));
+    draw_empty_canvas(editors.bmp);
+    ASSERT_EQ(differences(editors.bmp, rgb), 0);
   }
 }
 
-TEST(GeneratorEmptyCanvas, LineChoosesAllegrosPixelsInEveryDirection) {
+TEST(EmptyCanvas, LineChoosesAllegrosPixelsInEveryDirection) {
   const int side = 23;
   TestBitmap bitmap(side, side);
   ASSERT_NE(bitmap.bmp, nullptr);
@@ -72,7 +92,7 @@ TEST(GeneratorEmptyCanvas, LineChoosesAllegrosPixelsInEveryDirection) {
       clear_to_color(bitmap.bmp, white);
       line(bitmap.bmp, a.first, a.second, b.first, b.second, black);
       std::vector<unsigned char> rgb(side * side * 3, 0xFF);
-      talvoric_gen::line(a.first, a.second, b.first, b.second, [&rgb](int x, int y) {
+      empty_canvas_line(a.first, a.second, b.first, b.second, [&rgb](int x, int y) {
         for (int i = 0; i < 3; ++i) rgb[(static_cast<size_t>(y) * side + x) * 3 + i] = 0;
       });
       SCOPED_TRACE(::testing::Message() << "(" << a.first << "," << a.second << ") to ("
@@ -84,11 +104,11 @@ TEST(GeneratorEmptyCanvas, LineChoosesAllegrosPixelsInEveryDirection) {
   EXPECT_EQ(lines, 100 * 100);
 }
 
-TEST(GeneratorEmptyCanvas, NothingForNoPicture) {
+TEST(EmptyCanvas, NothingForNoPicture) {
   std::vector<unsigned char> rgb(12, 0x5A);
-  talvoric_gen::empty_canvas_rgb(rgb.data(), 0, 4);
-  talvoric_gen::empty_canvas_rgb(rgb.data(), 2, -2);
-  talvoric_gen::empty_canvas_rgb(nullptr, 2, 2);
+  empty_canvas_rgb(rgb.data(), 0, 4);
+  empty_canvas_rgb(rgb.data(), 2, -2);
+  empty_canvas_rgb(nullptr, 2, 2);
   for (unsigned char b : rgb) EXPECT_EQ(b, 0x5A);
 }
 

@@ -1,11 +1,12 @@
-// The empty-canvas picture without a graphics library: white, a black frame
-// and both diagonals, pixel for pixel as the editor draws it with Allegro's
-// clear_to_color, rect and line.
+// The empty-canvas picture: white, a black frame and both diagonals, pixel
+// for pixel as Allegro's clear_to_color, rect and line draw it. The one
+// drawing of it: the preview, the image export, talvoric-render and the
+// generator library all show this one.
 #pragma once
 
 #include <cstdlib>
 
-namespace talvoric_gen {
+class CA_RASTER;
 
 // Calls plot(x, y) for every pixel of the line from (x1, y1) to (x2, y2),
 // both ends included, choosing the pixels exactly as Allegro 4's line does:
@@ -14,7 +15,7 @@ namespace talvoric_gen {
 // the doubled error term is not negative. The walk starts at the first end,
 // so swapping the ends may choose other pixels on a tie, as in the library.
 template <typename Plot>
-void line(int x1, int y1, int x2, int y2, Plot plot) {
+void empty_canvas_line(int x1, int y1, int x2, int y2, Plot plot) {
   if (x1 == x2 || y1 == y2) {
     const int left = x1 < x2 ? x1 : x2;
     const int right = x1 < x2 ? x2 : x1;
@@ -57,8 +58,13 @@ void line(int x1, int y1, int x2, int y2, Plot plot) {
   }
 }
 
-// Draws the w x h empty-canvas picture into rgb (w * h pixels of red, green
-// and blue bytes, top row first). Nothing for a side below 1 or a null rgb.
-void empty_canvas_rgb(unsigned char* rgb, int w, int h);
+// Draws the picture over the whole raster, row by row from the top, each row
+// whole in one put_row, so that a raster taking rows only in order (a
+// picture file written as it comes) takes it too. False, with nothing drawn,
+// when the rows do not fit in memory; true (nothing to draw) for an empty
+// raster.
+bool draw_empty_canvas(CA_RASTER& raster);
 
-}  // namespace talvoric_gen
+// The same into rgb (w * h pixels of red, green and blue bytes, top row
+// first). Nothing for a side below 1 or a null rgb.
+void empty_canvas_rgb(unsigned char* rgb, int w, int h);

@@ -1,12 +1,13 @@
-// The dialog and menu tables.
+// The dialog tables.
 //
-// Sections: [texts and ids] [main_dialog] [menus] [secondary dialogs]
+// Sections: [texts and ids] [main_dialog] [secondary dialogs]
 //           [buffers] [start-up adjustments] [language and data file]
-#include "resources/dialogs.h"
+#include "editor/dialogs.h"
 
 #include <cstring>
 #include <initializer_list>
 
+#include "editor/attractor_list.h"
 #include "editor/canvas.h"
 #include "editor/controls.h"
 #include "editor/edit_history.h"
@@ -15,7 +16,6 @@
 #include "editor/preview.h"
 #include "resources/data_file.h"
 #include "resources/lang.h"
-#include "resources/menu_actions.h"
 
 // ---------------------------------------------------------------------------
 // [texts and ids]
@@ -23,10 +23,13 @@
 namespace {
 
 // One-character texts in the GUI text format ('.' and a terminator as 16-bit
-// units; read as 8-bit text they are "." too). Every label and menu item
+// units; read as 8-bit text they are "." too). Every label and button
 // shows "." until the language entries are distributed.
 char dot_text[4] = {'.', 0, 0, 0};
-char x_text[4] = {'X', 0, 0, 0};
+
+// The main dialog's menu bar until the shell's menus are in it (app/menus.h):
+// a bar without titles.
+MENU no_menu[1] = {{nullptr, nullptr, nullptr, 0, nullptr}};
 
 // One constant per change id; a control's dp3 points at the id it posts.
 template <int N>
@@ -75,7 +78,7 @@ DIALOG main_dialog[MAIN_OBJECT_COUNT + 1] = {
   // proc                   x    y    w    h   fg bg key flags   d1   d2   dp                     dp2  dp3
   { d_clear_proc,           0,   0,   0,   0,   0, 0, 0, 0,       0,   0, nullptr,               nullptr, nullptr },  // 0
   { d_box_proc,             0,   0, 800,  25,   0, 0, 0, 0,       0,   0, nullptr,               nullptr, nullptr },  // 1
-  { d_menu_proc,            0,   0, 800,  25,   0, 0, 0, 0,       0,   0, main_menu,             nullptr, nullptr },  // 2
+  { d_menu_proc,            0,   0, 800,  25,   0, 0, 0, 0,       0,   0, no_menu,               nullptr, nullptr },  // 2
   { d_rtext_proc,           3,  30,  87,  25,   0, 0, 0, 0,       0,   0, DOT,                   nullptr, nullptr },  // 3
   { d_text_field_proc,    100,  30, 232,  25,   0, 0, 0, 0,      40,   0, name_text,             nullptr, ID(4) },    // 4
   { d_rtext_proc,           3,  60,  87,  25,   0, 0, 0, 0,       0,   0, DOT,                   nullptr, nullptr },  // 5
@@ -131,42 +134,6 @@ DIALOG main_dialog[MAIN_OBJECT_COUNT + 1] = {
   { d_button_right_proc,  600, 571, 165,  25,   0, 0, 0, D_EXIT,  0,   0, DOT,                   nullptr, nullptr },  // 55
   { d_history_keys_proc,    0,   0,   0,   0,   0, 0, 0, 0,       0,   0, nullptr,               nullptr, nullptr },  // 56
   { nullptr,                0,   0,   0,   0,   0, 0, 0, 0,       0,   0, nullptr,               nullptr, nullptr },
-};
-
-// ---------------------------------------------------------------------------
-// [menus]
-
-MENU file_menu[10] = {
-  // text                  proc               child    flags        dp
-  { dot_text,              flow_new,          nullptr, 0,           nullptr },  // 0 new
-  { dot_text,              flow_open,         nullptr, 0,           nullptr },  // 1 open
-  { dot_text,              flow_save,         nullptr, 0,           nullptr },  // 2 save
-  { dot_text,              flow_save_as,      nullptr, 0,           nullptr },  // 3 save as
-  { dot_text,              export_bmp,        nullptr, 0,           nullptr },  // 4
-  { dot_text,              export_pcx,        nullptr, 0,           nullptr },  // 5
-  { dot_text,              export_tga,        nullptr, 0,           nullptr },  // 6
-  { dot_text,              flow_export_code,  nullptr, 0,           nullptr },  // 7
-  { x_text,                flow_quit,         nullptr, 0,           nullptr },  // 8 exit
-  { nullptr,               nullptr,           nullptr, 0,           nullptr },
-};
-
-MENU options_menu[3] = {
-  { dot_text,              on_load_language,  nullptr, 0,           nullptr },  // 0
-  { dot_text,              toggle_auto_render,nullptr, D_SELECTED,  nullptr },  // 1
-  { nullptr,               nullptr,           nullptr, 0,           nullptr },
-};
-
-MENU info_menu[3] = {
-  { dot_text,              info_item,         nullptr, D_DISABLED,  nullptr },  // 0
-  { dot_text,              open_about,        nullptr, 0,           nullptr },  // 1
-  { nullptr,               nullptr,           nullptr, 0,           nullptr },
-};
-
-MENU main_menu[4] = {
-  { dot_text,              nullptr,           file_menu,    0,      nullptr },  // 0
-  { dot_text,              nullptr,           options_menu, 0,      nullptr },  // 1
-  { dot_text,              nullptr,           info_menu,    0,      nullptr },  // 2
-  { nullptr,               nullptr,           nullptr,      0,      nullptr },
 };
 
 // ---------------------------------------------------------------------------
@@ -374,8 +341,6 @@ void adjust_dialogs(int buffer_w, int buffer_h) {
     d[MAIN_MENU_BACKGROUND].w += dx;
     d[MAIN_MENU].w += dx;
   }
-
-  options_menu[OPTIONS_AUTO_RENDER_ITEM].flags = auto_render ? D_SELECTED : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -392,21 +357,7 @@ int underlined_letter(const char* text) {
   }
 }
 
-char* lang_entry(int n) {
-  if (n < 0 || n >= LANG_ENTRY_COUNT || lang_text[n] == nullptr) return dot_text;
-  return lang_text[n];
-}
-
-void lang_distribute() {
-  const int main_menu_entries[] = {0, 15, 18};
-  for (int i = 0; i < 3; ++i) main_menu[i].text = lang_entry(main_menu_entries[i]);
-  const int file_entries[] = {1, 2, 3, 4, 6, 7, 8, 11, 14};
-  for (int i = 0; i < 9; ++i) file_menu[i].text = lang_entry(file_entries[i]);
-  options_menu[0].text = lang_entry(16);
-  options_menu[1].text = lang_entry(17);
-  info_menu[0].text = lang_entry(19);
-  info_menu[1].text = lang_entry(20);
-
+void distribute_dialog_texts() {
   const int save_changes_entries[] = {82, 83, 3, 4, 26, 25};
   for (int i = 0; i < 6; ++i) save_changes_dialog[1 + i].dp = lang_entry(save_changes_entries[i]);
   // The buttons of the question answer to the letters their words underline.

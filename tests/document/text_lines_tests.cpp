@@ -1,4 +1,4 @@
-#include "resources/text_lines.h"
+#include "document/text_lines.h"
 
 #include <gtest/gtest.h>
 

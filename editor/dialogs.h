@@ -1,6 +1,8 @@
-// The dialog and menu tables of the editor: main_dialog with its menus and
-// the ten secondary dialogs, their text buffers, and the colour and geometry
-// adjustments made once at start-up.
+// The dialog tables of the editor, beside the procedures they name:
+// main_dialog and the ten secondary dialogs, their text buffers, and the
+// colour and geometry adjustments made once at start-up. The menus name the
+// shell's actions and are the shell's (app/menus.h); main_dialog's menu bar
+// shows them.
 //
 // The index of an object in its array is part of every interface that names
 // it: the main loop reacts to the index that closed main_dialog, and every
@@ -75,13 +77,6 @@ enum MAIN_OBJECT {
 
 // 57 objects and the terminator.
 extern DIALOG main_dialog[MAIN_OBJECT_COUNT + 1];
-
-extern MENU main_menu[4];
-extern MENU file_menu[10];
-extern MENU options_menu[3];
-extern MENU info_menu[3];
-
-enum { OPTIONS_AUTO_RENDER_ITEM = 1 };
 
 // While on, every committed edit re-renders the preview. Initially on.
 extern bool auto_render;
@@ -160,23 +155,21 @@ inline char* field_text(DIALOG* dialog, int index) { return static_cast<char*>(d
 void clear_dialog_buffers();
 
 // The start-up adjustments, once before the main loop: every dialog's
-// colours, the headings' heights, the 3-pixel shift, the changes for a GUI
-// buffer wider than 800 (buffer_w x buffer_h) and the check mark of the
-// automatic-render item. The colours are made with makecol, so the screen
-// mode must be set.
+// colours, the headings' heights, the 3-pixel shift and the changes for a GUI
+// buffer wider than 800 (buffer_w x buffer_h). The colours are made with
+// makecol, so the screen mode must be set.
 void adjust_dialogs(int buffer_w, int buffer_h);
 
 // Stores the data file's pictures in the message buttons of main_dialog and
 // the about dialog; does nothing without a loaded data file.
 void store_data_file_pictures();
 
-// Points the menus and dialogs at the current language texts and the about
-// dialog at the about texts of the data file.
-void lang_distribute();
+// Points the dialogs at the current language texts and the about dialog at
+// the about texts of the data file (the shell's lang_distribute does this
+// and the menus).
+void distribute_dialog_texts();
 
 // The letter after the "&" that underlines it in a GUI text (the library
 // draws "&x" as an underlined x and "&&" as "&"), or 0 when none is marked.
 int underlined_letter(const char* text);
 
-// Language entry n, or the placeholder "." when it is missing.
-char* lang_entry(int n);

@@ -1,4 +1,4 @@
-#include "document/recovery.h"
+#include "document/recovery_keeper.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,7 +16,7 @@
 #include <map>
 
 #include "document/ca_list.h"
-#include "resources/text_lines.h"
+#include "document/text_lines.h"
 
 void (*recovery_before_rename)(const char* temp_path) = nullptr;
 void (*recovery_folder_synced)(const char* folder) = nullptr;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/menus.h"
 #include "editor/edit_history.h"
 #include "resources/data_file.h"
 #include "tests/editor_fixture.h"
@@ -51,6 +52,7 @@ TEST_F(Dialogs, StartUpShiftsAndColoursAnEightHundredWideBuffer) {
   Geometry before[MAIN_OBJECT_COUNT];
   for (int i = 0; i < MAIN_OBJECT_COUNT; ++i) before[i] = geometry(i);
   adjust_dialogs(800, 600);
+  adjust_menus();
   const int th = text_height(font);
   for (int i = 0; i < MAIN_OBJECT_COUNT; ++i) {
     const Geometry now = geometry(i);

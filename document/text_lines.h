@@ -1,5 +1,7 @@
-// Reading and writing outside text as UTF-8 lines: the one place where the
-// language file and project files are decoded and encoded.
+// Reading and writing outside text as UTF-8 lines: the one place where
+// UTF-8 is decoded and encoded - the language file, project files, and the
+// texts and names that talvoric-render writes into pictures and onto the
+// terminal.
 //
 // Readers: a line ends at LF, CR or U+FEFF once it holds a character, so CR LF
 // pairs, blank lines and a byte-order mark cost nothing and no line is empty.
@@ -53,3 +55,18 @@ int utf8_write_char(std::FILE* file, uint32_t code_point);
 // and gives -1; else 0.
 int write_line(std::FILE* file, const std::string& line);
 int write_line(std::FILE* file, const std::u16string& line);
+
+// A text as UTF-8 for readers that take any character (a picture's title):
+// surrogate pairs become the one character they stand for (4 bytes), and a
+// surrogate half alone becomes U+FFFD.
+std::string utf8_text(const std::u16string& text);
+
+// The length of the whole, shortest UTF-8 sequence of one character that
+// starts at text[at], 1 for an ASCII byte; 0 when no such sequence starts
+// there (a continuation byte, a bad lead byte, a sequence cut short or too
+// long, a surrogate, a value above U+10FFFF).
+size_t utf8_sequence_length(const std::string& text, size_t at);
+
+// The text in Latin-1 when every character of the UTF-8 text is one of
+// U+0000..U+00FF; false (latin1 then undefined) otherwise.
+bool utf8_to_latin1(const std::string& utf8, std::string& latin1);

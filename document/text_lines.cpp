@@ -1,4 +1,4 @@
-#include "resources/text_lines.h"
+#include "document/text_lines.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,6 +34,31 @@ bool read_line(std::FILE* file, String& line, size_t max, Keep keep) {
 }
 
 int put_byte(std::FILE* file, int b) { return putc(b, file) == EOF ? -1 : 0; }
+
+// The 1 to 4 bytes of a code point up to U+10FFFF; the writers below refuse
+// what they cannot take before they come here.
+size_t utf8_bytes(uint32_t c, unsigned char out[4]) {
+  if (c <= 0x7F) {
+    out[0] = static_cast<unsigned char>(c);
+    return 1;
+  }
+  if (c <= 0x7FF) {
+    out[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
+    out[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c <= 0xFFFF) {
+    out[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
+    out[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
+  out[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+  out[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+  out[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+  return 4;
+}
 
 int put_line_end(std::FILE* file) {
   if (put_byte(file, 0x0D) != 0) return -1;
@@ -121,14 +146,11 @@ bool read_line_wide(std::FILE* file, std::u16string& line, size_t max) {
 
 int utf8_write_char(std::FILE* file, uint32_t c) {
   if ((c >= 0xD800 && c <= 0xDFFF) || c > 0xFFFF) return -1;
-  if (c <= 0x7F) return put_byte(file, static_cast<int>(c));
-  if (c <= 0x7FF) {
-    if (put_byte(file, static_cast<int>(0xC0 | (c >> 6))) != 0) return -1;
-    return put_byte(file, static_cast<int>(0x80 | (c & 0x3F)));
-  }
-  if (put_byte(file, static_cast<int>(0xE0 | (c >> 12))) != 0) return -1;
-  if (put_byte(file, static_cast<int>(0x80 | ((c >> 6) & 0x3F))) != 0) return -1;
-  return put_byte(file, static_cast<int>(0x80 | (c & 0x3F)));
+  unsigned char bytes[4];
+  const size_t n = utf8_bytes(c, bytes);
+  for (size_t i = 0; i < n; ++i)
+    if (put_byte(file, bytes[i]) != 0) return -1;
+  return 0;
 }
 
 int write_line(std::FILE* file, const std::string& line) {
@@ -146,4 +168,54 @@ int write_line(std::FILE* file, const std::u16string& line) {
     if (utf8_write_char(file, c) != 0) return -1;
   }
   return put_line_end(file);
+}
+
+std::string utf8_text(const std::u16string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    unsigned char bytes[4];
+    out.append(reinterpret_cast<const char*>(bytes), utf8_bytes(c, bytes));
+  }
+  return out;
+}
+
+size_t utf8_sequence_length(const std::string& text, size_t at) {
+  if (at >= text.size()) return 0;
+  const unsigned char c = static_cast<unsigned char>(text[at]);
+  if (c < 0x80) return 1;
+  const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+  if (length == 0 || c >= 0xF5 || at + length > text.size()) return 0;
+  for (size_t k = 1; k < length; ++k)
+    if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 0;
+  const unsigned char second = static_cast<unsigned char>(text[at + 1]);
+  // Overlong forms, surrogates and values above U+10FFFF.
+  if (length == 3 && ((c == 0xE0 && second < 0xA0) || (c == 0xED && second >= 0xA0))) return 0;
+  if (length == 4 && ((c == 0xF0 && second < 0x90) || (c == 0xF4 && second >= 0x90))) return 0;
+  return length;
+}
+
+bool utf8_to_latin1(const std::string& utf8, std::string& latin1) {
+  latin1.clear();
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      latin1 += static_cast<char>(c);
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+      const unsigned char next = static_cast<unsigned char>(utf8[i + 1]);
+      if ((next & 0xC0) != 0x80) return false;
+      latin1 += static_cast<char>(((c & 0x03) << 6) | (next & 0x3F));
+      ++i;
+    } else {
+      return false;
+    }
+  }
+  return true;
 }

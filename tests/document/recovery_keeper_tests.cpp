@@ -4,7 +4,7 @@
 // leftovers of ended editors - which copies count as ended (a lock the
 // kernel lets go of, whatever the process ids look like), and which names
 // are the editor's to remove.
-#include "document/recovery.h"
+#include "document/recovery_keeper.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

@@ -1,8 +1,10 @@
-#include "app/render_arguments.h"
+#include "render_command/render_arguments.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+
+#include "document/text_lines.h"
 
 namespace {
 
@@ -15,18 +17,12 @@ bool parse_size(const char* text, int& w, int& h) {
   const char* second = end + 1;
   const long ph = std::strtol(second, &end, 10);
   if (end == second || *end != '\0') return false;
-  w = limit_side(pw);
-  h = limit_side(ph);
+  w = limit_picture_side(pw);
+  h = limit_picture_side(ph);
   return true;
 }
 
 }  // namespace
-
-int limit_side(long v) {
-  if (v < 1) return 1;
-  if (v > kRenderMaxSide) return kRenderMaxSide;
-  return static_cast<int>(v);
-}
 
 RENDER_ARGUMENTS parse_render_arguments(int argc, const char* const* argv) {
   RENDER_ARGUMENTS out;
@@ -116,18 +112,8 @@ std::string printable(const std::string& name) {
     }
     // A whole, shortest UTF-8 sequence of a character other than a C1
     // control passes unchanged; anything else byte by byte as escapes.
-    const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-    bool whole = length > 0 && c < 0xF5 && i + length <= name.size();
-    for (size_t k = 1; whole && k < length; ++k)
-      whole = (static_cast<unsigned char>(name[i + k]) & 0xC0) == 0x80;
-    if (whole && length == 3) {
-      const unsigned char second = static_cast<unsigned char>(name[i + 1]);
-      whole = !(c == 0xE0 && second < 0xA0) && !(c == 0xED && second >= 0xA0);
-    }
-    if (whole && length == 4) {
-      const unsigned char second = static_cast<unsigned char>(name[i + 1]);
-      whole = !(c == 0xF0 && second < 0x90) && !(c == 0xF4 && second >= 0x90);
-    }
+    const size_t length = utf8_sequence_length(name, i);
+    bool whole = length > 1;
     if (whole && length == 2 && c == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0) {
       whole = false;  // U+0080..U+009F
     }

@@ -12,7 +12,6 @@
 // renamed over it once complete, so an interrupted or failed run never leaves
 // a partial picture. Exit codes: 0 done, 1 failure (of any file), 2 usage,
 // 130 interrupted.
-#include <allegro.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,11 +33,10 @@
 #include "document/ca_list.h"
 #include "document/ca_stream_raster.h"
 #include "document/picture_stream.h"
-#include "document/render.h"
+#include "document/empty_canvas.h"
 #include "document/replace_file.h"
-#include "document/stream_palette.h"
-#include "resources/text_lines.h"
-#include "app/render_arguments.h"
+#include "document/text_lines.h"
+#include "render_command/render_arguments.h"
 
 namespace {
 
@@ -64,8 +62,6 @@ void ignore_broken_pipes() {
 }
 
 void install_interrupt_handlers() {
-  // Again, in case the library set its own.
-  ignore_broken_pipes();
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = on_interrupt;
@@ -194,75 +190,11 @@ bool prepare_progress(int remaining, int, int index) {
   return true;
 }
 
-// Owns one bitmap.
-struct Bitmap {
-  BITMAP* bmp = nullptr;
-  ~Bitmap() {
-    if (bmp != nullptr) destroy_bitmap(bmp);
-  }
-};
-
-// The library computes a bitmap's byte count in an int; anything larger
-// would come back too small rather than fail.
-BITMAP* create_picture(int w, int h) {
-  const long long bytes = static_cast<long long>(w) * h * 4;
-  if (w < 1 || h < 1 || bytes > INT_MAX) return nullptr;
-  return create_bitmap_ex(32, w, h);
-}
-
 // About a mebibyte of 32-bit pixels per band of rows written at once: few
-// writes, little memory. The empty-canvas picture goes out in bands of the
-// same size.
+// writes, little memory.
 int band_rows(int w, int h) {
   const int rows = static_cast<int>((1L << 20) / (static_cast<long>(w) * 4));
   return std::max(1, std::min(h, rows));
-}
-
-// The project's texts for a PNG, as UTF-8 (a lone surrogate becomes U+FFFD).
-std::string utf8_of(const std::u16string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned long c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-// Packs rows first.. first+count-1 of a 32-bit bitmap into 0x00RRGGBB
-// colours in packed (room for count rows) and hands them on.
-bool stream_rows(PICTURE_STREAM& stream, BITMAP* bmp, int first, int count,
-                 std::vector<int>& packed) {
-  const int w = bmp->w;
-  for (int y = 0; y < count; ++y) {
-    const uint32_t* line = reinterpret_cast<const uint32_t*>(bmp->line[first + y]);
-    int* out = packed.data() + static_cast<size_t>(y) * w;
-    for (int x = 0; x < w; ++x) {
-      const int c = static_cast<int>(line[x]);
-      out[x] = (getr32(c) << 16) | (getg32(c) << 8) | getb32(c);
-    }
-  }
-  return stream.write_rows(packed.data(), count, w);
 }
 
 // Positions counted from 0, as the numbers counted from 1 that a person
@@ -282,11 +214,10 @@ std::string numbers_of(const std::vector<int>& positions) {
 
 typedef RENDER_JOB Job;
 
-const int kNotDrawn = 1000;  // render_into: the document has nothing to draw
-
 // Renders the whole document in one go into stream, each band of rows
-// written as soon as the render has drawn it; 0, kNotDrawn, 5 when
-// interrupted, or -1 when the picture could not be written.
+// written as soon as the render has drawn it; an empty document (or one
+// that cannot be prepared) gives the empty-canvas picture the same way. 0,
+// 5 when interrupted, or -1 when the picture could not be written.
 int render_into(CA_LIST& document, PICTURE_STREAM& stream, int w, int h, bool& out_of_memory) {
   std::unique_ptr<CA_STREAM_RASTER> raster;
   try {
@@ -302,7 +233,23 @@ int render_into(CA_LIST& document, PICTURE_STREAM& stream, int w, int h, bool& o
   if (interrupted) return 5;
   if (raster->failed()) return -1;
   if (result == 5) return 5;
-  if (result != 0) return kNotDrawn;
+  if (result != 0) {
+    // Nothing to draw. Rows the render gathered but never wrote are
+    // dropped with their raster; once a row is in the file, it is too late.
+    if (stream.rows_written() != 0) return -1;
+    raster.reset();
+    try {
+      raster = std::make_unique<CA_STREAM_RASTER>(stream, w, h, band_rows(w, h));
+    } catch (const std::bad_alloc&) {
+      out_of_memory = true;
+      return -1;
+    }
+    if (!draw_empty_canvas(*raster)) {
+      out_of_memory = true;
+      return -1;
+    }
+    if (raster->failed()) return -1;
+  }
   return raster->finish() ? 0 : -1;
 }
 
@@ -342,8 +289,8 @@ int render_one(const Job& job, bool size_given, int size_w, int size_h, bool bat
     std::fclose(probe);
     return fail(job.project, "not a readable project file");
   }
-  const int w = size_given ? size_w : limit_side(document.get_width());
-  const int h = size_given ? size_h : limit_side(document.get_height());
+  const int w = size_given ? size_w : limit_picture_side(document.get_width());
+  const int h = size_given ? size_h : limit_picture_side(document.get_height());
 
   REPLACEMENT_FILE out;
   errno = 0;
@@ -354,41 +301,15 @@ int render_one(const Job& job, bool size_given, int size_w, int size_h, bool bat
     out.discard();
     return fail(job.output, reason, code);
   };
-  PICTURE_TEXT text{utf8_of(document.get_name()), utf8_of(document.get_description())};
-  unsigned char palette[48];
-  pcx_header_palette(palette);
+  PICTURE_TEXT text{utf8_text(document.get_name()), utf8_text(document.get_description())};
+  // The 16 colours of a PCX header stay black: the pictures are true colour.
   PICTURE_STREAM stream;
-  bool ok = stream.begin(out.stream(), job.format, w, h, &text, palette);
+  bool ok = stream.begin(out.stream(), job.format, w, h, &text);
 
   progress.begin(batch ? job.output : std::string("rendering"), batch,
                  static_cast<long long>(w) * h);
   bool out_of_memory = false;
-  int result = ok ? render_into(document, stream, w, h, out_of_memory) : -1;
-  if (result == kNotDrawn && stream.rows_written() == 0) {
-    // An empty document (or one that cannot be prepared) gives the
-    // empty-canvas picture, drawn whole: its lines cross every band.
-    Bitmap canvas;
-    canvas.bmp = create_picture(w, h);
-    const int band = band_rows(w, h);
-    std::vector<int> packed;
-    try {
-      packed.resize(static_cast<size_t>(w) * band);
-    } catch (const std::bad_alloc&) {
-      canvas.bmp = nullptr;
-    }
-    if (canvas.bmp == nullptr) {
-      out_of_memory = true;
-      result = -1;
-    } else {
-      draw_empty_canvas(canvas.bmp);
-      result = 0;
-      for (int top = 0; result == 0 && top < h; top += band) {
-        if (!stream_rows(stream, canvas.bmp, top, std::min(band, h - top), packed)) result = -1;
-      }
-    }
-  } else if (result == kNotDrawn) {
-    result = -1;
-  }
+  const int result = ok ? render_into(document, stream, w, h, out_of_memory) : -1;
   if (interrupted || result == 5) return give_up("interrupted; nothing written", EXIT_INTERRUPTED);
   if (out_of_memory) {
     return give_up("cannot allocate a " + std::to_string(w) + "x" + std::to_string(h) + " picture");
@@ -445,10 +366,6 @@ int main(int argc, char** argv) {
   const int w = args.w;
   const int h = args.h;
 
-  if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0) {
-    return fail(jobs.front().output, "cannot start the graphics library");
-  }
-  set_color_depth(32);
   install_interrupt_handlers();
 
   if (!batch) return render_one(jobs.front(), size_given, w, h, false);
