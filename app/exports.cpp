@@ -19,6 +19,7 @@
 #include "document/picture_file.h"
 #include "document/picture_size.h"
 #include "document/render.h"
+#include "editor/dispatcher.h"
 #include "editor/edit_history.h"
 #include "editor/error_box.h"
 #include "editor/gui_mode.h"

@@ -18,6 +18,7 @@
 #include "app/paths.h"
 #include "document/ca_list.h"
 #include "editor/controls.h"
+#include "editor/dispatcher.h"
 #include "editor/edit_history.h"
 #include "editor/error_box.h"
 #include "editor/gui_mode.h"
@@ -101,11 +102,7 @@ bool project_file_exists() { return file_exists(project_path, FA_ARCH | FA_HIDDE
 
 // Saves the document under the project path; what it saved counts as saved
 // from then on.
-bool save_project() {
-  if (document.save(file_system_name(project_path).c_str()) != 0) return false;
-  mark_document_saved();
-  return true;
-}
+bool save_project() { return save_document(file_system_name(project_path).c_str()) == 0; }
 
 void show_save_failure(int reason_entry) {
   critical_box(lang_entry(74), lang_entry(77), lang_entry(reason_entry), lang_entry(75), KEY_ESC);
@@ -129,8 +126,6 @@ void set_image_size_fields(int w, int h) {
 void show_opened_document() {
   main_dialog[MAIN_LIST].d1 = 0;
   main_dialog[MAIN_LIST].d2 = 0;
-  // Undo stops here: the document before belongs to another file.
-  restart_history();
   create_canvas_bitmap();
   reset_field_buffers();
   set_image_size_fields(document.get_width(), document.get_height());
@@ -197,10 +192,15 @@ void report_skipped_lines(int count) {
 // the empty document and the box when it cannot be read. The library's
 // dialogs draw on the screen meanwhile.
 void open_project_file(const std::string& file_name) {
-  if (document.load(file_name.c_str(), no_exit_signal) != 0) {
+  bool loaded = false;
+  // Undo stops here: the document before belongs to another file.
+  start_document([&](CA_LIST& d) {
+    loaded = d.load(file_name.c_str(), no_exit_signal) == 0;
     // Whatever the file held before it failed is dropped, and the editor
     // shows the empty document rather than the picture of the last one.
-    document.clear();
+    if (!loaded) d.clear();
+  });
+  if (!loaded) {
     show_opened_document();
     // A signal to end stopped the reading: the editor ends, with no box.
     if (exit_signal() != 0) return;
@@ -222,20 +222,27 @@ void reset_field_buffers() {
 }
 
 bool restore_project(const CA_LIST& copy, const std::string& project_file) {
-  const CA_HISTORY_VIEW before = list_view();
   // Undo gives the path back with the document it replaced.
   follow_file_name_in(project_path, PATH_SIZE);
   const std::string path_before(project_path, static_cast<size_t>(ustrsize(project_path)));
-  if (document.restore_state(copy.capture_state()) != 0) return false;
-  set_selector_path(project_path, project_file);
-  if (ugetc(project_path) == 0) set_selector_path(project_path, selector_start_folder());
-  main_dialog[MAIN_LIST].d1 = 0;
-  main_dialog[MAIN_LIST].d2 = 0;
-  create_canvas_bitmap();
-  reset_field_buffers();
-  set_image_size_fields(document.get_width(), document.get_height());
-  render_preview();
-  record_replacement(before, path_before);
+  bool restored = false;
+  edit_document(
+      EDIT_RESTORE,
+      [&](CA_LIST& d) {
+        if (d.restore_state(copy.capture_state()) != 0) return false;
+        set_selector_path(project_path, project_file);
+        if (ugetc(project_path) == 0) set_selector_path(project_path, selector_start_folder());
+        main_dialog[MAIN_LIST].d1 = 0;
+        main_dialog[MAIN_LIST].d2 = 0;
+        create_canvas_bitmap();
+        reset_field_buffers();
+        set_image_size_fields(d.get_width(), d.get_height());
+        render_preview();
+        restored = true;
+        return true;
+      },
+      &path_before);
+  if (!restored) return false;
   if (copy.get_skipped_lines() > 0) {
     // As after an open: the render gave the screen back to the dialogs.
     use_screen_gui();
@@ -259,14 +266,15 @@ int flow_new() {
 }
 
 int start_new_document() {
-  document.clear();
-  document.set_width(320);
-  document.set_height(240);
+  start_document([](CA_LIST& d) {
+    d.clear();
+    d.set_width(320);
+    d.set_height(240);
+  });
   create_canvas_bitmap();
   reset_field_buffers();
   set_selector_path(project_path, selector_start_folder());
   set_image_size_fields(320, 240);
-  restart_history();
   if (active_dialog == main_dialog) {
     object_message(&main_dialog[MAIN_LIST], MSG_REFRESH_PANEL, 0);
     return D_REDRAW;

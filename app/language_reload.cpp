@@ -7,6 +7,7 @@
 #include "app/file_flows.h"
 #include "app/menus.h"
 #include "app/paths.h"
+#include "editor/dispatcher.h"
 #include "editor/edit_history.h"
 #include "editor/gui_mode.h"
 #include "editor/gui_state.h"

@@ -22,6 +22,7 @@
 #include "app/recovery.h"
 #include "editor/canvas.h"
 #include "editor/controls.h"
+#include "editor/dispatcher.h"
 #include "editor/edit_history.h"
 #include "editor/gui_mode.h"
 #include "editor/gui_state.h"

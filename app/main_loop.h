@@ -25,8 +25,9 @@ enum PENDING_ACTION { ACTION_NONE = 0, ACTION_NEW = 1, ACTION_OPEN = 2, ACTION_E
 extern bool quit_requested;  // the loop ends when set at the top of a pass
 extern int next_view;        // VIEW for the next pass; 0 after every pass
 extern int pending_action;   // PENDING_ACTION
-// Whether the document has unsaved changes: document_unsaved() of the edit
-// history (editor/edit_history.h).
+// The unsaved mark is no flag of the loop's: the edit history decides it
+// from the document itself (document_unsaved(), editor/edit_history.h), and
+// every change passes its door, which has the title show it.
 
 // Runs one dialog on gui_buffer until it closes; the index of the object
 // that closed it, or -1 (Escape, the close button or an exit signal ended

@@ -55,15 +55,6 @@ MENU main_menu[4] = {
 };
 // clang-format on
 
-namespace {
-
-// The main dialog's menu bar shows these menus from before main on, as the
-// tables are: the dialog's own table is a layer below the shell and cannot
-// name them.
-[[maybe_unused]] const bool menu_bar_wired = (main_dialog[MAIN_MENU].dp = main_menu, true);
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // [start-up]
 
@@ -72,6 +63,10 @@ void adjust_menus() {
 }
 
 void lang_distribute() {
+  // The main dialog's table is a layer below the shell and cannot name its
+  // menus: its menu bar gets them here, with their words, before any
+  // dialog runs.
+  main_dialog[MAIN_MENU].dp = main_menu;
   const int main_menu_entries[] = {0, 15, 18};
   for (int i = 0; i < 3; ++i) main_menu[i].text = lang_entry(main_menu_entries[i]);
   const int file_entries[] = {1, 2, 3, 4, 6, 7, 8, 11, 14};

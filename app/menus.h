@@ -1,7 +1,7 @@
 // The menus of the main dialog: the menu bar and its three drop-down menus,
 // whose items name the shell's actions (app/menu_actions.h). They belong to
 // the shell for that reason; the main dialog's menu bar (object 2) shows
-// main_menu from before main on.
+// main_menu once lang_distribute has run (start-up).
 #pragma once
 
 #include <allegro.h>
@@ -19,5 +19,5 @@ void adjust_menus();
 
 // Points the menus and every dialog (editor/dialogs.h, distribute_dialog_texts)
 // at the current language texts, and the about dialog at the about texts of
-// the data file.
+// the data file; puts the menus into the main dialog's menu bar.
 void lang_distribute();

@@ -35,6 +35,7 @@
 #include "app/paths.h"
 #include "document/ca_list.h"
 #include "document/recovery_keeper.h"
+#include "editor/dispatcher.h"
 #include "editor/edit_history.h"
 #include "editor/error_box.h"
 #include "editor/gui_mode.h"

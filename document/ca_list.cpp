@@ -113,7 +113,12 @@ int CA_LIST::swap(int a, int b) {
   return 0;
 }
 
-CA_GLOBAL* CA_LIST::get(int index) const {
+CA_GLOBAL* CA_LIST::get(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= attractors.size()) return nullptr;
+  return attractors[static_cast<size_t>(index)];
+}
+
+const CA_GLOBAL* CA_LIST::get(int index) const {
   if (index < 0 || static_cast<size_t>(index) >= attractors.size()) return nullptr;
   return attractors[static_cast<size_t>(index)];
 }
@@ -128,7 +133,12 @@ std::vector<int> CA_LIST::left_out() const {
 
 std::string CA_LIST::get_line(int index) const {
   if (attractors.empty()) return "empty attractor list!";
-  CA_GLOBAL* attractor = get(index);
-  if (attractor == nullptr) return "no such attractor!";
+  if (get(index) == nullptr) return "no such attractor!";
+  CA_GLOBAL* const attractor = attractors[static_cast<size_t>(index)];
   return std::string(type_name(attractor->get_type())) + attractor->to_text();
+}
+
+std::string CA_LIST::describe(int index) const {
+  if (get(index) == nullptr) return std::string();
+  return attractors[static_cast<size_t>(index)]->describe();
 }

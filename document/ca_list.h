@@ -54,8 +54,10 @@ class CA_LIST {
   int replace_line(int index, const std::string& line);
   int swap(int a, int b);
   // Null for an empty list or a bad index. Valid until that attractor is
-  // removed or replaced.
-  CA_GLOBAL* get(int index) const;
+  // removed or replaced. Whoever holds the document read-only reads its
+  // attractors read-only too.
+  CA_GLOBAL* get(int index);
+  const CA_GLOBAL* get(int index) const;
   // The positions of the attractors that the last render's preparation
   // could not give what they need to draw (CA_GLOBAL::left_out); the
   // picture holds the others only.
@@ -63,6 +65,9 @@ class CA_LIST {
   // The type name followed by the attractor's text, or "empty attractor
   // list!" / "no such attractor!".
   std::string get_line(int index) const;
+  // The attractor's short label (CA_GLOBAL::describe) for the list; empty
+  // for a bad index.
+  std::string describe(int index) const;
 
   // The whole document as an exact copy (reals in the exact form). Lines
   // equal to one of previous's are shared with it rather than copied.
@@ -76,15 +81,17 @@ class CA_LIST {
   int restore_state(const CA_LIST_STATE& state);
 
   // Renders the attractors into a rectangle of target (clipped to it), with
-  // coordinates relative to (x, y). Codes: 0 done, -1 no bitmap, -2 no
+  // coordinates relative to (x, y). A render changes no value of the
+  // document, so a read-only one renders too; it prepares the attractors'
+  // tables and keeps its workers for the next render. Codes: 0 done, -1 no bitmap, -2 no
   // attractors, 1/3 x/y past the target, 2/4 rectangle ends before 0,
   // 5 cancelled by the pixel callback, 6 a preparation failed or was stopped.
   int render(CA_RASTER& target, int x, int y, int w, int h, double background_weight,
              pixel_callback pixel_progress, double pixel_interval_ms,
-             progress_callback prepare_progress, double prepare_interval_ms);
+             progress_callback prepare_progress, double prepare_interval_ms) const;
   int render_all(CA_RASTER& target, double background_weight, pixel_callback pixel_progress,
                  double pixel_interval_ms, progress_callback prepare_progress,
-                 double prepare_interval_ms);
+                 double prepare_interval_ms) const;
   // Threads that draw the pixels once the attractors are prepared; the
   // calling thread keeps the callbacks and the target. 0 (the default): up
   // to one per core, fewer for small renders, the smallest drawn by the
@@ -142,7 +149,7 @@ class CA_LIST {
   int skipped_lines = 0;  // attractor lines the last load left out
   int render_threads = 0;
   // The render's workers, kept from one render to the next.
-  CA_CREW crew;
+  mutable CA_CREW crew;
   int64_t table_work = CA_BUDGET::document_work;
   size_t table_bytes = CA_BUDGET::document_bytes;
 };

@@ -413,7 +413,7 @@ int render_with_crew(CA_RASTER& target, CREW_JOB& job, CA_CREW& workers, int thr
 
 int CA_LIST::render(CA_RASTER& target, int x, int y, int w, int h, double background_weight,
                     pixel_callback pixel_progress, double pixel_interval_ms,
-                    progress_callback prepare_progress, double prepare_interval_ms) {
+                    progress_callback prepare_progress, double prepare_interval_ms) const {
   if (!target.valid()) return -1;
   if (attractors.empty()) return -2;
   const int target_w = target.width();
@@ -517,7 +517,7 @@ int CA_LIST::render(CA_RASTER& target, int x, int y, int w, int h, double backgr
 
 int CA_LIST::render_all(CA_RASTER& target, double background_weight,
                         pixel_callback pixel_progress, double pixel_interval_ms,
-                        progress_callback prepare_progress, double prepare_interval_ms) {
+                        progress_callback prepare_progress, double prepare_interval_ms) const {
   return render(target, 0, 0, target.width(), target.height(), background_weight, pixel_progress,
                 pixel_interval_ms, prepare_progress, prepare_interval_ms);
 }

@@ -12,6 +12,7 @@
 #include "editor/edit_history.h"
 #include "editor/gui_state.h"
 #include "editor/panel.h"
+#include "editor/selection.h"
 #include "model/ca_colour.h"
 #include "resources/data_file.h"
 
@@ -25,18 +26,7 @@ int row_count(const DIALOG* d) {
 
 // Keeps the selection and the first visible row inside the list; a list
 // that has rows always has a selection.
-void keep_rows_valid(DIALOG* d, int n) {
-  if (n == -1) {
-    d->d1 = -1;
-    d->d2 = -1;
-  } else if (n < d->d1) {
-    d->d1 = n - 1;
-    d->d2 = n - 1;
-  } else {
-    d->d1 = clamp_int(0, d->d1, n - 1);
-    d->d2 = clamp_int(0, d->d2, n - 1);
-  }
-}
+void keep_rows_valid(DIALOG* d, int n) { keep_list_rows_valid(n, d->d1, d->d2); }
 
 // A row limited to the list; -1 stays -1 when the list has no rows.
 int clamp_row(int row, int lo, int n) { return n == -1 ? -1 : clamp_int(lo, row, n - 1); }
@@ -67,7 +57,7 @@ void draw_attractor_list(const DIALOG* d, int n) {
   for (int i = 0; i < n; ++i) {
     const int row = d->d2 + i;
     if (row >= n || i * ATTRACTOR_ROW_HEIGHT + 1 > h) break;
-    CA_GLOBAL* const a = list->get(row);
+    const CA_GLOBAL* const a = list->get(row);
     if (a == nullptr) break;
     const int ry = y + i * ATTRACTOR_ROW_HEIGHT;
     if (row == d->d1) rectfill(bmp, x + 1, ry + 2, x + w, ry + 25, makecol(255, 196, 0));
@@ -86,7 +76,7 @@ void draw_attractor_list(const DIALOG* d, int n) {
       if (icon != nullptr) blit(icon, bmp, 0, 0, x + 54, ry + 2, icon->w, icon->h);
     }
 
-    const std::string label = a->describe();
+    const std::string label = list->describe(row);
     char text[512];
     const char* const gui_text = uconvert(label.c_str(), U_ASCII, text, U_CURRENT, sizeof text);
     textout_ex(bmp, font, gui_text, x + 80, ry + 14 - th / 2, black, -1);
@@ -94,6 +84,30 @@ void draw_attractor_list(const DIALOG* d, int n) {
 
   set_clip_rect(bmp, cx1, cy1, cx2, cy2);
   set_clip_state(bmp, clip_was_on);
+}
+
+// Swaps the selected row's attractor with the one by (-1 up, 1 down), moves
+// the selection with it and keeps it in view; false when there is no such
+// row. The document's rows move through the edit history's door as one step
+// (whose view after it is the moved selection); a list shown for another
+// document (in a test) swaps that one's.
+bool move_row(DIALOG* d, int by, int n) {
+  const CA_LIST* const shown = static_cast<const CA_LIST*>(d->dp);
+  if (shown == nullptr) return false;
+  bool moved = false;
+  const auto swap = [d, by, n, &moved](CA_LIST& list) {
+    if (list.swap(d->d1, d->d1 + by) != 0) return false;
+    d->d1 += by;
+    if (by < 0 && d->d1 < d->d2) d->d2 = clamp_row(d->d2 - 1, 0, n);
+    if (by > 0 && d->d1 >= d->h / ATTRACTOR_ROW_HEIGHT + d->d2) d->d2 = clamp_row(d->d2 + 1, 0, n);
+    moved = true;
+    return true;
+  };
+  if (shown == &document) {
+    edit_document(EDIT_ROW_MOVE, swap);
+    return moved;
+  }
+  return swap(*const_cast<CA_LIST*>(shown));
 }
 
 }  // namespace
@@ -141,24 +155,10 @@ int d_attractor_list_proc(int msg, DIALOG* d, int c) {
     case MSG_SCROLL_DOWN:
       d->d2 = clamp_row(d->d2 + 1, 0, n);
       return D_REDRAWME;
-    case MSG_MOVE_UP: {
-      CA_LIST* const list = static_cast<CA_LIST*>(d->dp);
-      const CA_HISTORY_VIEW before{d->d1, d->d2};
-      if (list == nullptr || list->swap(d->d1, d->d1 - 1) != 0) return D_O_K;
-      d->d1 -= 1;
-      if (d->d1 < d->d2) d->d2 = clamp_row(d->d2 - 1, 0, n);
-      if (list == &document) record_edit(before);
-      return D_REDRAWME;
-    }
-    case MSG_MOVE_DOWN: {
-      CA_LIST* const list = static_cast<CA_LIST*>(d->dp);
-      const CA_HISTORY_VIEW before{d->d1, d->d2};
-      if (list == nullptr || list->swap(d->d1, d->d1 + 1) != 0) return D_O_K;
-      d->d1 += 1;
-      if (d->d1 >= d->h / ATTRACTOR_ROW_HEIGHT + d->d2) d->d2 = clamp_row(d->d2 + 1, 0, n);
-      if (list == &document) record_edit(before);
-      return D_REDRAWME;
-    }
+    case MSG_MOVE_UP:
+      return move_row(d, -1, n) ? D_REDRAWME : D_O_K;
+    case MSG_MOVE_DOWN:
+      return move_row(d, 1, n) ? D_REDRAWME : D_O_K;
     case MSG_DRAW:
       draw_attractor_list(d, n);
       return D_O_K;

@@ -2,30 +2,28 @@
 //
 // Sections:
 //   attractor values   - the shape values the tools and the marker read
-//   tools              - move, size, extent, angle: write the panel field,
-//                        run its setter, record the step, re-render when
-//                        automatic
+//   tools              - move, size, extent, angle: write the panel fields
+//                        and run their setters as one step through the
+//                        edit history's door, re-render when automatic
 //   drawing            - frame, axes, size labels, picture, selection marker
 //   d_canvas_proc      - messages: focus, keys, scrolling, mouse releases
 #include "editor/canvas.h"
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "document/ca_list.h"
 #include "document/ca_target.h"
 #include "editor/controls.h"
 #include "editor/dialog_key.h"
 #include "editor/edit_history.h"
+#include "editor/field_rows.h"
 #include "editor/gui_state.h"
 #include "editor/panel.h"
 #include "editor/preview.h"
 #include "editor/selection.h"
-#include "model/ca_bar.h"
-#include "model/ca_circle.h"
 #include "model/ca_point.h"
-#include "model/ca_pointe.h"
-#include "model/ca_polynomial.h"
 #include "editor/dialogs.h"
 
 void (*canvas_key_pause)(unsigned int ms) = rest;
@@ -37,34 +35,28 @@ namespace {
 // ---------------------------------------------------------------------------
 // attractor values
 
+// Which values a type has, and their values, from the panel's table
+// (editor/field_rows.h): the tools change the rows the panel shows.
 bool has_position(const CA_GLOBAL* a) { return a->get_type() != CA_TYPE_GLOBAL; }
 
-bool has_angle(int type) {
-  return type == CA_TYPE_POINTE || type == CA_TYPE_BAR || type == CA_TYPE_POLYNOMIAL ||
-         type == CA_TYPE_ELLIPSE;
-}
+bool has_angle(int type) { return type_shows_row(type, MAIN_ANGLE); }
 
-bool has_extent(int type) { return type == CA_TYPE_POINTE || type == CA_TYPE_ELLIPSE; }
+// Width and height: POINTE and ELLIPSE.
+bool has_extent(int type) { return type_shows_row(type, MAIN_SIZE_Y); }
 
-bool has_ring(int type) { return type == CA_TYPE_CIRCLE || type == CA_TYPE_CIRCLEF; }
+// A ring size in the extent row, without a height: CIRCLE and CIRCLEF.
+bool has_ring(int type) { return type_shows_row(type, MAIN_EXTENT) && !has_extent(type); }
 
 // Every type but GLOBAL descends from CA_POINT.
 const CA_POINT* as_point(const CA_GLOBAL* a) { return static_cast<const CA_POINT*>(a); }
 
-// The angle in degrees of a type that has one (has_angle), else 0.
-double angle_of(const CA_GLOBAL* a) {
-  switch (a->get_type()) {
-    case CA_TYPE_POINTE:
-    case CA_TYPE_ELLIPSE:
-      return static_cast<const CA_POINTE*>(a)->get_angle();
-    case CA_TYPE_BAR:
-      return static_cast<const CA_BAR*>(a)->get_angle();
-    case CA_TYPE_POLYNOMIAL:
-      return static_cast<const CA_POLYNOMIAL*>(a)->get_angle();
-    default:
-      return 0.0;
-  }
+double value_of(const CA_GLOBAL* a, int row) {
+  double v = 0.0;
+  return panel_row_value(a, row, v) ? v : 0.0;
 }
+
+// The angle in degrees of a type that has one (has_angle), else 0.
+double angle_of(const CA_GLOBAL* a) { return value_of(a, MAIN_ANGLE); }
 
 // ---------------------------------------------------------------------------
 // tools
@@ -85,15 +77,24 @@ bool to_fraction(int px, int py, Fraction& f) {
   return true;
 }
 
-// Writes v into the field's text, as if typed; the field's setter takes it
-// from there.
-void write_field(int row, double v) { write_real_field(&main_dialog[row], v); }
+// A value a tool gives a panel row.
+struct ROW_VALUE {
+  int row;
+  double value;
+};
 
-// A tool's change is one step of the edit history; the preview follows it
-// while rendering is automatic.
-void finish_tool() {
-  record_edit();
+// A tool's change: the values written into their fields' texts, as if
+// typed, and stored by the fields' setters - one step of the edit history.
+// The preview follows it while rendering is automatic. Always true: the
+// attractor changed.
+bool apply_tool(std::initializer_list<ROW_VALUE> values) {
+  edit_document(EDIT_CANVAS_TOOL, [&](CA_LIST& d) {
+    for (const ROW_VALUE& v : values) write_real_field(&main_dialog[v.row], v.value);
+    for (const ROW_VALUE& v : values) store_field(d, v.row);
+    return true;
+  });
   if (auto_render) render_preview();
+  return true;
 }
 
 // The pointer's direction from the attractor, in radians [0, 2pi): 0 for
@@ -106,8 +107,8 @@ double direction(double dx, double dy, double r) {
 
 // The attractor under the tool: the document's row, when the document has
 // a size the pointer can be measured in.
-CA_GLOBAL* tool_target(int px, int py, int row, Fraction& f) {
-  CA_GLOBAL* const a = document.get(row);
+const CA_GLOBAL* tool_target(int px, int py, int row, Fraction& f) {
+  const CA_GLOBAL* const a = document.get(row);
   if (a == nullptr || !to_fraction(px, py, f)) return nullptr;
   return a;
 }
@@ -291,19 +292,12 @@ bool canvas_move_tool(int px, int py, int row) {
   const CA_GLOBAL* const a = tool_target(px, py, row, f);
   if (a == nullptr) return false;
   const int type = a->get_type();
-  bool changed = false;
-  if (type != CA_TYPE_GLOBAL && type != CA_TYPE_HBAR) {
-    write_field(MAIN_POS_X, f.x);
-    store_field(MAIN_POS_X);
-    changed = true;
-  }
-  if (type != CA_TYPE_GLOBAL && type != CA_TYPE_VBAR) {
-    write_field(MAIN_POS_Y, f.y);
-    store_field(MAIN_POS_Y);
-    changed = true;
-  }
-  if (changed) finish_tool();
-  return changed;
+  const bool x = type_shows_row(type, MAIN_POS_X);
+  const bool y = type_shows_row(type, MAIN_POS_Y);
+  if (x && y) return apply_tool({{MAIN_POS_X, f.x}, {MAIN_POS_Y, f.y}});
+  if (x) return apply_tool({{MAIN_POS_X, f.x}});
+  if (y) return apply_tool({{MAIN_POS_Y, f.y}});
+  return false;
 }
 
 bool canvas_size_tool(int px, int py, int row) {
@@ -311,7 +305,7 @@ bool canvas_size_tool(int px, int py, int row) {
   const CA_GLOBAL* const a = tool_target(px, py, row, f);
   if (a == nullptr) return false;
   const int type = a->get_type();
-  if (type == CA_TYPE_GLOBAL || type == CA_TYPE_POINTE) return false;
+  if (!type_shows_row(type, MAIN_SIZE)) return false;
   const CA_POINT* const p = as_point(a);
   const double dx = f.x - p->get_pos_x(), dy = f.y - p->get_pos_y();
   const double r = std::hypot(dx, dy);
@@ -338,23 +332,19 @@ bool canvas_size_tool(int px, int py, int row) {
       break;
     case CA_TYPE_CIRCLE:
     case CA_TYPE_CIRCLEF:
-      d = std::fabs(r - static_cast<const CA_CIRCLE*>(a)->get_ring_size());
+      d = std::fabs(r - value_of(a, MAIN_EXTENT));
       break;
     case CA_TYPE_ELLIPSE: {
       // From the pointer to the outline point at the pointer's own angle.
-      const CA_POINTE* const e = static_cast<const CA_POINTE*>(a);
-      const double ex = std::cos(turn) * e->get_size_x() / 2.0;
-      const double ey = std::sin(turn) * e->get_size_y() / 2.0;
+      const double ex = std::cos(turn) * value_of(a, MAIN_EXTENT) / 2.0;
+      const double ey = std::sin(turn) * value_of(a, MAIN_SIZE_Y) / 2.0;
       d = std::hypot(lx - ex, ly - ey);
       break;
     }
     default:
       return false;
   }
-  write_field(MAIN_SIZE, d);
-  store_field(MAIN_SIZE);
-  finish_tool();
-  return true;
+  return apply_tool({{MAIN_SIZE, d}});
 }
 
 bool canvas_extent_tool(int px, int py, int row) {
@@ -365,18 +355,10 @@ bool canvas_extent_tool(int px, int py, int row) {
   if (!has_extent(type) && !has_ring(type)) return false;
   const CA_POINT* const p = as_point(a);
   const double dx = f.x - p->get_pos_x(), dy = f.y - p->get_pos_y();
-  if (has_extent(type)) {
-    // Along the canvas axes, whatever the ellipse's angle.
-    write_field(MAIN_EXTENT, 2.0 * std::fabs(dx));
-    write_field(MAIN_SIZE_Y, 2.0 * std::fabs(dy));
-    store_field(MAIN_EXTENT);
-    store_field(MAIN_SIZE_Y);
-  } else {
-    write_field(MAIN_EXTENT, std::hypot(dx, dy));
-    store_field(MAIN_EXTENT);
-  }
-  finish_tool();
-  return true;
+  // Along the canvas axes, whatever the ellipse's angle.
+  if (has_extent(type))
+    return apply_tool({{MAIN_EXTENT, 2.0 * std::fabs(dx)}, {MAIN_SIZE_Y, 2.0 * std::fabs(dy)}});
+  return apply_tool({{MAIN_EXTENT, std::hypot(dx, dy)}});
 }
 
 bool canvas_angle_tool(int px, int py, int row) {
@@ -389,10 +371,7 @@ bool canvas_angle_tool(int px, int py, int row) {
   const double dx = f.x - p->get_pos_x(), dy = f.y - p->get_pos_y();
   double phi = direction(dx, dy, std::hypot(dx, dy));
   if (phi == 0.0 && dx < 0.0) phi = CA_PI;
-  write_field(MAIN_ANGLE, phi * 180.0 / CA_PI);
-  store_field(MAIN_ANGLE);
-  finish_tool();
-  return true;
+  return apply_tool({{MAIN_ANGLE, phi * 180.0 / CA_PI}});
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // Sections: [helpers] [edit fields] [buttons] [placement] [frame]
 //           [presenting] [choice list and sliders] [message buttons]
 #include "editor/controls.h"
+#include "editor/dispatcher.h"
 
 #include <string>
 
@@ -11,16 +12,7 @@
 #include "editor/gui_state.h"
 #include "editor/dialogs.h"
 
-CHANGE_QUEUE pending_change;
-int armed_change = 0;
 bool nav_key_seen = false;
-
-int CHANGE_QUEUE::take() {
-  if (ids_.empty()) return 0;
-  const int id = ids_.front();
-  ids_.erase(ids_.begin());
-  return id;
-}
 
 // ---------------------------------------------------------------------------
 // [helpers]
@@ -61,53 +53,16 @@ bool drawing_into_buffer() {
 
 namespace {
 
-// What the armed field held before the typing: its buffer and text (with
-// the terminator), for the id they were taken for. A field armed without a
-// key (a test setting armed_change) has no such text and commits whatever
-// it holds.
-struct TypedField {
-  int id = 0;
-  const char* buffer = nullptr;
-  std::string before;
-};
-TypedField typed;
-unsigned long typing_revision = 0;
-
-std::string text_bytes(const char* text) {
-  if (text == nullptr) return std::string();
-  return std::string(text, static_cast<size_t>(ustrsize(text) + ucwidth(0)));
-}
-
-void disarm() {
-  if (armed_change != 0 || typed.id != 0) ++typing_revision;
-  armed_change = 0;
-  typed = TypedField();
-}
-
-// True when the armed field's text is what it was before the typing.
-bool typed_text_unchanged() {
-  return typed.id == armed_change && typed.buffer != nullptr &&
-         text_bytes(typed.buffer) == typed.before;
-}
-
 // The commit protocol, around the library's edit procedure: a key that
 // changed the text arms the field (remembering the text from before), and
 // Enter commits what was typed.
 int edit_with_commit(int msg, DIALOG* d, int c, DIALOG_KEY k) {
   const int id = change_id(d);
   const char* const text = static_cast<const char*>(d->dp);
-  const std::string before = id != 0 ? text_bytes(text) : std::string();
+  const std::string before = id != 0 ? field_text_bytes(text) : std::string();
   const int result = d_edit_proc(msg, d, c);
   if (id == 0) return result;
-  if (text_bytes(text) != before) {
-    if (armed_change != id) {
-      armed_change = id;
-      typed.id = id;
-      typed.buffer = text;
-      typed.before = before;
-    }
-    ++typing_revision;
-  }
+  if (field_text_bytes(text) != before) note_typed_text(id, text, before);
   if (is_enter(k) && armed_change == id) post_typed_field();
   return result;
 }
@@ -175,20 +130,6 @@ int number_field(int msg, DIALOG* d, int c, bool real) {
 }
 
 }  // namespace
-
-bool post_typed_field() {
-  const int id = armed_change;
-  const bool changed = id != 0 && !typed_text_unchanged();
-  disarm();
-  if (changed) pending_change.post(id);
-  return changed;
-}
-
-void drop_typed_field() { disarm(); }
-
-bool field_holds_typed_text() { return armed_change != 0 && !typed_text_unchanged(); }
-
-unsigned long typed_text_revision() { return typing_revision; }
 
 void show_field_start(DIALOG* d) {
   const char* const text = static_cast<const char*>(d->dp);

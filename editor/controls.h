@@ -5,7 +5,9 @@
 //
 // Controls never edit the document. A control whose value was committed
 // posts its change id (the index of the control in main_dialog) into
-// pending_change; the dialog runner hands it to dt_apply_changes.
+// pending_change (editor/change_queue.h); the dialog runner hands it to
+// dt_apply_changes, which changes the document through the edit history's
+// one way in (editor/edit_history.h).
 //
 // Use of the DIALOG fields, per procedure:
 //   fields (text/int/real)  d1 max characters, d2 cursor, dp buffer,
@@ -25,7 +27,8 @@
 
 #include <allegro.h>
 
-#include <vector>
+#include "editor/change_queue.h"
+
 
 // Messages of the attractor list and the canvas, after the library's own.
 enum {
@@ -39,52 +42,8 @@ enum {
   MSG_MOVE_DOWN              // 32
 };
 
-// The change ids posted and not yet applied, oldest first. One step of the
-// dialog engine can post several - a field that loses the focus to the
-// button clicked, then that button - and each is applied, in the order
-// posted.
-class CHANGE_QUEUE {
- public:
-  // Appends id; 0 posts nothing.
-  void post(int id) {
-    if (id != 0) ids_.push_back(id);
-  }
-  // Removes and returns the oldest id; 0 when there is none.
-  int take();
-  bool empty() const { return ids_.empty(); }
-  void clear() { ids_.clear(); }
-  // The ids waiting, oldest first.
-  const std::vector<int>& ids() const { return ids_; }
-
- private:
-  std::vector<int> ids_;
-};
-extern CHANGE_QUEUE pending_change;
-
-// The change id of the field typed into since its last commit (0: none).
-// A field arms when a key changes its text, and remembers the text it held
-// before; committing a text that is back to that posts nothing, so a value
-// the field shows rounded is never rewritten by merely passing through it.
-extern int armed_change;
 // d_text_field_proc only: the last MSG_CHAR was a navigation key.
 extern bool nav_key_seen;
-
-// The field typed into (armed_change), committed now as Enter would commit
-// it: its change id is posted when its text differs from the text it held
-// before the typing. It is disarmed either way. True when it posted.
-bool post_typed_field();
-
-// Forgets the typed text of the armed field without posting (undo, or
-// Escape, which give the field its stored value back).
-void drop_typed_field();
-
-// True while the armed field holds text that differs from what it held
-// before the typing: uncommitted work.
-bool field_holds_typed_text();
-
-// Changes with every change of an armed field's text and whenever typed
-// text is committed or dropped; for whoever keeps a copy of the work.
-unsigned long typed_text_revision();
 
 int d_frame_proc(int msg, DIALOG* d, int c);
 int d_text_field_proc(int msg, DIALOG* d, int c);

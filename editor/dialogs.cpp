@@ -10,6 +10,7 @@
 #include "editor/attractor_list.h"
 #include "editor/canvas.h"
 #include "editor/controls.h"
+#include "document/ca_list.h"
 #include "editor/edit_history.h"
 #include "editor/gui_state.h"
 #include "editor/panel.h"
@@ -44,6 +45,9 @@ const int ChangeId<N>::value = N;
 #define DOT static_cast<void*>(dot_text)
 #define ID(n) static_cast<void*>(const_cast<int*>(&ChangeId<n>::value))
 #define FN(f) reinterpret_cast<void*>(f)
+// The list shows the document, which it reads only; its rows move through
+// the edit history's door (editor/attractor_list.h).
+#define LIST_DOC static_cast<void*>(const_cast<CA_LIST*>(&document))
 
 bool auto_render = true;
 
@@ -118,7 +122,7 @@ DIALOG main_dialog[MAIN_OBJECT_COUNT + 1] = {
   { d_button_right_proc,  365,  30,   0,  25,   0, 0, 0, D_EXIT,  0,  40, DOT,                   nullptr, ID(39) },   // 39
   { d_button_right_proc,  365,  30,   0,  25,   0, 0, 0, D_EXIT,  0,   0, DOT,                   nullptr, ID(40) },   // 40
   { d_text_proc,          365,  83, 400,  25,   0, 0, 0, 0,       0,   0, DOT,                   nullptr, nullptr },  // 41
-  { d_attractor_list_proc,365,  85, 398, 153,   0, 0, 0, 0,      -1,  -1, &document,             nullptr, nullptr },  // 42
+  { d_attractor_list_proc,365,  85, 398, 153,   0, 0, 0, 0,      -1,  -1, LIST_DOC,              nullptr, nullptr },  // 42
   { d_message_button_proc,765,  85,  24,  24,   0, 0, 0, 0,      42,  25, nullptr,               nullptr, nullptr },  // 43
   { d_message_button_proc,765, 110,  24,  24,   0, 0, 0, 0,      42,  31, nullptr,               nullptr, nullptr },  // 44
   { d_box_proc,           765, 111,  24, 101,   0, 0, 0, D_HIDDEN,42,  0, nullptr,               nullptr, nullptr },  // 45
@@ -271,6 +275,7 @@ DIALOG about_dialog[16] = {
 #undef DOT
 #undef ID
 #undef FN
+#undef LIST_DOC
 #undef NUM
 
 // ---------------------------------------------------------------------------

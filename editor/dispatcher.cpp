@@ -1,4 +1,5 @@
-// The change dispatcher: one handler per change id, then the re-render.
+// The change dispatcher: one handler per change id, applied through the
+// edit history's door, then the re-render; the commit of typed values.
 #include "editor/dispatcher.h"
 
 #include <allegro.h>
@@ -7,7 +8,9 @@
 
 #include "document/ca_list.h"
 #include "document/picture_size.h"
+#include "editor/change_queue.h"
 #include "editor/controls.h"
+#include "editor/edit_history.h"
 #include "editor/error_box.h"
 #include "editor/gui_state.h"
 #include "editor/panel.h"
@@ -37,24 +40,24 @@ std::u16string field_wide_text(int row) {
 
 // Selects the last attractor and scrolls the list so that it shows near the
 // bottom; the list raises a negative first row to 0 itself.
-void select_last_row() {
+void select_last_row(const CA_LIST& d) {
   DIALOG& list = main_dialog[MAIN_LIST];
-  const int last = document.count() - 1;
+  const int last = d.count() - 1;
   list.d1 = last;
   list.d2 = last - list.h / LIST_SCROLL_DIVISOR;
 }
 
-void add_attractor() {
-  document.add_line(default_attractor_line);
-  select_last_row();
+void add_attractor(CA_LIST& d) {
+  d.add_line(default_attractor_line);
+  select_last_row(d);
 }
 
-void duplicate_attractor() {
+void duplicate_attractor(CA_LIST& d) {
   if (selected_attractor() == nullptr) return;
   // A copy, not a rounded likeness.
   const CA_EXACT_NUMBERS exact;
-  document.add_line(document.get_line(selected_row()));
-  select_last_row();
+  d.add_line(d.get_line(selected_row()));
+  select_last_row(d);
 }
 
 // The canvas-size fields' texts arrive limited to a picture's sides by their own
@@ -64,29 +67,64 @@ int canvas_size_from(int field) {
   return limit_picture_side(ustrtol(field_text(canvas_size_dialog, field), nullptr, 10));
 }
 
-void resize_document() {
-  document.set_width(canvas_size_from(CANVAS_SIZE_WIDTH));
-  document.set_height(canvas_size_from(CANVAS_SIZE_HEIGHT));
+void resize_document(CA_LIST& d) {
+  d.set_width(canvas_size_from(CANVAS_SIZE_WIDTH));
+  d.set_height(canvas_size_from(CANVAS_SIZE_HEIGHT));
   create_canvas_bitmap();
 }
 
-void set_colour() {
-  CA_GLOBAL* const a = selected_attractor();
+void set_colour(CA_LIST& d) {
+  CA_GLOBAL* const a = d.get(selected_row());
   if (a == nullptr) return;
   a->set_rgb(colour_dialog[COLOUR_RED].d2, colour_dialog[COLOUR_GREEN].d2,
              colour_dialog[COLOUR_BLUE].d2);
 }
 
-void set_mode() {
-  CA_GLOBAL* const a = selected_attractor();
+void set_mode(CA_LIST& d) {
+  CA_GLOBAL* const a = d.get(selected_row());
   if (a != nullptr) a->set_mode(mode_dialog[CHOOSER_LIST].d1);
 }
 
-void set_distance_mode() {
-  CA_GLOBAL* const a = selected_attractor();
+void set_distance_mode(CA_LIST& d) {
+  CA_GLOBAL* const a = d.get(selected_row());
   if (a == nullptr || a->get_type() != CA_TYPE_POLYNOMIAL) return;
   CA_POLYNOMIAL* const p = dynamic_cast<CA_POLYNOMIAL*>(a);
   if (p != nullptr) p->set_distance_mode(distance_dialog[CHOOSER_LIST].d1);
+}
+
+// The handler of one change id, on the document the door hands in.
+void apply_change(CA_LIST& d, int change_id) {
+  switch (change_id) {
+    case MAIN_NAME: d.set_name(field_wide_text(MAIN_NAME)); break;
+    case MAIN_DESCRIPTION: d.set_description(field_wide_text(MAIN_DESCRIPTION)); break;
+    case MAIN_TYPE: dt_set_type(d); break;
+    case MAIN_MODE: set_mode(d); break;
+    case MAIN_COLOUR: set_colour(d); break;
+    case MAIN_STRENGTH:
+    case MAIN_EXPONENT:
+    case MAIN_POS_X:
+    case MAIN_POS_Y:
+    case MAIN_EXTENT:
+    case MAIN_SIZE_Y:
+    case MAIN_SIZE:
+    case MAIN_ANGLE:
+    case MAIN_DEGREE:
+    case MAIN_COEFFICIENTS:
+    case MAIN_X_UNIT: store_field(d, change_id); break;
+    case MAIN_DISTANCE: set_distance_mode(d); break;
+    case MAIN_ADD: add_attractor(d); break;
+    case MAIN_DUPLICATE: duplicate_attractor(d); break;
+    case MAIN_DELETE: d.remove(selected_row()); break;
+    case MAIN_CANVAS_SIZE: resize_document(d); break;
+    default:
+      critical_box_ascii("ERROR!", "unknown CHANGE ID received", "in dt_apply_changes",
+                         "(click or press esc)", KEY_ESC);
+      break;
+  }
+  if (auto_render && change_id != MAIN_NAME && change_id != MAIN_DESCRIPTION) {
+    render_preview();
+    broadcast_dialog_message(MSG_DRAW, 0);
+  }
 }
 
 }  // namespace
@@ -103,35 +141,32 @@ bool dt_apply_field_to(CA_LIST& list, int change_id) {
 }
 
 void dt_apply_changes(int change_id) {
-  switch (change_id) {
-    case MAIN_NAME: document.set_name(field_wide_text(MAIN_NAME)); break;
-    case MAIN_DESCRIPTION: document.set_description(field_wide_text(MAIN_DESCRIPTION)); break;
-    case MAIN_TYPE: dt_set_type(); break;
-    case MAIN_MODE: set_mode(); break;
-    case MAIN_COLOUR: set_colour(); break;
-    case MAIN_STRENGTH:
-    case MAIN_EXPONENT:
-    case MAIN_POS_X:
-    case MAIN_POS_Y:
-    case MAIN_EXTENT:
-    case MAIN_SIZE_Y:
-    case MAIN_SIZE:
-    case MAIN_ANGLE:
-    case MAIN_DEGREE:
-    case MAIN_COEFFICIENTS:
-    case MAIN_X_UNIT: store_field(change_id); break;
-    case MAIN_DISTANCE: set_distance_mode(); break;
-    case MAIN_ADD: add_attractor(); break;
-    case MAIN_DUPLICATE: duplicate_attractor(); break;
-    case MAIN_DELETE: document.remove(selected_row()); break;
-    case MAIN_CANVAS_SIZE: resize_document(); break;
-    default:
-      critical_box_ascii("ERROR!", "unknown CHANGE ID received", "in dt_apply_changes",
-                         "(click or press esc)", KEY_ESC);
-      break;
-  }
-  if (auto_render && change_id != MAIN_NAME && change_id != MAIN_DESCRIPTION) {
-    render_preview();
-    broadcast_dialog_message(MSG_DRAW, 0);
-  }
+  edit_document(EDIT_CHANGE_ID, [change_id](CA_LIST& d) {
+    apply_change(d, change_id);
+    return true;
+  });
+}
+
+void apply_posted_changes() {
+  while (!pending_change.empty()) dt_apply_changes(pending_change.take());
+}
+
+void commit_typed_value() {
+  post_typed_field();
+  apply_posted_changes();
+}
+
+bool work_unsaved() { return document_unsaved() || field_holds_typed_text(); }
+
+unsigned long work_revision() { return edit_history().revision() + typed_text_revision(); }
+
+CA_LIST_STATE work_state() {
+  const CA_LIST_STATE& current = edit_history().current();
+  if (!field_holds_typed_text()) return current;
+  // A copy takes the value, so that neither the document, its history nor
+  // the text under the user's cursor changes.
+  CA_LIST copy;
+  if (copy.restore_state(document.capture_state(&current)) != 0) return current;
+  dt_apply_field_to(copy, armed_change);
+  return copy.capture_state(&current);
 }

@@ -1,21 +1,123 @@
-// The editor's history of the document: recording, undo and redo, the
-// saved state, and the keys that reach them from main_dialog.
+// The one way into the document and its history: the door, recording, undo
+// and redo, the saved state, and the keys that reach them from main_dialog.
+//
+// Sections: [the document and the door] [history] [keys]
 #include "editor/edit_history.h"
 
 #include <cstring>
+#include <utility>
 
 #include "document/ca_list.h"
+#include "editor/change_queue.h"
 #include "editor/controls.h"
-#include "editor/dispatcher.h"
+#include "editor/dialogs.h"
+#include "editor/edit_history_internal.h"
 #include "editor/error_box.h"
 #include "editor/gui_state.h"
 #include "editor/panel.h"
 #include "editor/preview.h"
-#include "editor/dialogs.h"
+#include "editor/selection.h"
+
+// ---------------------------------------------------------------------------
+// [the document and the door]
 
 namespace {
 
+// The document itself. Nothing outside this file writes it: everyone else
+// has the read-only `document`, and changes come through pass_door.
+CA_LIST the_document;
+
 CA_HISTORY history;
+
+// Set while the door applies a change.
+bool changing = false;
+
+// What every change passes: applied with the document itself, recorded by
+// record (which says whether it added a step), and told to the shell. A
+// change that did not go ahead is neither recorded nor told; one asked for
+// while another is applied is refused.
+bool pass_door(EDIT_KIND kind, const std::function<bool(CA_LIST&)>& change,
+               const std::function<bool()>& record) {
+  if (changing) return false;
+  changing = true;
+  const bool went_ahead = change(the_document);
+  const bool recorded = went_ahead && record();
+  changing = false;
+  if (went_ahead && after_document_edit != nullptr) after_document_edit(kind, recorded);
+  return recorded;
+}
+
+}  // namespace
+
+const CA_LIST& document = the_document;
+
+CA_LIST& test_document() { return the_document; }
+
+void (*after_document_edit)(EDIT_KIND kind, bool recorded) = nullptr;
+
+CA_HISTORY_VIEW list_view() {
+  const DIALOG& list = main_dialog[MAIN_LIST];
+  // The rows within the document, as the list itself keeps them before it
+  // uses them; the list's own object is left as it is until then.
+  const CA_LIST* const shown = static_cast<const CA_LIST*>(list.dp);
+  CA_HISTORY_VIEW view{list.d1, list.d2};
+  keep_list_rows_valid(shown != nullptr ? shown->count() : -1, view.selected, view.first_row);
+  return view;
+}
+
+bool edit_document(EDIT_KIND kind, const std::function<bool(CA_LIST&)>& change,
+                   const std::string* file_before) {
+  if (changing) return false;
+  const CA_HISTORY_VIEW before = list_view();
+  return pass_door(kind, change, [&] {
+    CA_LIST_STATE state = the_document.capture_state(&history.current());
+    if (kind == EDIT_RESTORE && file_before != nullptr) {
+      // Even when the document is the same: the file is another.
+      history.commit_move(std::move(state), before, list_view(), *file_before);
+      return true;
+    }
+    return history.commit(std::move(state), before, list_view());
+  });
+}
+
+void start_document(const std::function<void(CA_LIST&)>& make) {
+  pass_door(
+      EDIT_START,
+      [&](CA_LIST& d) {
+        make(d);
+        return true;
+      },
+      // Undo stops here: the document before belongs to another file.
+      [] {
+        history.restart(the_document.capture_state());
+        return false;
+      });
+}
+
+void restart_history() {
+  start_document([](CA_LIST&) {});
+}
+
+int save_document(const char* path) {
+  int result = -1;
+  pass_door(
+      EDIT_SAVE,
+      [&](CA_LIST& d) {
+        result = d.save(path);
+        return true;
+      },
+      // A save is no step; what it saved counts as saved.
+      [&] {
+        if (result == 0) history.mark_saved();
+        return false;
+      });
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// [history]
+
+namespace {
 
 // The followed file name's buffer (follow_file_name_in).
 char* file_buffer = nullptr;
@@ -38,17 +140,17 @@ void set_file_name(const std::string& name) {
 // Puts the document, the list and everything that shows them back to a
 // state of the history. False, with nothing changed, when the document
 // could not be rebuilt.
-bool show_state(const CA_LIST_STATE& state, const CA_HISTORY_VIEW& view) {
-  const int w = document.get_width();
-  const int h = document.get_height();
-  if (document.restore_state(state) != 0) return false;
+bool show_state(CA_LIST& d, const CA_LIST_STATE& state, const CA_HISTORY_VIEW& view) {
+  const int w = d.get_width();
+  const int h = d.get_height();
+  if (d.restore_state(state) != 0) return false;
   DIALOG& list = main_dialog[MAIN_LIST];
   list.d1 = view.selected;
   list.d2 = view.first_row;
   // The panel is about to show the restored values; what was typed into a
   // field and not committed belongs to a document that is gone.
   drop_typed_field();
-  if (document.get_width() != w || document.get_height() != h) create_canvas_bitmap();
+  if (d.get_width() != w || d.get_height() != h) create_canvas_bitmap();
   refresh_panel();
   if (auto_render) render_preview();
   return true;
@@ -59,89 +161,49 @@ void report_no_memory() {
                      "(click or press esc)", KEY_ESC);
 }
 
-}  // namespace
-
-CA_HISTORY_VIEW list_view() {
-  DIALOG& list = main_dialog[MAIN_LIST];
-  // Asking the list first keeps its rows within the document, as the list
-  // itself would before using them.
-  list.proc(MSG_GET_SELECTION, &list, 0);
-  return CA_HISTORY_VIEW{list.d1, list.d2};
-}
-
-void restart_history() { history.restart(document.capture_state()); }
-
-bool record_edit(const CA_HISTORY_VIEW& before) {
-  return history.commit(document.capture_state(&history.current()), before, list_view());
-}
-
-bool record_edit() { return record_edit(list_view()); }
-
-void apply_posted_changes() {
-  while (!pending_change.empty()) {
-    const int change = pending_change.take();
-    const CA_HISTORY_VIEW before = list_view();
-    dt_apply_changes(change);
-    record_edit(before);
-  }
-}
-
-void commit_typed_value() {
-  post_typed_field();
-  apply_posted_changes();
-}
-
-bool work_unsaved() { return document_unsaved() || field_holds_typed_text(); }
-
-unsigned long work_revision() { return history.revision() + typed_text_revision(); }
-
-void follow_file_name_in(char* buffer, int size) {
-  file_buffer = size > 4 ? buffer : nullptr;
-  file_buffer_size = size;
-}
-
-void record_replacement(const CA_HISTORY_VIEW& before, const std::string& path_before) {
-  history.commit_move(document.capture_state(&history.current()), before, list_view(), path_before);
-}
-
-bool replacement_undone() { return history.move_ahead(); }
-
-bool replacement_done() { return history.move_behind(); }
-
-namespace {
-
-// One step of the history in either direction, shown; the file name follows
-// a replacement.
+// One step of the history in either direction, through the door and shown;
+// the file name follows a restore.
 bool step(bool back) {
   CA_HISTORY_VIEW view;
   std::string file = file_name_now();
   std::string* const name = file_buffer != nullptr ? &file : nullptr;
-  const CA_LIST_STATE* const state = back ? history.undo(&view, name) : history.redo(&view, name);
-  if (state == nullptr) return false;
-  if (!show_state(*state, view)) {
-    if (back) {
-      history.redo(nullptr, name);
-    } else {
-      history.undo(nullptr, name);
-    }
-    report_no_memory();
-    return false;
-  }
+  bool no_memory = false;
+  const bool stepped = pass_door(
+      back ? EDIT_UNDO : EDIT_REDO,
+      [&](CA_LIST& d) {
+        const CA_LIST_STATE* const state =
+            back ? history.undo(&view, name) : history.redo(&view, name);
+        if (state == nullptr) return false;
+        if (!show_state(d, *state, view)) {
+          // Back where the history was, with the document as it was.
+          if (back) {
+            history.redo(nullptr, name);
+          } else {
+            history.undo(nullptr, name);
+          }
+          no_memory = true;
+          return false;
+        }
+        return true;
+      },
+      // The history has moved already: moving is what records the step.
+      [] { return true; });
+  if (no_memory) report_no_memory();
+  if (!stepped) return false;
   if (name != nullptr && file != file_name_now()) set_file_name(file);
   return true;
 }
 
 }  // namespace
 
-CA_LIST_STATE work_state() {
-  if (!field_holds_typed_text()) return history.current();
-  // A copy takes the value, so that neither the document, its history nor
-  // the text under the user's cursor changes.
-  CA_LIST copy;
-  if (copy.restore_state(document.capture_state(&history.current())) != 0) return history.current();
-  dt_apply_field_to(copy, armed_change);
-  return copy.capture_state(&history.current());
+void follow_file_name_in(char* buffer, int size) {
+  file_buffer = size > 4 ? buffer : nullptr;
+  file_buffer_size = size;
 }
+
+bool replacement_undone() { return history.move_ahead(); }
+
+bool replacement_done() { return history.move_behind(); }
 
 bool undo_edit() { return step(true); }
 
@@ -154,6 +216,9 @@ bool document_unsaved() { return history.modified(); }
 unsigned long document_revision() { return history.revision(); }
 
 const CA_HISTORY& edit_history() { return history; }
+
+// ---------------------------------------------------------------------------
+// [keys]
 
 int history_key(int scancode, int shifts) {
   if ((shifts & KB_CTRL_FLAG) == 0 || (shifts & KB_ALT_FLAG) != 0) return 0;

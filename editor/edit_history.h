@@ -1,73 +1,98 @@
-// The editor's history of the one document: every change the user makes is
-// recorded here as one step, undo and redo give the steps back, and the
-// document counts as unsaved exactly while it differs from what was last
-// saved (or made new, or opened).
+// The one way into the document, and its history.
 //
-// Whatever changes the document records the change right after it:
-// the dialog runner after each applied change id, the canvas tools after
-// a release, the attractor list after moving a row. A record that finds the
-// document as it was adds no step.
+// The editor's one document is read by everyone through `document`, which
+// is read-only. It is changed only here: every change - a change id applied
+// by the dispatcher, a canvas tool, a row moved in the attractor list, the
+// restore of a recovery copy, undo and redo, a new or opened document, a
+// save - passes through one door in edit_history.cpp, which is the only
+// place that holds the document itself. The door applies the change,
+// records it in the history as one step (none when the document ended as it
+// was), which decides the unsaved mark, and tells whoever watches
+// (after_document_edit). A change cannot be applied without being recorded,
+// nor recorded twice. The shell's dialog runner shows the mark in the window
+// title and hands the document to the recovery copy at its next frame.
 //
-// For anyone who keeps a copy of the document (recovery copies): the
-// revision changes with every change, undo, redo, new document and open;
-// document_unsaved() says whether the file on disk is behind.
+// The history counts the document as unsaved exactly while it differs from
+// what was last saved (or made new, or opened). For anyone who keeps a copy
+// of the document (recovery copies): the revision changes with every
+// change, undo, redo, new document and open; document_unsaved() says whether
+// the file on disk is behind.
 #pragma once
 
 #include <allegro.h>
 
+#include <functional>
 #include <string>
 
 #include "document/ca_history.h"
+
+class CA_LIST;
+
+// The gradient document: exists before main and is destroyed after it.
+// Read-only: see edit_document.
+extern const CA_LIST& document;
+
+// The kinds of change that pass the door.
+enum EDIT_KIND {
+  EDIT_CHANGE_ID,   // a committed value: dt_apply_changes with one change id
+  EDIT_CANVAS_TOOL, // a canvas tool on the preview
+  EDIT_ROW_MOVE,    // the attractor list moved the selected row up or down
+  EDIT_RESTORE,     // a recovery copy brought back under its project's name
+  EDIT_UNDO,        // one step back
+  EDIT_REDO,        // one step forward
+  EDIT_START,       // a new or opened document: the history starts again
+  EDIT_SAVE         // a save, which gives empty texts the "." they are saved as
+};
 
 // The attractor list's selection and first visible row as the list itself
 // would use them now.
 CA_HISTORY_VIEW list_view();
 
-// After a new document or an open: the document as it is now is where undo
+// The door for a change of the document: calls change with the document
+// itself, and unless it returns false (it changed nothing, or could not
+// go ahead) records what it changed as one step, with the list's view from
+// before and after it. For EDIT_RESTORE, file_before is the project's name
+// from before (GUI text, as the followed file name buffer held it, see
+// follow_file_name_in): the step carries the name and what counted as saved
+// with it, so undo gives both back and redo brings the new name forward; the
+// document counts as unsaved until it is saved. True when a step was added.
+// A change asked for while another is being applied (from inside change) is
+// refused: false, nothing done.
+bool edit_document(EDIT_KIND kind, const std::function<bool(CA_LIST&)>& change,
+                   const std::string* file_before = nullptr);
+
+// A new or opened document: make builds it in the document (emptied, loaded
+// from a file), and the history starts again from it: it is where undo
 // stops, and it counts as saved.
+void start_document(const std::function<void(CA_LIST&)>& make);
+
+// The document as it is now is where undo stops, and it counts as saved.
 void restart_history();
 
-// After something may have changed the document: adds one step when it did.
-// before is the list's view from before the change (default: as it is now).
-// True when a step was added.
-bool record_edit(const CA_HISTORY_VIEW& before);
-bool record_edit();
+// Saves the document under path (an 8-bit file name, CA_LIST::save); what it
+// saved counts as saved from then on. 0 on success, -1 on failure.
+int save_document(const char* path);
 
-// Applies every posted change id (pending_change), oldest first: each goes
-// to dt_apply_changes and becomes one step.
-void apply_posted_changes();
-
-// Commits the value typed into a field as Enter would, then applies every
-// posted change: called before anything saves, copies, replaces or ends the
-// document, and before a button acts on it, so that what the user typed is
-// in the document first. A text the field's setter refuses gives the field
-// its stored value back, as Escape would, and nothing else is lost.
-void commit_typed_value();
+// Called by the door after every change it let through, with its kind and
+// whether it added a step. Null: nobody is told.
+extern void (*after_document_edit)(EDIT_KIND kind, bool recorded);
 
 // The buffer that holds the document's file name (GUI text, size bytes):
-// undo and redo of a replacement (below) change it with the document. The
-// shell names its project path here before it records a replacement.
+// undo and redo of a restore (EDIT_RESTORE) change it with the document.
+// The shell names its project path here before it restores.
 void follow_file_name_in(char* buffer, int size);
 
-// After the document was replaced by one brought back from elsewhere (a
-// recovery copy) and the followed file name became that document's: one
-// step, like record_edit, which also carries the file name - undo gives
-// back path_before (GUI text, as the buffer held it) and what counted as
-// saved with it, redo brings the replacement's name forward again. The
-// document counts as unsaved until it is saved.
-void record_replacement(const CA_HISTORY_VIEW& before, const std::string& path_before);
-
-// Whether a replacement was undone and its document is now reached only by
-// redo; whether the document now descends from a replacement that undo
-// could take back.
+// Whether a restore was undone and its document is now reached only by
+// redo; whether the document now descends from a restore that undo could
+// take back.
 bool replacement_undone();
 bool replacement_done();
 
-// One step back or forward: the document, the list's selection and scroll,
-// the field panel, the canvas size, (when automatic) the preview and, for a
-// replacement, the file name as they were. Text typed into a field and not
-// committed is dropped. False when there is no such step (or no memory to
-// rebuild the document, after a box that says so).
+// One step back or forward through the door: the document, the list's
+// selection and scroll, the field panel, the canvas size, (when automatic)
+// the preview and, for a restore, the file name as they were. Text typed
+// into a field and not committed is dropped. False when there is no such
+// step (or no memory to rebuild the document, after a box that says so).
 bool undo_edit();
 bool redo_edit();
 
@@ -79,16 +104,6 @@ bool document_unsaved();
 
 // Changes with every change, undo, redo, new document and open.
 unsigned long document_revision();
-
-// For whoever keeps a copy of the work (recovery copies). The same as
-// document_unsaved and document_revision, except that text typed into a
-// field and not yet committed counts as a change; and the state of the
-// document as it would be with that text committed, without touching the
-// document or the field - while nothing is typed, the history's current
-// state, shared, which costs next to nothing to take.
-bool work_unsaved();
-unsigned long work_revision();
-CA_LIST_STATE work_state();
 
 // The history itself, for tests and for whoever needs its counts.
 const CA_HISTORY& edit_history();

@@ -1,7 +1,5 @@
 #include "editor/gui_state.h"
 
-#include "document/ca_list.h"
-
 int init_stage = 0;
 
 int mode_card = GFX_AUTODETECT_WINDOWED;
@@ -27,5 +25,3 @@ volatile int scroll_x = 0;
 volatile int scroll_y = 0;
 
 PALETTE program_palette;
-
-CA_LIST document;

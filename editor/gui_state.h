@@ -1,6 +1,7 @@
 // The shell's process-wide state: the chosen graphics mode, the GUI buffer
 // and the other bitmaps the shell owns, the flags shared with the timer and
-// the close-button callback, and the one gradient document.
+// the close-button callback. The one gradient document is
+// editor/edit_history.h's.
 //
 // Ownership: the shell owns gui_buffer, pointer_save, canvas_bitmap and
 // export_bitmap and destroys them in app_shutdown; data_file belongs to the
@@ -8,8 +9,6 @@
 #pragma once
 
 #include <allegro.h>
-
-class CA_LIST;
 
 // How far app_init got (0..8); app_shutdown undoes exactly these stages.
 extern int init_stage;
@@ -39,6 +38,3 @@ extern volatile int scroll_x, scroll_y;
 
 // Filled only in 8-bit modes; also handed to the image writers.
 extern PALETTE program_palette;
-
-// The gradient document; exists before main and is destroyed after it.
-extern CA_LIST document;

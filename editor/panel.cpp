@@ -17,191 +17,40 @@
 #include "document/ca_list.h"
 #include "document/picture_size.h"
 #include "editor/controls.h"
-#include "resources/lang.h"
+#include "editor/field_rows.h"
 #include "editor/gui_state.h"
 #include "editor/selection.h"
-#include "model/ca_bar.h"
-#include "model/ca_circle.h"
 #include "model/ca_global.h"
-#include "model/ca_point.h"
-#include "model/ca_pointe.h"
 #include "model/ca_polynomial.h"
 #include "editor/dialogs.h"
+#include "resources/lang.h"
 
 double edit_coefficients[EDIT_COEFFICIENT_COUNT];
 
 // ---------------------------------------------------------------------------
 // [rows and types]
+//
+// Which type shows which row, and how each value is read and stored, is the
+// table of editor/field_rows.h.
 
 namespace {
 
-constexpr unsigned type_bit(int type) { return 1u << type; }
-
-constexpr unsigned ALL_TYPES = (1u << CA_TYPE_COUNT) - 1;
-constexpr unsigned ELLIPTIC = type_bit(CA_TYPE_POINTE) | type_bit(CA_TYPE_ELLIPSE);
-constexpr unsigned CIRCULAR = type_bit(CA_TYPE_CIRCLE) | type_bit(CA_TYPE_CIRCLEF);
-constexpr unsigned POLYNOMIAL_ONLY = type_bit(CA_TYPE_POLYNOMIAL);
-
-// The types that show a value row of main_dialog; 0 for any other index.
-unsigned types_showing(int row) {
-  switch (row) {
-    case MAIN_STRENGTH: return ALL_TYPES;
-    case MAIN_EXPONENT: return ALL_TYPES & ~type_bit(CA_TYPE_GLOBAL);
-    case MAIN_POS_X: return ALL_TYPES & ~(type_bit(CA_TYPE_GLOBAL) | type_bit(CA_TYPE_HBAR));
-    case MAIN_POS_Y: return ALL_TYPES & ~(type_bit(CA_TYPE_GLOBAL) | type_bit(CA_TYPE_VBAR));
-    case MAIN_EXTENT: return ELLIPTIC | CIRCULAR;
-    case MAIN_SIZE_Y: return ELLIPTIC;
-    case MAIN_SIZE: return ALL_TYPES & ~(type_bit(CA_TYPE_GLOBAL) | type_bit(CA_TYPE_POINTE));
-    case MAIN_ANGLE: return ELLIPTIC | type_bit(CA_TYPE_BAR) | POLYNOMIAL_ONLY;
-    case MAIN_DEGREE:
-    case MAIN_COEFFICIENTS:
-    case MAIN_DISTANCE:
-    case MAIN_X_UNIT: return POLYNOMIAL_ONLY;
-    default: return 0;
-  }
+const CA_POLYNOMIAL* as_polynomial(const CA_GLOBAL* a) {
+  return a != nullptr && a->get_type() == CA_TYPE_POLYNOMIAL ? static_cast<const CA_POLYNOMIAL*>(a)
+                                                            : nullptr;
 }
 
-bool shows_row(const CA_GLOBAL* a, int row) {
-  if (a == nullptr) return false;
-  const int type = a->get_type();
-  return type >= 0 && type < CA_TYPE_COUNT && (types_showing(row) & type_bit(type)) != 0;
+CA_POLYNOMIAL* as_polynomial(CA_GLOBAL* a) {
+  return a != nullptr && a->get_type() == CA_TYPE_POLYNOMIAL ? static_cast<CA_POLYNOMIAL*>(a)
+                                                            : nullptr;
 }
 
-// a as the class T when its type is one of types; null otherwise (also when
-// the object is not of that class, which the factory never allows).
-template <class T>
-T* as(CA_GLOBAL* a, unsigned types) {
-  if (a == nullptr) return nullptr;
-  const int type = a->get_type();
-  if (type < 0 || type >= CA_TYPE_COUNT || (types & type_bit(type)) == 0) return nullptr;
-  return dynamic_cast<T*>(a);
-}
-
-CA_POLYNOMIAL* as_polynomial(CA_GLOBAL* a) { return as<CA_POLYNOMIAL>(a, POLYNOMIAL_ONLY); }
-
-// The stored value of a real row (15 to 29, 37); false when a's type does
-// not show the row.
-bool row_value(CA_GLOBAL* a, int row, double& v) {
-  if (!shows_row(a, row)) return false;
-  if (row == MAIN_STRENGTH) {
-    v = a->get_strength();
-    return true;
-  }
-  if (row == MAIN_EXTENT) {
-    if (CA_POINTE* e = as<CA_POINTE>(a, ELLIPTIC)) {
-      v = e->get_size_x();
-      return true;
-    }
-    if (CA_CIRCLE* c = as<CA_CIRCLE>(a, CIRCULAR)) {
-      v = c->get_ring_size();
-      return true;
-    }
-    return false;
-  }
-  if (row == MAIN_SIZE_Y) {
-    CA_POINTE* e = as<CA_POINTE>(a, ELLIPTIC);
-    if (e != nullptr) v = e->get_size_y();
-    return e != nullptr;
-  }
-  if (row == MAIN_ANGLE) {
-    if (CA_POINTE* e = as<CA_POINTE>(a, ELLIPTIC)) {
-      v = e->get_angle();
-      return true;
-    }
-    if (CA_BAR* b = as<CA_BAR>(a, type_bit(CA_TYPE_BAR))) {
-      v = b->get_angle();
-      return true;
-    }
-    if (CA_POLYNOMIAL* p = as_polynomial(a)) {
-      v = p->get_angle();
-      return true;
-    }
-    return false;
-  }
-  if (row == MAIN_X_UNIT) {
-    CA_POLYNOMIAL* p = as_polynomial(a);
-    if (p != nullptr) v = p->get_x_unit();
-    return p != nullptr;
-  }
-  CA_POINT* p = as<CA_POINT>(a, ALL_TYPES);
-  if (p == nullptr) return false;
-  switch (row) {
-    case MAIN_EXPONENT: v = p->get_exponent(); return true;
-    case MAIN_POS_X: v = p->get_pos_x(); return true;
-    case MAIN_POS_Y: v = p->get_pos_y(); return true;
-    case MAIN_SIZE: v = p->get_size(); return true;
-    default: return false;
-  }
-}
-
-// Stores v through the row's accessor; false when a's type does not show
-// the row.
-bool store_row_value(CA_GLOBAL* a, int row, double v) {
-  if (!shows_row(a, row)) return false;
-  if (row == MAIN_STRENGTH) {
-    a->set_strength(v);
-    return true;
-  }
-  if (row == MAIN_EXTENT) {
-    if (CA_POINTE* e = as<CA_POINTE>(a, ELLIPTIC)) {
-      e->set_size_x(v);
-      return true;
-    }
-    if (CA_CIRCLE* c = as<CA_CIRCLE>(a, CIRCULAR)) {
-      c->set_ring_size(v);
-      return true;
-    }
-    return false;
-  }
-  if (row == MAIN_SIZE_Y) {
-    CA_POINTE* e = as<CA_POINTE>(a, ELLIPTIC);
-    if (e != nullptr) e->set_size_y(v);
-    return e != nullptr;
-  }
-  if (row == MAIN_ANGLE) {
-    if (CA_POINTE* e = as<CA_POINTE>(a, ELLIPTIC)) {
-      e->set_angle(v);
-      return true;
-    }
-    if (CA_BAR* b = as<CA_BAR>(a, type_bit(CA_TYPE_BAR))) {
-      b->set_angle(v);
-      return true;
-    }
-    if (CA_POLYNOMIAL* p = as_polynomial(a)) {
-      p->set_angle(v);
-      return true;
-    }
-    return false;
-  }
-  if (row == MAIN_X_UNIT) {
-    CA_POLYNOMIAL* p = as_polynomial(a);
-    if (p != nullptr) p->set_x_unit(v);
-    return p != nullptr;
-  }
-  CA_POINT* p = as<CA_POINT>(a, ALL_TYPES);
-  if (p == nullptr) return false;
-  switch (row) {
-    case MAIN_EXPONENT: p->set_exponent(v); return true;
-    case MAIN_POS_X: p->set_pos_x(v); return true;
-    case MAIN_POS_Y: p->set_pos_y(v); return true;
-    case MAIN_SIZE: p->set_size(v); return true;
-    default: return false;
-  }
-}
-
-bool is_real_row(int row) {
-  switch (row) {
-    case MAIN_STRENGTH:
-    case MAIN_EXPONENT:
-    case MAIN_POS_X:
-    case MAIN_POS_Y:
-    case MAIN_EXTENT:
-    case MAIN_SIZE_Y:
-    case MAIN_SIZE:
-    case MAIN_ANGLE:
-    case MAIN_X_UNIT: return true;
-    default: return false;
-  }
+// The stored value of a real row; false when a's type does not show it.
+bool row_value(const CA_GLOBAL* a, int row, double& v) {
+  const FIELD_ROW* const r = real_row(row);
+  if (r == nullptr || !shows_row(a, row)) return false;
+  v = r->get(*a);
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -291,7 +140,7 @@ void fill_document_texts() {
               main_text(MAIN_DESCRIPTION), U_CURRENT, DOCUMENT_TEXT_SIZE);
 }
 
-void fill_type(CA_GLOBAL* a, bool show) {
+void fill_type(const CA_GLOBAL* a, bool show) {
   if (a == nullptr) {
     main_dialog[MAIN_TYPE].dp = placeholder_text;
     return;
@@ -301,7 +150,7 @@ void fill_type(CA_GLOBAL* a, bool show) {
   type_dialog[CHOOSER_LIST].d1 = a->get_type();
 }
 
-void fill_mode(CA_GLOBAL* a, bool show) {
+void fill_mode(const CA_GLOBAL* a, bool show) {
   if (a == nullptr) {
     main_dialog[MAIN_MODE].dp = placeholder_text;
     return;
@@ -311,7 +160,7 @@ void fill_mode(CA_GLOBAL* a, bool show) {
   mode_dialog[CHOOSER_LIST].d1 = a->get_mode();
 }
 
-void fill_colour(CA_GLOBAL* a, bool show) {
+void fill_colour(const CA_GLOBAL* a, bool show) {
   DIALOG& button = main_dialog[MAIN_COLOUR];
   if (a == nullptr) {
     button.dp = placeholder_text;
@@ -329,17 +178,18 @@ void fill_colour(CA_GLOBAL* a, bool show) {
   colour_dialog[COLOUR_SAMPLE].bg = makecol(r, g, b);
 }
 
-void fill_real_row(CA_GLOBAL* a, int row, bool show) {
+void fill_real_row(const CA_GLOBAL* a, int row, bool show) {
   double v = 0.0;
   if (!row_value(a, row, v)) return;
   if (show) show_row(row);
   write_real_field(&main_dialog[row], v);
   if (row == MAIN_EXTENT)
-    main_dialog[MAIN_EXTENT_LABEL].dp = lang_entry(as<CA_CIRCLE>(a, CIRCULAR) != nullptr ? 40 : 39);
+    main_dialog[MAIN_EXTENT_LABEL].dp = lang_entry(
+        a->get_type() == CA_TYPE_CIRCLE || a->get_type() == CA_TYPE_CIRCLEF ? 40 : 39);
 }
 
-void fill_degree(CA_GLOBAL* a, bool show) {
-  CA_POLYNOMIAL* p = as_polynomial(a);
+void fill_degree(const CA_GLOBAL* a, bool show) {
+  const CA_POLYNOMIAL* p = as_polynomial(a);
   if (p == nullptr) return;
   if (show) show_row(MAIN_DEGREE);
   // The real degree, also above 31: what the model holds is what the user
@@ -351,16 +201,16 @@ void fill_degree(CA_GLOBAL* a, bool show) {
     std::memset(main_text(MAIN_DEGREE), 0, NUMBER_TEXT_SIZE);
 }
 
-void fill_coefficients(CA_GLOBAL* a, bool show) {
-  CA_POLYNOMIAL* p = as_polynomial(a);
+void fill_coefficients(const CA_GLOBAL* a, bool show) {
+  const CA_POLYNOMIAL* p = as_polynomial(a);
   if (p == nullptr) return;
   if (show) show_row(MAIN_COEFFICIENTS);
   for (int i = 0; i < EDIT_COEFFICIENT_COUNT; ++i)
     edit_coefficients[i] = p->get_coefficient(static_cast<uint32_t>(i));
 }
 
-void fill_distance_mode(CA_GLOBAL* a, bool show) {
-  CA_POLYNOMIAL* p = as_polynomial(a);
+void fill_distance_mode(const CA_GLOBAL* a, bool show) {
+  const CA_POLYNOMIAL* p = as_polynomial(a);
   if (p == nullptr) return;
   if (show) show_row(MAIN_DISTANCE);
   main_dialog[MAIN_DISTANCE].dp = lang_entry(72 + p->get_distance_mode());
@@ -374,7 +224,7 @@ void fill_canvas_size() {
                document.get_height());
 }
 
-void fill_row(CA_GLOBAL* a, int row, bool show) {
+void fill_row(const CA_GLOBAL* a, int row, bool show) {
   switch (row) {
     case MAIN_TYPE: fill_type(a, show); break;
     case MAIN_MODE: fill_mode(a, show); break;
@@ -383,7 +233,7 @@ void fill_row(CA_GLOBAL* a, int row, bool show) {
     case MAIN_COEFFICIENTS: fill_coefficients(a, show); break;
     case MAIN_DISTANCE: fill_distance_mode(a, show); break;
     default:
-      if (is_real_row(row)) fill_real_row(a, row, show);
+      if (real_row(row) != nullptr) fill_real_row(a, row, show);
       break;
   }
 }
@@ -424,9 +274,10 @@ bool store_coefficients(CA_GLOBAL* a) {
 // canvas tool on a document of width or height 0 can write one) is not
 // stored; the field then shows the value kept.
 bool store_real(CA_GLOBAL* a, int row) {
-  if (!shows_row(a, row)) return false;
+  const FIELD_ROW* const r = real_row(row);
+  if (r == nullptr || !shows_row(a, row)) return false;
   const double v = ustrtod(main_text(row), nullptr);
-  if (std::isfinite(v)) store_row_value(a, row, v);
+  if (std::isfinite(v)) r->set(*a, v);
   return true;
 }
 
@@ -446,7 +297,7 @@ bool colour_caption_is_white(int r, int g, int b) {
 
 void refresh_panel() {
   for (int i = MAIN_TYPE_LABEL; i <= MAIN_X_UNIT; ++i) main_dialog[i].flags |= D_HIDDEN;
-  CA_GLOBAL* const a = selected_attractor();
+  const CA_GLOBAL* const a = selected_attractor();
   fill_document_texts();
   const int rows[] = {MAIN_TYPE,   MAIN_MODE,   MAIN_COLOUR, MAIN_STRENGTH,     MAIN_EXPONENT,
                       MAIN_POS_X,  MAIN_POS_Y,  MAIN_EXTENT, MAIN_SIZE_Y,       MAIN_SIZE,
@@ -456,7 +307,7 @@ void refresh_panel() {
 }
 
 void fill_field(int row) {
-  CA_GLOBAL* const a = selected_attractor();
+  const CA_GLOBAL* const a = selected_attractor();
   if (a != nullptr) fill_row(a, row, false);
 }
 
@@ -464,12 +315,12 @@ bool store_field_into(CA_GLOBAL* a, int row) {
   if (a == nullptr) return false;
   if (row == MAIN_DEGREE) return store_degree(a);
   if (row == MAIN_COEFFICIENTS) return store_coefficients(a);
-  if (is_real_row(row)) return store_real(a, row);
+  if (real_row(row) != nullptr) return store_real(a, row);
   return false;
 }
 
-void store_field(int row) {
-  CA_GLOBAL* const a = selected_attractor();
+void store_field(CA_LIST& list, int row) {
+  CA_GLOBAL* const a = list.get(selected_row());
   if (!store_field_into(a, row)) return;
   fill_row(a, row, false);
   object_message(&main_dialog[row], MSG_DRAW, 0);
@@ -532,7 +383,7 @@ void write_coefficient_line(char* line, double value, long long power) {
 }  // namespace
 
 char* coefficient_line(int index, int* count) {
-  CA_POLYNOMIAL* const p = as_polynomial(selected_attractor());
+  const CA_POLYNOMIAL* const p = as_polynomial(selected_attractor());
   if (index < 0) {
     const long long rows = p != nullptr ? degree_of(p) + 1 : 0;
     *count = static_cast<int>(rows > INT_MAX ? INT_MAX : rows);
@@ -550,13 +401,13 @@ char* coefficient_line(int index, int* count) {
 }
 
 void coefficient_selected(int row) {
-  CA_POLYNOMIAL* const p = as_polynomial(selected_attractor());
+  const CA_POLYNOMIAL* const p = as_polynomial(selected_attractor());
   const double v = p != nullptr ? edited_coefficient(p, degree_of(p) - row) : 0.0;
   write_real_field(&poly_dialog[POLY_FIELD], v);
 }
 
 void coefficient_stored() {
-  CA_POLYNOMIAL* const p = as_polynomial(selected_attractor());
+  const CA_POLYNOMIAL* const p = as_polynomial(selected_attractor());
   if (p == nullptr) return;
   const long long k = degree_of(p) - poly_dialog[POLY_LIST].d1;
   if (k < 0 || k > degree_of(p)) return;
@@ -607,7 +458,4 @@ void write_real_field(DIALOG* field, double v) {
   show_field_start(field);
 }
 
-bool panel_row_value(const CA_GLOBAL* a, int row, double& v) {
-  // row_value only reads; it shares the accessors' casts with the setters.
-  return is_real_row(row) && row_value(const_cast<CA_GLOBAL*>(a), row, v);
-}
+bool panel_row_value(const CA_GLOBAL* a, int row, double& v) { return row_value(a, row, v); }

@@ -9,6 +9,7 @@
 #include <string>
 
 class CA_GLOBAL;
+class CA_LIST;
 
 enum { EDIT_COEFFICIENT_COUNT = 32 };
 
@@ -29,7 +30,9 @@ void refresh_panel();
 // degree (31) is limited to 31 unless the text names the polynomial's
 // present degree, which is then kept with all its powers; the coefficient
 // store writes powers 0 to 31 and leaves any higher ones as they are.
-void store_field(int row);
+// list is the document as the edit history's door hands it in (the
+// selected row's attractor of it is stored into).
+void store_field(CA_LIST& list, int row);
 
 // The model half of store_field: the row's text stored into the attractor
 // a (not necessarily the document's), with the same limits, and nothing

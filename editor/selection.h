@@ -6,9 +6,14 @@
 
 class CA_GLOBAL;
 
+// The list's rule for its rows - selected the selected row (d1), first the
+// first visible one (d2) - in a list of n rows (-1: none, as count() says):
+// kept within the list, and a list that has rows always has a selection.
+void keep_list_rows_valid(int n, int& selected, int& first);
+
 // The selected row, -1 when there is none (no attractors).
 int selected_row();
 
 // The attractor selected in main_dialog's list, or null (no selection, no
 // attractors). Valid until the document changes.
-CA_GLOBAL* selected_attractor();
+const CA_GLOBAL* selected_attractor();

@@ -11,11 +11,11 @@
 #include <iomanip>
 #include <locale>
 #include <sstream>
-#include <vector>
 
 #include "document/ca_list.h"
 #include "editor/controls.h"
 #include "editor/error_box.h"
+#include "editor/field_rows.h"
 #include "editor/gui_state.h"
 #include "editor/panel.h"
 #include "editor/selection.h"
@@ -24,26 +24,6 @@
 #include "editor/dialogs.h"
 
 namespace {
-
-// The panel rows whose texts follow the common values, by type id, in the
-// order of each type's line. POLYNOMIAL's distance mode, degree and
-// coefficients come after its rows.
-const std::vector<int>& tail_rows(int type) {
-  static const std::vector<int> tails[CA_TYPE_COUNT] = {
-      {},                                                                      // GLOBAL
-      {MAIN_EXPONENT, MAIN_POS_X, MAIN_POS_Y, MAIN_SIZE},                      // POINT
-      {MAIN_EXPONENT, MAIN_POS_X, MAIN_POS_Y, MAIN_EXTENT, MAIN_SIZE_Y, MAIN_ANGLE},  // POINTE
-      {MAIN_EXPONENT, MAIN_POS_Y, MAIN_SIZE},                                  // HBAR
-      {MAIN_EXPONENT, MAIN_POS_X, MAIN_SIZE},                                  // VBAR
-      {MAIN_EXPONENT, MAIN_POS_X, MAIN_POS_Y, MAIN_ANGLE, MAIN_SIZE},          // BAR
-      {MAIN_EXPONENT, MAIN_POS_X, MAIN_POS_Y, MAIN_X_UNIT, MAIN_ANGLE, MAIN_SIZE},  // POLYNOMIAL
-      {MAIN_EXPONENT, MAIN_POS_X, MAIN_POS_Y, MAIN_EXTENT, MAIN_SIZE},         // CIRCLE
-      {MAIN_EXPONENT, MAIN_POS_X, MAIN_POS_Y, MAIN_EXTENT, MAIN_SIZE},         // CIRCLEF
-      {MAIN_EXPONENT, MAIN_POS_X, MAIN_POS_Y, MAIN_EXTENT, MAIN_SIZE_Y, MAIN_ANGLE,
-       MAIN_SIZE},                                                             // ELLIPSE
-  };
-  return tails[type];
-}
 
 // A tail value of the new line. A row the old attractor shows carries its
 // value from the model, exactly, whatever its field shows or holds; any
@@ -77,7 +57,7 @@ bool type_switch_line(int new_type, const CA_GLOBAL& a, std::string& line) {
     os << type_name(new_type) << " ," << mode_name(a.get_mode()) << " ," << a.get_r() << " ,"
        << a.get_g() << " ," << a.get_b() << " ," << a.get_strength() << " ,";
     const char* separator = "";
-    for (int row : tail_rows(new_type)) {
+    for (int row : line_rows(new_type)) {
       os << separator << tail_value(a, row);
       separator = " ,";
     }
@@ -94,10 +74,10 @@ bool type_switch_line(int new_type, const CA_GLOBAL& a, std::string& line) {
   }
 }
 
-void dt_set_type() {
+void dt_set_type(CA_LIST& d) {
   const int new_type = type_dialog[CHOOSER_LIST].d1;
   const int sel = selected_row();
-  CA_GLOBAL* const a = document.get(sel);
+  const CA_GLOBAL* const a = d.get(sel);
   if (a == nullptr) return;
   if (new_type < 0 || new_type >= CA_TYPE_COUNT) {
     critical_box_ascii("ERROR!", "unknown TYPE ID received", "in dt_set_type",
@@ -111,5 +91,5 @@ void dt_set_type() {
   // unchecked by the mode chooser) must never reach it.
   CA_LIST trial;
   if (trial.add_line(line) != 0) return;
-  document.replace_line(sel, line);
+  d.replace_line(sel, line);
 }

@@ -6,9 +6,10 @@
 #include <string>
 
 class CA_GLOBAL;
+class CA_LIST;
 
-// Handler of change id 9.
-void dt_set_type();
+// Handler of change id 9, on the document the edit history's door hands in.
+void dt_set_type(CA_LIST& d);
 
 // The attractor line dt_set_type writes when a becomes an attractor of type
 // new_type: mode, colour and strength from a, every other value from the

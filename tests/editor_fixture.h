@@ -1,7 +1,7 @@
 // The editor's screen state for in-process dialog tests, on top of
 // XvfbAllegro (tests/xvfb_allegro_env.h): an 800 x 600 memory bitmap as the
 // screen, the GUI buffer and pointer store, the shipped language wired into
-// the dialogs, cleared text buffers, an empty document. Every dialog and
+// the dialogs, cleared text buffers, an empty test_document(). Every dialog and
 // menu table, the automatic-render switch and the edited coefficients are
 // restored after each test, so tests may change them freely.
 //
@@ -25,6 +25,7 @@
 #include "editor/preview.h"
 #include "editor/dialogs.h"
 #include "resources/lang.h"
+#include "tests/edit_setup.h"
 #include "tests/xvfb_allegro_env.h"
 #ifdef TALVORIC_SHELL_TESTS
 // The shell's tests wire its menus too, as start-up does.
@@ -116,10 +117,10 @@ inline void type_uncommitted(int field, const std::string& ascii) {
 // Makes the document, as it is now, one recorded edit away from its saved
 // state, as if the user had just typed its name: it counts as unsaved.
 inline void mark_document_changed() {
-  const std::u16string name = document.get_name();
-  document.set_name(name + u"~");
+  const std::u16string name = test_document().get_name();
+  test_document().set_name(name + u"~");
   restart_history();
-  document.set_name(name);
+  test_document().set_name(name);
   record_edit();
 }
 
@@ -150,9 +151,9 @@ class EditorScreen : public ::testing::Test {
     distribute_dialog_texts();
 #endif
     clear_dialog_buffers();
-    document.clear();
-    document.set_width(320);
-    document.set_height(240);
+    test_document().clear();
+    test_document().set_width(320);
+    test_document().set_height(240);
     restart_history();
     pending_change.clear();
     drop_typed_field();
@@ -163,7 +164,7 @@ class EditorScreen : public ::testing::Test {
   void TearDown() override {
     // A set-up that was skipped for want of an X server made nothing.
     if (!XvfbAllegro::running()) return;
-    document.clear();
+    test_document().clear();
     canvas_target.clear();
     BITMAP** const owned[] = {&canvas_bitmap, &export_bitmap, &pointer_save, &gui_buffer};
     for (BITMAP** b : owned) {

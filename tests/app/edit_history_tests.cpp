@@ -2,13 +2,14 @@
 // document unsaved and is one step that undo and redo take back and give
 // again, a change that changes nothing is no step, undo shows the list and
 // panel as they were, the keys work wherever the focus is, and the window
-// title follows the document.
+// title follows the test_document().
 #include <gtest/gtest.h>
 
 #include <allegro.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/document_title.h"
 #include "app/file_flows.h"
@@ -25,6 +26,7 @@
 #include "model/ca_global.h"
 #include "editor/dialogs.h"
 #include "tests/editor_fixture.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -39,17 +41,25 @@ const char* const kLines[] = {
     "CIRCLE,ATTRACT,0,255,0,1,1,0.5,0.5,0.2,0.1",
 };
 
+struct Change {
+  const char* what;
+  int row;                     // the selected row when it happens
+  std::function<void()> make;  // the change, the way the editor makes it
+};
+
 class EditHistory : public EditorScreen {
  protected:
+  static std::vector<Change> every_kind_of_change();
+
   void SetUp() override {
     EditorScreen::SetUp();
     if (IsSkipped()) return;
     auto_render = false;
     active_dialog = nullptr;
     clear_paths();
-    document.set_name(u"Dawn");
-    document.set_description(u"first light");
-    for (const char* line : kLines) ASSERT_EQ(document.add_line(line), 0) << line;
+    test_document().set_name(u"Dawn");
+    test_document().set_description(u"first light");
+    for (const char* line : kLines) ASSERT_EQ(test_document().add_line(line), 0) << line;
     ASSERT_EQ(create_canvas_bitmap(), 0);
     select(0, 0);
     restart_history();
@@ -92,14 +102,9 @@ class EditHistory : public EditorScreen {
 // ---------------------------------------------------------------------------
 // Every kind of change
 
-struct Change {
-  const char* what;
-  int row;                     // the selected row when it happens
-  std::function<void()> make;  // the change, the way the editor makes it
-};
-
-TEST_F(EditHistory, EveryKindOfChangeIsOneStepThatUndoAndRedoTakeBackAndGiveAgain) {
-  const Change changes[] = {
+// Every kind of change the user can make, each as the editor makes it.
+std::vector<Change> EditHistory::every_kind_of_change() {
+  return {
       {"name", 0, [] { commit_field(MAIN_NAME, "Dusk"); }},
       {"description", 0, [] { commit_field(MAIN_DESCRIPTION, "last light"); }},
       {"strength", 0, [] { commit_field(MAIN_STRENGTH, "0.25"); }},
@@ -157,32 +162,185 @@ TEST_F(EditHistory, EveryKindOfChangeIsOneStepThatUndoAndRedoTakeBackAndGiveAgai
       {"row down", 0, [] { object_message(&main_dialog[MAIN_LIST], MSG_MOVE_DOWN, 0); }},
       {"row up", 3, [] { object_message(&main_dialog[MAIN_LIST], MSG_MOVE_UP, 0); }},
   };
-  for (const Change& c : changes) {
+}
+
+TEST_F(EditHistory, EveryKindOfChangeIsOneStepThatUndoAndRedoTakeBackAndGiveAgain) {
+  for (const Change& c : every_kind_of_change()) {
     SCOPED_TRACE(c.what);
-    document.clear();
-    document.set_name(u"Dawn");
-    for (const char* line : kLines) ASSERT_EQ(document.add_line(line), 0);
+    test_document().clear();
+    test_document().set_name(u"Dawn");
+    for (const char* line : kLines) ASSERT_EQ(test_document().add_line(line), 0);
     select(c.row, 0);
     restart_history();
-    const CA_LIST_STATE before = document.capture_state();
+    const CA_LIST_STATE before = test_document().capture_state();
 
     c.make();
-    const CA_LIST_STATE after = document.capture_state();
+    const CA_LIST_STATE after = test_document().capture_state();
     ASSERT_FALSE(after.same_as(before)) << "the change changed nothing";
     EXPECT_TRUE(document_unsaved());
     EXPECT_EQ(edit_history().undo_steps(), 1u);
 
     ASSERT_TRUE(undo_edit());
-    EXPECT_TRUE(document.capture_state().same_as(before));
+    EXPECT_TRUE(test_document().capture_state().same_as(before));
     EXPECT_FALSE(document_unsaved());
     EXPECT_EQ(main_dialog[MAIN_LIST].d1, c.row);
     EXPECT_FALSE(undo_edit());
 
     ASSERT_TRUE(redo_edit());
-    EXPECT_TRUE(document.capture_state().same_as(after));
+    EXPECT_TRUE(test_document().capture_state().same_as(after));
     EXPECT_TRUE(document_unsaved());
     EXPECT_FALSE(redo_edit());
   }
+}
+
+// The door of editor/edit_history.h: every change passes it once, of its
+// kind, and is recorded once - one step, one revision of the history; a
+// change that leaves the document as it was passes without a step.
+class EditDoor : public EditHistory {
+ protected:
+  struct Pass {
+    EDIT_KIND kind;
+    bool recorded;
+  };
+  static std::vector<Pass>& passes() {
+    static std::vector<Pass> seen;
+    return seen;
+  }
+  static void watch(EDIT_KIND kind, bool recorded) { passes().push_back({kind, recorded}); }
+
+  void SetUp() override {
+    EditHistory::SetUp();
+    if (IsSkipped()) return;
+    after_document_edit = watch;
+  }
+  void TearDown() override {
+    after_document_edit = nullptr;
+    passes().clear();
+    EditHistory::TearDown();
+  }
+
+  static void lay_out(int row) {
+    test_document().clear();
+    test_document().set_name(u"Dawn");
+    for (const char* line : kLines) ASSERT_EQ(test_document().add_line(line), 0);
+    select(row, 0);
+    restart_history();
+    passes().clear();
+  }
+
+  // The change passed the door once as kind and added one step.
+  static void expect_one_recorded_pass(EDIT_KIND kind, unsigned long revision) {
+    ASSERT_EQ(passes().size(), 1u);
+    EXPECT_EQ(passes()[0].kind, kind);
+    EXPECT_TRUE(passes()[0].recorded);
+    EXPECT_EQ(edit_history().revision(), revision + 1);
+  }
+};
+
+TEST_F(EditDoor, EveryKindOfChangePassesOnceAndIsRecordedOnce) {
+  const struct {
+    const char* what;
+    EDIT_KIND kind;
+  } kinds[] = {{"row down", EDIT_ROW_MOVE}, {"row up", EDIT_ROW_MOVE},
+               {"move tool", EDIT_CANVAS_TOOL}, {"size tool", EDIT_CANVAS_TOOL},
+               {"stretch tool", EDIT_CANVAS_TOOL}, {"ring tool", EDIT_CANVAS_TOOL},
+               {"turn tool", EDIT_CANVAS_TOOL}};
+  size_t walked = 0;
+  for (const Change& c : every_kind_of_change()) {
+    SCOPED_TRACE(c.what);
+    lay_out(c.row);
+    EDIT_KIND kind = EDIT_CHANGE_ID;
+    for (const auto& k : kinds)
+      if (std::string(k.what) == c.what) kind = k.kind;
+    const unsigned long revision = edit_history().revision();
+    c.make();
+    expect_one_recorded_pass(kind, revision);
+    EXPECT_EQ(edit_history().undo_steps(), 1u);
+    ++walked;
+
+    // Undo and redo pass it once each, and move the history one step.
+    passes().clear();
+    ASSERT_TRUE(undo_edit());
+    expect_one_recorded_pass(EDIT_UNDO, revision + 1);
+    EXPECT_EQ(edit_history().undo_steps(), 0u);
+    passes().clear();
+    ASSERT_TRUE(redo_edit());
+    expect_one_recorded_pass(EDIT_REDO, revision + 2);
+    EXPECT_EQ(edit_history().undo_steps(), 1u);
+    // Nothing to undo past the start, nothing to redo past the end: no pass.
+    passes().clear();
+    EXPECT_FALSE(redo_edit());
+    EXPECT_TRUE(passes().empty());
+  }
+  EXPECT_EQ(walked, every_kind_of_change().size());
+}
+
+TEST_F(EditDoor, TheRestoreOfACopyPassesOnceWithItsFileName) {
+  lay_out(0);
+  set_gui_text(project_path, PATH_SIZE, "/tmp/dawn.mivo");
+  CA_LIST copy;
+  ASSERT_EQ(copy.add_line("GLOBAL,ATTRACT,1,2,3,0.5"), 0);
+  const unsigned long revision = edit_history().revision();
+  ASSERT_TRUE(restore_project(copy, "/tmp/dusk.mivo"));
+  expect_one_recorded_pass(EDIT_RESTORE, revision);
+  EXPECT_EQ(edit_history().undo_steps(), 1u);
+  EXPECT_TRUE(replacement_done());
+  EXPECT_EQ(ascii_string(project_path), "/tmp/dusk.mivo");
+  passes().clear();
+  ASSERT_TRUE(undo_edit());
+  expect_one_recorded_pass(EDIT_UNDO, revision + 1);
+  EXPECT_EQ(ascii_string(project_path), "/tmp/dawn.mivo");
+  follow_file_name_in(nullptr, 0);
+}
+
+TEST_F(EditDoor, ANewOrOpenedDocumentAndASavePassWithoutAStep) {
+  lay_out(0);
+  commit_field(MAIN_STRENGTH, "0.25");
+  ASSERT_EQ(edit_history().undo_steps(), 1u);
+  passes().clear();
+  TempDir dir;
+  ASSERT_EQ(save_document(dir.file("dawn.mivo").c_str()), 0);
+  ASSERT_EQ(passes().size(), 1u);
+  EXPECT_EQ(passes()[0].kind, EDIT_SAVE);
+  EXPECT_FALSE(passes()[0].recorded);
+  EXPECT_FALSE(document_unsaved());
+  EXPECT_EQ(edit_history().undo_steps(), 1u);
+
+  passes().clear();
+  start_new_document();
+  ASSERT_EQ(passes().size(), 1u);
+  EXPECT_EQ(passes()[0].kind, EDIT_START);
+  EXPECT_FALSE(passes()[0].recorded);
+  EXPECT_EQ(edit_history().undo_steps(), 0u);
+  EXPECT_EQ(test_document().count(), -1);
+}
+
+TEST_F(EditDoor, AChangeThatChangesNothingPassesWithoutAStep) {
+  lay_out(0);
+  const unsigned long revision = edit_history().revision();
+  commit_field(MAIN_NAME, "Dawn");
+  ASSERT_EQ(passes().size(), 1u);
+  EXPECT_EQ(passes()[0].kind, EDIT_CHANGE_ID);
+  EXPECT_FALSE(passes()[0].recorded);
+  EXPECT_EQ(edit_history().revision(), revision);
+  EXPECT_FALSE(document_unsaved());
+}
+
+TEST_F(EditDoor, AChangeAskedForWhileAnotherIsAppliedIsRefused) {
+  lay_out(0);
+  bool inner = true;
+  EXPECT_TRUE(edit_document(EDIT_CHANGE_ID, [&](CA_LIST& d) {
+    d.set_name(u"Dusk");
+    inner = edit_document(EDIT_CHANGE_ID, [](CA_LIST& again) {
+      again.set_name(u"Noon");
+      return true;
+    });
+    return true;
+  }));
+  EXPECT_FALSE(inner);
+  EXPECT_EQ(test_document().get_name(), u"Dusk");
+  EXPECT_EQ(edit_history().undo_steps(), 1u);
+  ASSERT_EQ(passes().size(), 1u);
 }
 
 TEST_F(EditHistory, AChangeThatLeavesTheDocumentAsItWasIsNoStep) {
@@ -223,11 +381,11 @@ TEST_F(EditHistory, AChangeThatLeavesTheDocumentAsItWasIsNoStep) {
 
 TEST_F(EditHistory, UndoShowsTheListAndPanelAsTheyWere) {
   for (int i = 0; i < 12; ++i)
-    ASSERT_EQ(document.add_line("GLOBAL,ATTRACT," + std::to_string(i) + ",0,0,0.5"), 0);
+    ASSERT_EQ(test_document().add_line("GLOBAL,ATTRACT," + std::to_string(i) + ",0,0,0.5"), 0);
   select(9, 6);
   restart_history();
   post(MAIN_DELETE);
-  ASSERT_EQ(document.count(), 15);
+  ASSERT_EQ(test_document().count(), 15);
 
   // Elsewhere in the list, with the strength field typed into but not
   // committed.
@@ -236,18 +394,18 @@ TEST_F(EditHistory, UndoShowsTheListAndPanelAsTheyWere) {
   armed_change = MAIN_STRENGTH;
 
   ASSERT_TRUE(undo_edit());
-  EXPECT_EQ(document.count(), 16);
+  EXPECT_EQ(test_document().count(), 16);
   EXPECT_EQ(main_dialog[MAIN_LIST].d1, 9);
   EXPECT_EQ(main_dialog[MAIN_LIST].d2, 6);
-  EXPECT_EQ(document.get(9)->get_r(), 5);  // "GLOBAL,ATTRACT,5,..." is back
+  EXPECT_EQ(test_document().get(9)->get_r(), 5);  // "GLOBAL,ATTRACT,5,..." is back
   EXPECT_EQ(ascii_string(field_text(main_dialog, MAIN_STRENGTH)), "0.50000000");
   EXPECT_EQ(armed_change, 0) << "the typed text was dropped with the panel's refresh";
 
   // Redo shows the list as the delete left it.
   ASSERT_TRUE(redo_edit());
-  EXPECT_EQ(document.count(), 15);
+  EXPECT_EQ(test_document().count(), 15);
   EXPECT_EQ(main_dialog[MAIN_LIST].d1, 9);
-  EXPECT_EQ(document.get(9)->get_r(), 6);
+  EXPECT_EQ(test_document().get(9)->get_r(), 6);
 }
 
 TEST_F(EditHistory, UndoOfACanvasSizeRemakesTheCanvasAndRendersWhenAutomatic) {
@@ -269,7 +427,7 @@ TEST_F(EditHistory, UndoOfACanvasSizeRemakesTheCanvasAndRendersWhenAutomatic) {
   BITMAP* const expected = create_bitmap(320, 240);
   ASSERT_NE(expected, nullptr);
   CA_TARGET target(expected);
-  ASSERT_EQ(document.render_all(target, 0.0, nullptr, 250.0, nullptr, 250.0), 0);
+  ASSERT_EQ(test_document().render_all(target, 0.0, nullptr, 250.0, nullptr, 250.0), 0);
   CA_TARGET shown(canvas_bitmap);
   int differing = 0;
   for (int y = 0; y < 240; y += 3)
@@ -373,23 +531,23 @@ TEST_F(HistoryKeys, UndoAndRedoWorkWhereverTheFocusIs) {
     SCOPED_TRACE(f.what);
     select(0, 0);
     restart_history();
-    const CA_LIST_STATE start = document.capture_state();
+    const CA_LIST_STATE start = test_document().capture_state();
     commit_field(MAIN_STRENGTH, "0.5");
     post(MAIN_DELETE);
-    const CA_LIST_STATE end = document.capture_state();
+    const CA_LIST_STATE end = test_document().capture_state();
 
     DIALOG_PLAYER* const player = init_dialog(main_dialog, f.focus);
     ASSERT_NE(player, nullptr);
     press(player, KEY_Z, 26, KB_CTRL_FLAG);
     press(player, KEY_Z, 26, KB_CTRL_FLAG);
-    EXPECT_TRUE(document.capture_state().same_as(start));
+    EXPECT_TRUE(test_document().capture_state().same_as(start));
     EXPECT_EQ(ascii_string(field_text(main_dialog, MAIN_NAME)), "Dawn") << "nothing typed";
     press(player, KEY_Y, 25, KB_CTRL_FLAG);
     press(player, KEY_Z, 26, KB_CTRL_FLAG | KB_SHIFT_FLAG);
-    EXPECT_TRUE(document.capture_state().same_as(end));
+    EXPECT_TRUE(test_document().capture_state().same_as(end));
     // Without Ctrl the letters are no history keys.
     press(player, KEY_Z, 'z', 0);
-    EXPECT_TRUE(document.capture_state().same_as(end));
+    EXPECT_TRUE(test_document().capture_state().same_as(end));
     EXPECT_EQ(player->focus_obj, f.focus);
     shutdown_dialog(player);
     pending_change.clear();
@@ -407,33 +565,33 @@ TEST_F(HistoryKeys, ChordsCountAsPressedWhenTheModifiersAreUpBeforeTheyAreHandle
   gui_mouse_focus = FALSE;
   select(0, 0);
   restart_history();
-  const CA_LIST_STATE s0 = document.capture_state();
+  const CA_LIST_STATE s0 = test_document().capture_state();
   commit_field(MAIN_STRENGTH, "0.5");
-  const CA_LIST_STATE s1 = document.capture_state();
+  const CA_LIST_STATE s1 = test_document().capture_state();
   post(MAIN_DELETE);
-  const CA_LIST_STATE s2 = document.capture_state();
+  const CA_LIST_STATE s2 = test_document().capture_state();
   DIALOG_PLAYER* const player = init_dialog(main_dialog, MAIN_NAME);
   ASSERT_NE(player, nullptr);
 
   press_only(KEY_Z, 26, KB_CTRL_FLAG);
   handle_keys(player, 0);
-  EXPECT_TRUE(document.capture_state().same_as(s1)) << "one undo with Ctrl up when handled";
+  EXPECT_TRUE(test_document().capture_state().same_as(s1)) << "one undo with Ctrl up when handled";
 
   // Two undos and a redo queued during a render, handled at its end.
   press_only(KEY_Z, 26, KB_CTRL_FLAG);
   press_only(KEY_Y, 25, KB_CTRL_FLAG);
   press_only(KEY_Z, 26, KB_CTRL_FLAG);
   handle_keys(player, 0);
-  EXPECT_TRUE(document.capture_state().same_as(s0)) << "undo, redo, undo";
+  EXPECT_TRUE(test_document().capture_state().same_as(s0)) << "undo, redo, undo";
 
   // Ctrl+Shift+Z is redo even when Shift came up first, or Shift alone is
   // still down when it is handled.
   press_only(KEY_Z, 26, KB_CTRL_FLAG | KB_SHIFT_FLAG);
   handle_keys(player, KB_SHIFT_FLAG);
-  EXPECT_TRUE(document.capture_state().same_as(s1));
+  EXPECT_TRUE(test_document().capture_state().same_as(s1));
   press_only(KEY_Z, 26, KB_CTRL_FLAG | KB_SHIFT_FLAG);
   handle_keys(player, 0);
-  EXPECT_TRUE(document.capture_state().same_as(s2));
+  EXPECT_TRUE(test_document().capture_state().same_as(s2));
 
   // A letter pressed without Ctrl is no chord because Ctrl is down when it
   // is handled; nor is Ctrl+Shift+Y, nor a chord with Alt.
@@ -441,7 +599,7 @@ TEST_F(HistoryKeys, ChordsCountAsPressedWhenTheModifiersAreUpBeforeTheyAreHandle
   press_only(KEY_Y, 25, KB_CTRL_FLAG | KB_SHIFT_FLAG);
   press_only(KEY_Z, 0, KB_CTRL_FLAG | KB_ALT_FLAG);
   handle_keys(player, KB_CTRL_FLAG);
-  EXPECT_TRUE(document.capture_state().same_as(s2));
+  EXPECT_TRUE(test_document().capture_state().same_as(s2));
   EXPECT_EQ(ascii_string(field_text(main_dialog, MAIN_NAME)), "Dawnz")
       << "the letter went to the focused field";
   shutdown_dialog(player);

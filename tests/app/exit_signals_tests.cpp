@@ -26,6 +26,7 @@
 #include "editor/edit_history.h"
 #include "editor/gui_state.h"
 #include "tests/temp_dir.h"
+#include "tests/edit_setup.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST(ExitWatch, EndsAStuckEditorWithItsWorkKept) {
       take_over_signals();
       start_exit_watch();
       start_recovery(e.dir.path);
-      document.add_line(line);
+      test_document().add_line(line);
       record_edit();
       follow_unsaved_mark();
       for (;;) pause();

@@ -114,7 +114,7 @@ class Exports : public EditorScreen {
   static BITMAP* rendered(int w, int h) {
     BITMAP* b = create_bitmap(w, h);
     CA_TARGET target(b);
-    if (document.render_all(target, 0.0, nullptr, 250.0, nullptr, 250.0) != 0) draw_empty_canvas(b);
+    if (test_document().render_all(target, 0.0, nullptr, 250.0, nullptr, 250.0) != 0) draw_empty_canvas(b);
     return b;
   }
 
@@ -154,7 +154,7 @@ TEST_F(Exports, SizeFieldsAreLimitedTo1Through4096) {
 }
 
 TEST_F(Exports, StoppingAtAnyPointWritesNothing) {
-  ASSERT_EQ(document.add_line(kPoint), 0);
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
   set_image_size("30", "20");
   const std::string existing = dir.write("there.bmp", "previous");
 
@@ -177,8 +177,8 @@ TEST_F(Exports, StoppingAtAnyPointWritesNothing) {
 }
 
 TEST_F(Exports, EveryFormatHoldsTheOpaquePictureAtTheChosenSize) {
-  ASSERT_EQ(document.add_line(kGlobal), 0);
-  ASSERT_EQ(document.add_line(kPoint), 0);
+  ASSERT_EQ(test_document().add_line(kGlobal), 0);
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
   set_image_size("30", "20");  // not the canvas size
   BITMAP* expected = rendered(30, 20);
   const struct {
@@ -227,7 +227,7 @@ TEST_F(Exports, EmptyOrCancelledRenderWritesTheEmptyCanvas) {
   // Esc down when the render begins stops it at its first progress report
   // (which waits for the release); the file name is still asked for. Esc
   // stays down until the picture exists, however the threads are scheduled.
-  ASSERT_EQ(document.add_line(kPoint), 0);
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
   set_path(pcx_path, dir.file("cancelled.pcx"));
   key[KEY_ESC] = 1;
   std::thread release([] {
@@ -245,7 +245,7 @@ TEST_F(Exports, EmptyOrCancelledRenderWritesTheEmptyCanvas) {
 
 TEST_F(Exports, AnotherExtensionIsRefusedAndCapitalsAreAccepted) {
   const std::vector<int> box = expected_export_box(81);
-  ASSERT_EQ(document.add_line(kPoint), 0);
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
   set_image_size("5", "5");
   clear_to_color(screen, makecol(0, 0, 255));
   set_path(bmp_path, dir.file("picture.png"));
@@ -261,7 +261,7 @@ TEST_F(Exports, AnotherExtensionIsRefusedAndCapitalsAreAccepted) {
 
 TEST_F(Exports, AWriteFailingHalfWayShowsTheBoxAndKeepsTheOldFile) {
   const std::vector<int> box = expected_export_box(79);
-  ASSERT_EQ(document.add_line(kPoint), 0);
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
   set_image_size("200", "200");
   const std::string old_bytes = "the picture from before";
   dir.write("old.tga", old_bytes);
@@ -280,7 +280,7 @@ TEST_F(Exports, AWriteFailingHalfWayShowsTheBoxAndKeepsTheOldFile) {
 }
 
 TEST_F(Exports, CodeExportWritesTheFragmentUnderTheNameGiven) {
-  ASSERT_EQ(document.add_line(kPoint), 0);
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
   set_gui_text(field_text(code_name_dialog, CODE_NAME_FIELD), DOCUMENT_TEXT_SIZE, "3d gradient!");
   set_path(code_path, dir.file("gen.cpp"));
   EXPECT_EQ(run(flow_export_code, {name_ok(), choose(code_path)}), D_REDRAW);
@@ -289,7 +289,7 @@ TEST_F(Exports, CodeExportWritesTheFragmentUnderTheNameGiven) {
             "GRADIENT_GEN _3d_gradient_;\n"
             "_3d_gradient_.set_w(320);\n"
             "_3d_gradient_.set_h(240);\n"
-            "_3d_gradient_.add_ca(\"" + document.get_line(0) + "\");\n"
+            "_3d_gradient_.add_ca(\"" + test_document().get_line(0) + "\");\n"
             "// END of exported gradient generator code\n");
 
   // Overwriting is asked; refused, the file stays.
@@ -322,7 +322,7 @@ TEST_F(Exports, CodeExportFailuresShowTheirBoxes) {
   EXPECT_TRUE(box_band() == write_failure);
   EXPECT_TRUE(dir.names().empty());
 
-  ASSERT_EQ(document.add_line(kPoint), 0);
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
   set_path(code_path, dir.file("gen.txt"));
   clear_to_color(screen, makecol(0, 0, 255));
   EXPECT_EQ(run(flow_export_code, {name_ok(), choose(code_path)}, DialogScript::THEN_BOX),

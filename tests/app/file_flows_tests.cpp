@@ -18,6 +18,7 @@
 #include "app/paths.h"
 #include "document/ca_list.h"
 #include "document/render.h"
+#include "editor/dispatcher.h"
 #include "editor/error_box.h"
 #include "editor/gui_mode.h"
 #include "editor/panel.h"
@@ -159,17 +160,17 @@ TEST_F(FileFlows, ResetFieldBuffersEmptiesTextsAndCoefficients) {
 }
 
 TEST_F(FileFlows, NewLeavesAnEmpty320By240DocumentWithAFreshCanvas) {
-  ASSERT_EQ(document.add_line(kPoint), 0);
-  document.set_width(50);
-  document.set_height(40);
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
+  test_document().set_width(50);
+  test_document().set_height(40);
   set_path(project_path, dir.file("old.mivo"));
   set_gui_text(field_text(image_size_dialog, IMAGE_SIZE_WIDTH), NUMBER_TEXT_SIZE, "999");
   edit_coefficients[3] = 2.0;
 
   EXPECT_EQ(flow_new(), D_O_K);  // no dialog runs: nothing to redraw
-  EXPECT_EQ(document.count(), -1);
-  EXPECT_EQ(document.get_width(), 320);
-  EXPECT_EQ(document.get_height(), 240);
+  EXPECT_EQ(test_document().count(), -1);
+  EXPECT_EQ(test_document().get_width(), 320);
+  EXPECT_EQ(test_document().get_height(), 240);
   ASSERT_NE(canvas_bitmap, nullptr);
   EXPECT_EQ(canvas_bitmap->w, 320);
   EXPECT_EQ(canvas_bitmap->h, 240);
@@ -193,7 +194,7 @@ TEST_F(FileFlows, NewAndOpenWithUnsavedChangesAskFirst) {
     int action;
   } cases[] = {{flow_new, ACTION_NEW}, {flow_open, ACTION_OPEN}};
   for (const auto& c : cases) {
-    ASSERT_EQ(document.add_line(kPoint), 0);
+    ASSERT_EQ(test_document().add_line(kPoint), 0);
     mark_document_changed();
     pending_action = 0;
     next_view = 0;
@@ -201,8 +202,8 @@ TEST_F(FileFlows, NewAndOpenWithUnsavedChangesAskFirst) {
     EXPECT_EQ(pending_action, c.action);
     EXPECT_EQ(next_view, VIEW_SAVE_CHANGES);
     EXPECT_TRUE(document_unsaved());
-    EXPECT_EQ(document.count(), 1) << "nothing is lost before the question";
-    document.clear();
+    EXPECT_EQ(test_document().count(), 1) << "nothing is lost before the question";
+    test_document().clear();
   }
 }
 
@@ -212,7 +213,7 @@ TEST_F(FileFlows, NewAndOpenWithUnsavedChangesAskFirst) {
 // as it stands.
 TEST_F(FileFlows, DiscardingBeforeAnOpenCountsOnlyOnceTheOpenHappens) {
   const std::string path = dir.write("sunset.mivo", project(40, 30, {kGlobal}));
-  ASSERT_EQ(document.add_line(kPoint), 0);
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
   mark_document_changed();
   const std::vector<std::string> shown = lines_of(document);
   for (bool cancel : {true, false}) {
@@ -235,7 +236,7 @@ TEST_F(FileFlows, DiscardingBeforeAnOpenCountsOnlyOnceTheOpenHappens) {
       EXPECT_EQ(pending_action, ACTION_EXIT) << "Exit asks";
       EXPECT_EQ(next_view, VIEW_SAVE_CHANGES);
     } else {
-      EXPECT_EQ(document.get_name(), u"Sunset");
+      EXPECT_EQ(test_document().get_name(), u"Sunset");
       EXPECT_FALSE(document_unsaved());
       EXPECT_EQ(edit_history().undo_steps(), 0u);
     }
@@ -247,16 +248,16 @@ TEST_F(FileFlows, DiscardingBeforeAnOpenCountsOnlyOnceTheOpenHappens) {
 
 TEST_F(FileFlows, OpenLoadsTheChosenProject) {
   const std::string path = dir.write("sunset.mivo", project(40, 30, {kGlobal, kPoint}));
-  ASSERT_EQ(document.add_line(kPoint), 0);
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
   main_dialog[MAIN_LIST].d1 = 5;
   main_dialog[MAIN_LIST].d2 = 3;
   edit_coefficients[0] = 1.0;
   set_path(project_path, path);
 
   EXPECT_EQ(run(flow_open, {choose_project()}), D_REDRAW);
-  EXPECT_EQ(document.get_name(), u"Sunset");
-  EXPECT_EQ(document.get_description(), u"over the sea");
-  EXPECT_EQ(document.count(), 2);
+  EXPECT_EQ(test_document().get_name(), u"Sunset");
+  EXPECT_EQ(test_document().get_description(), u"over the sea");
+  EXPECT_EQ(test_document().count(), 2);
   EXPECT_EQ(main_dialog[MAIN_LIST].d1, 0);
   EXPECT_EQ(main_dialog[MAIN_LIST].d2, 0);
   EXPECT_EQ(edit_coefficients[0], 0.0);
@@ -270,7 +271,7 @@ TEST_F(FileFlows, OpenLoadsTheChosenProject) {
   ASSERT_EQ(canvas_bitmap->h, 30);
   BITMAP* expected = create_bitmap(40, 30);
   CA_TARGET target(expected);
-  ASSERT_EQ(document.render_all(target, 0.0, nullptr, 250.0, nullptr, 250.0), 0);
+  ASSERT_EQ(test_document().render_all(target, 0.0, nullptr, 250.0, nullptr, 250.0), 0);
   CA_TARGET shown(canvas_bitmap);
   for (int y = 0; y < 30; y += 7)
     for (int x = 0; x < 40; x += 9) EXPECT_EQ(shown.get_rgb(x, y), target.get_rgb(x, y));
@@ -292,15 +293,15 @@ TEST_F(FileFlows, OpenAHugeProjectKeepsTheSizeAndLeavesThePreviewEmpty) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-    document.set_width(50);
-    document.set_height(40);
+    test_document().set_width(50);
+    test_document().set_height(40);
     ASSERT_EQ(create_canvas_bitmap(), 0);
     const std::string path = dir.write("huge.mivo", project(c.w, c.h, c.lines));
     set_path(project_path, path);
     EXPECT_EQ(run(flow_open, {choose_project()}), D_REDRAW);
-    EXPECT_EQ(document.get_width(), c.w);
-    EXPECT_EQ(document.get_height(), c.h);
-    EXPECT_EQ(document.count(), c.lines.empty() ? -1 : static_cast<int>(c.lines.size()));
+    EXPECT_EQ(test_document().get_width(), c.w);
+    EXPECT_EQ(test_document().get_height(), c.h);
+    EXPECT_EQ(test_document().count(), c.lines.empty() ? -1 : static_cast<int>(c.lines.size()));
     EXPECT_EQ(canvas_bitmap, nullptr);
     EXPECT_FALSE(canvas_target.valid());
     EXPECT_EQ(ascii_string(field_text(image_size_dialog, IMAGE_SIZE_WIDTH)), std::to_string(c.w));
@@ -319,10 +320,10 @@ TEST_F(FileFlows, OpenAHugeProjectKeepsTheSizeAndLeavesThePreviewEmpty) {
 }
 
 TEST_F(FileFlows, OpenCancelledChangesNothing) {
-  ASSERT_EQ(document.add_line(kPoint), 0);
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
   set_path(project_path, dir.file("some.mivo"));
   EXPECT_EQ(run(flow_open, {choose_project({key_escape()})}), D_REDRAW);
-  EXPECT_EQ(document.count(), 1);
+  EXPECT_EQ(test_document().count(), 1);
   EXPECT_EQ(ascii_string(project_path), dir.file("some.mivo"));
 }
 
@@ -337,15 +338,15 @@ TEST_F(FileFlows, OpenFailureShowsTheBoxAndTheEmptyDocument) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(document.add_line(kPoint), 0);
-    document.set_width(50);
+    ASSERT_EQ(test_document().add_line(kPoint), 0);
+    test_document().set_width(50);
     ASSERT_EQ(create_canvas_bitmap(), 0);
     clear_to_color(screen, makecol(0, 0, 255));
     set_path(project_path, c.file);
     EXPECT_EQ(run(flow_open, {choose_project()}, DialogScript::THEN_BOX), D_REDRAW);
     EXPECT_TRUE(box_band() == box) << "the load-failure box";
-    EXPECT_EQ(document.count(), -1);
-    EXPECT_EQ(document.get_width(), 320);
+    EXPECT_EQ(test_document().count(), -1);
+    EXPECT_EQ(test_document().get_width(), 320);
     ASSERT_NE(canvas_bitmap, nullptr);
     EXPECT_EQ(canvas_bitmap->w, 320) << "the canvas shows the empty document";
   }
@@ -378,13 +379,13 @@ TEST_F(FileFlows, OpenTellsHowManyAttractorLinesWereLeftOut) {
     set_path(project_path, dir.write("partly.mivo", project(20, 10, c.lines)));
     EXPECT_EQ(run(flow_open, {choose_project()}, DialogScript::THEN_BOX), D_REDRAW);
     EXPECT_TRUE(box_band() == box);
-    EXPECT_EQ(document.count(), c.kept);
+    EXPECT_EQ(test_document().count(), c.kept);
   }
 
   // A project whose lines all parse opens without a box.
   set_path(project_path, dir.write("clean.mivo", project(20, 10, {kGlobal})));
   EXPECT_EQ(run(flow_open, {choose_project()}), D_REDRAW);
-  EXPECT_EQ(document.count(), 1);
+  EXPECT_EQ(test_document().count(), 1);
 }
 
 TEST_F(FileFlows, SelectorsStartInTheFolderGivenAndNewKeepsTheProjectSelectorThere) {
@@ -452,8 +453,8 @@ TEST_F(OpenAtStart, OpensTheProjectUnderItsAbsoluteNameOverTheMainDialog) {
   // The folder as the system names it (the temporary folder may lie
   // behind a link).
   const std::string real_dir = std::filesystem::weakly_canonical(dir.path).string();
-  EXPECT_EQ(document.get_name(), u"Sunset");
-  EXPECT_EQ(document.count(), 2);
+  EXPECT_EQ(test_document().get_name(), u"Sunset");
+  EXPECT_EQ(test_document().count(), 2);
   EXPECT_EQ(ascii_string(project_path), real_dir + "/sunset.mivo");
   EXPECT_EQ(ascii_string(field_text(image_size_dialog, IMAGE_SIZE_WIDTH)), "40");
   ASSERT_NE(canvas_bitmap, nullptr);
@@ -480,10 +481,10 @@ TEST_F(OpenAtStart, OpensTheProjectUnderItsAbsoluteNameOverTheMainDialog) {
   dir.write("sub/other.mivo", project(20, 10, {kGlobal}));
   open(dir.path + "/sub/../sunset.mivo");
   EXPECT_EQ(ascii_string(project_path), real_dir + "/sunset.mivo");
-  EXPECT_EQ(document.count(), 2);
+  EXPECT_EQ(test_document().count(), 2);
   open(dir.path + "/link/../other.mivo");
   EXPECT_EQ(ascii_string(project_path), real_dir + "/sub/other.mivo");
-  EXPECT_EQ(document.count(), 1);
+  EXPECT_EQ(test_document().count(), 1);
 }
 
 TEST_F(OpenAtStart, AFileThatCannotBeReadGivesTheOpenFlowsBoxAndTheEmptyDocument) {
@@ -500,8 +501,8 @@ TEST_F(OpenAtStart, AFileThatCannotBeReadGivesTheOpenFlowsBoxAndTheEmptyDocument
     SCOPED_TRACE(c.what);
     open(c.file, DialogScript::THEN_BOX);
     EXPECT_TRUE(box_band() == box) << "the load-failure box";
-    EXPECT_EQ(document.count(), -1);
-    EXPECT_EQ(document.get_width(), 320);
+    EXPECT_EQ(test_document().count(), -1);
+    EXPECT_EQ(test_document().get_width(), 320);
     ASSERT_NE(canvas_bitmap, nullptr);
     EXPECT_EQ(canvas_bitmap->w, 320);
     // As after a failed open, the path stays for the next selector.
@@ -515,7 +516,7 @@ TEST_F(OpenAtStart, LeftOutLinesAreToldAsByTheOpenFlow) {
       "1 attractor line was left out.", "Saving the project now would remove it from the file.");
   open(dir.write("partly.mivo", project(20, 10, {kGlobal, "garbage"})), DialogScript::THEN_BOX);
   EXPECT_TRUE(box_band() == box);
-  EXPECT_EQ(document.count(), 1);
+  EXPECT_EQ(test_document().count(), 1);
 }
 
 TEST_F(OpenAtStart, ANameTooLongForTheProjectPathStillOpensAndSavingAsksForAName) {
@@ -528,8 +529,8 @@ TEST_F(OpenAtStart, ANameTooLongForTheProjectPathStillOpensAndSavingAsksForAName
   const std::string file = folder + "/long.mivo";
   std::ofstream(file, std::ios::binary) << project(20, 10, {kGlobal});
   open(file);
-  EXPECT_EQ(document.count(), 1);
-  EXPECT_EQ(document.get_width(), 20);
+  EXPECT_EQ(test_document().count(), 1);
+  EXPECT_EQ(test_document().get_width(), 20);
   EXPECT_EQ(ascii_string(project_path), "") << "the current folder: saving asks for a name";
 }
 
@@ -590,7 +591,7 @@ TEST_F(FileFlows, TheLeftOutLinesBoxSpeaksTheLoadedLanguage) {
 }
 
 TEST_F(FileFlows, SaveWritesTheProjectPathWithoutAskingWhenNoFileIsThere) {
-  ASSERT_EQ(document.add_line(kPoint), 0);
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
   mark_document_changed();
   set_path(project_path, dir.file("gone.mivo"));
   EXPECT_EQ(run(flow_save, {}), D_O_K);
@@ -601,7 +602,7 @@ TEST_F(FileFlows, SaveWritesTheProjectPathWithoutAskingWhenNoFileIsThere) {
 }
 
 TEST_F(FileFlows, SaveAsksBeforeOverwriting) {
-  ASSERT_EQ(document.add_line(kPoint), 0);
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
   const std::string path = dir.write("there.mivo", "previous");
   set_path(project_path, path);
 
@@ -620,7 +621,7 @@ TEST_F(FileFlows, SaveAsksBeforeOverwriting) {
 }
 
 TEST_F(FileFlows, SaveWithoutAProjectNameAsksForOne) {
-  ASSERT_EQ(document.add_line(kPoint), 0);
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
 
   // A new document has no project path: the selector starts in the working
   // folder, and the user types a name there.
@@ -647,7 +648,7 @@ TEST_F(FileFlows, SaveWithoutAProjectNameAsksForOne) {
 
 TEST_F(FileFlows, SaveAsRefusesAnotherExtensionAndWritesNothing) {
   const std::vector<int> box = expected_file_box(77, 81);
-  ASSERT_EQ(document.add_line(kPoint), 0);
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
   mark_document_changed();
   for (const char* name : {"picture.txt", "project.mivo.bak"}) {
     SCOPED_TRACE(name);
@@ -663,7 +664,7 @@ TEST_F(FileFlows, SaveAsRefusesAnotherExtensionAndWritesNothing) {
 }
 
 TEST_F(FileFlows, SaveAsAcceptsTheExtensionInAnyCase) {
-  ASSERT_EQ(document.add_line(kPoint), 0);
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
   mark_document_changed();
   set_path(project_path, dir.file("LOUD.MIVO"));
   EXPECT_EQ(run(flow_save_as, {choose_project()}), D_O_K);
@@ -672,7 +673,7 @@ TEST_F(FileFlows, SaveAsAcceptsTheExtensionInAnyCase) {
 }
 
 TEST_F(FileFlows, SaveAsOverwriteQuestionAndCancel) {
-  ASSERT_EQ(document.add_line(kPoint), 0);
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
   const std::string path = dir.write("there.mivo", "previous");
   mark_document_changed();
 
@@ -695,7 +696,7 @@ TEST_F(FileFlows, SaveAsOverwriteQuestionAndCancel) {
 
 TEST_F(FileFlows, AFailedSaveShowsTheBoxAndKeepsTheChanges) {
   const std::vector<int> box = expected_file_box(77, 79);
-  ASSERT_EQ(document.add_line(kPoint), 0);
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
   for (bool changed : {true, false}) {
     SCOPED_TRACE(changed);
     // A folder that does not exist: the file cannot be created.
@@ -731,17 +732,17 @@ class TypedValue : public FileFlows {
     FileFlows::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     auto_render = false;
-    document.set_name(u"Dawn");
-    ASSERT_EQ(document.add_line(kPoint), 0);
+    test_document().set_name(u"Dawn");
+    ASSERT_EQ(test_document().add_line(kPoint), 0);
     main_dialog[MAIN_LIST].d1 = 0;
     main_dialog[MAIN_LIST].d2 = 0;
     refresh_panel();
     set_path(project_path, dir.file("dawn.mivo"));
-    ASSERT_EQ(document.save(dir.file("dawn.mivo").c_str()), 0);
+    ASSERT_EQ(test_document().save(dir.file("dawn.mivo").c_str()), 0);
     restart_history();
   }
   static std::string shown(int field) { return ascii_string(field_text(main_dialog, field)); }
-  static CA_POINT* point() { return static_cast<CA_POINT*>(document.get(0)); }
+  static CA_POINT* point() { return static_cast<CA_POINT*>(test_document().get(0)); }
 };
 
 // Save writes what the fields show: a value typed and not committed goes
@@ -759,7 +760,7 @@ TEST_F(TypedValue, SaveWritesTheTypedValue) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const CA_LIST_STATE before = document.capture_state();
+    const CA_LIST_STATE before = test_document().capture_state();
     type_uncommitted(c.field, c.keys);
     ASSERT_TRUE(field_holds_typed_text());
     EXPECT_EQ(run(flow_save, {overwrite_question(key_enter())}), D_O_K);
@@ -768,12 +769,12 @@ TEST_F(TypedValue, SaveWritesTheTypedValue) {
     EXPECT_EQ(shown(c.field), c.shown_after);
     CA_LIST saved;
     ASSERT_EQ(saved.load(dir.file("dawn.mivo").c_str()), 0);
-    EXPECT_TRUE(saved.capture_state().same_as(document.capture_state()));
+    EXPECT_TRUE(saved.capture_state().same_as(test_document().capture_state()));
     ASSERT_TRUE(undo_edit());
-    EXPECT_TRUE(document.capture_state().same_as(before));
+    EXPECT_TRUE(test_document().capture_state().same_as(before));
     ASSERT_TRUE(redo_edit());
   }
-  EXPECT_EQ(document.get_name(), u"Dawn to Dusk");
+  EXPECT_EQ(test_document().get_name(), u"Dawn to Dusk");
   EXPECT_DOUBLE_EQ(point()->get_strength(), 0.25);
 }
 
@@ -796,11 +797,11 @@ TEST_F(TypedValue, NewOpenAndExitAskAboutATypedValue) {
     EXPECT_EQ(next_view, VIEW_SAVE_CHANGES);
     EXPECT_EQ(pending_action, c.action);
     EXPECT_TRUE(document_unsaved());
-    EXPECT_EQ(document.get_name(), u"Dawn");
-    EXPECT_EQ(document.count(), 1);
+    EXPECT_EQ(test_document().get_name(), u"Dawn");
+    EXPECT_EQ(test_document().count(), 1);
     EXPECT_FALSE(field_holds_typed_text());
   }
-  EXPECT_EQ(document.get_description(), u"...!!!");
+  EXPECT_EQ(test_document().get_description(), u"...!!!");
 }
 
 // A text the field's setter does not take (a number too large for a
@@ -827,7 +828,7 @@ TEST_F(TypedValue, ARefusedTextGivesTheStoredValueBackAndTheSaveGoesOn) {
 // cancelled, the overwrite declined, another extension, or the file not
 // written.
 TEST_F(FileFlows, ASaveAsThatSavesNothingKeepsThePreviousName) {
-  ASSERT_EQ(document.add_line(kPoint), 0);
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
   const std::string there = dir.write("there.mivo", "previous");
   const std::string previous = dir.file("before.mivo");
   const struct {
@@ -864,11 +865,11 @@ TEST_F(FileFlows, ASaveAsThatSavesNothingKeepsThePreviousName) {
 }
 
 TEST_F(FileFlows, SavedProjectOpensAsTheSameDocument) {
-  document.set_name(u"Dawn");
-  document.set_width(64);
-  document.set_height(48);
-  ASSERT_EQ(document.add_line(kGlobal), 0);
-  ASSERT_EQ(document.add_line(kPoint), 0);
+  test_document().set_name(u"Dawn");
+  test_document().set_width(64);
+  test_document().set_height(48);
+  ASSERT_EQ(test_document().add_line(kGlobal), 0);
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
   const std::vector<std::string> before = lines_of(document);
   mark_document_changed();
   set_path(project_path, dir.file("dawn.mivo"));
@@ -876,12 +877,12 @@ TEST_F(FileFlows, SavedProjectOpensAsTheSameDocument) {
   ASSERT_FALSE(document_unsaved());
 
   EXPECT_EQ(flow_new(), D_O_K);
-  EXPECT_EQ(document.count(), -1);
+  EXPECT_EQ(test_document().count(), -1);
   set_path(project_path, dir.file("dawn.mivo"));
   EXPECT_EQ(run(flow_open, {choose_project()}), D_REDRAW);
-  EXPECT_EQ(document.get_name(), u"Dawn");
-  EXPECT_EQ(document.get_width(), 64);
-  EXPECT_EQ(document.get_height(), 48);
+  EXPECT_EQ(test_document().get_name(), u"Dawn");
+  EXPECT_EQ(test_document().get_width(), 64);
+  EXPECT_EQ(test_document().get_height(), 48);
   EXPECT_EQ(lines_of(document), before);
 }
 

@@ -138,9 +138,9 @@ class Focus : public EditorScreen {
 
   // The default POINT, selected.
   static CA_POINT* add_point() {
-    EXPECT_EQ(document.add_line("POINT,ATTRACT, 255,255,255, 1.0,1.0, 0.5,0.5, 0.1"), 0);
-    main_dialog[MAIN_LIST].d1 = document.count() - 1;
-    return static_cast<CA_POINT*>(document.get(document.count() - 1));
+    EXPECT_EQ(test_document().add_line("POINT,ATTRACT, 255,255,255, 1.0,1.0, 0.5,0.5, 0.1"), 0);
+    main_dialog[MAIN_LIST].d1 = test_document().count() - 1;
+    return static_cast<CA_POINT*>(test_document().get(test_document().count() - 1));
   }
 
   // Runs a dialog with the focus asked for while the hand follows the
@@ -174,8 +174,8 @@ TEST_F(Focus, EnterWithThePointerOverDeleteCommitsTheFocusedField) {
     h.press(KEY_ENTER, 13);
   });
   EXPECT_EQ(result, -1);  // closed by the hand's Escape, by no button
-  ASSERT_EQ(document.count(), 1);
-  EXPECT_EQ(document.get(0), point);
+  ASSERT_EQ(test_document().count(), 1);
+  EXPECT_EQ(test_document().get(0), point);
   EXPECT_DOUBLE_EQ(point->get_strength(), 0.4);
   EXPECT_EQ(text_of(MAIN_STRENGTH), "0.40000000");
   EXPECT_TRUE(document_unsaved());
@@ -224,7 +224,7 @@ TEST_F(Focus, NoObjectGetsTheFocusFromThePointerWhenTheDialogStarts) {
   };
   const Case cases[] = {{"no focus asked for", -1}, {"a hidden field asked for", MAIN_X_UNIT}};
   for (const Case& c : cases) {
-    document.clear();
+    test_document().clear();
     clear_dialog_buffers();
     add_point();
     // Shown until the panel is filled for the POINT, as after a polynomial.
@@ -237,7 +237,7 @@ TEST_F(Focus, NoObjectGetsTheFocusFromThePointerWhenTheDialogStarts) {
       h.press(KEY_ENTER, 13);
     });
     EXPECT_EQ(result, -1) << c.name;
-    EXPECT_EQ(document.count(), 1) << c.name;
+    EXPECT_EQ(test_document().count(), 1) << c.name;
     EXPECT_EQ(text_of(MAIN_X_UNIT), "") << c.name;
     EXPECT_FALSE(document_unsaved()) << c.name;
     EXPECT_EQ(closing_focus, -1) << c.name;
@@ -374,8 +374,8 @@ TEST_F(Focus, AValueTypedBeforeAddIsKeptAndAddIsNotPressedAgain) {
   EXPECT_EQ(result, MAIN_ADD);
   loop_position = {VIEW_MAIN, main_dialog, -1, -1};
   settle_pass(result);
-  ASSERT_EQ(document.count(), 2);
-  EXPECT_EQ(document.get(0), point);
+  ASSERT_EQ(test_document().count(), 2);
+  EXPECT_EQ(test_document().get(0), point);
   EXPECT_DOUBLE_EQ(point->get_strength(), 0.4);
   EXPECT_EQ(edit_history().undo_steps(), 2u);
   EXPECT_EQ(loop_position.focus, -1);
@@ -385,7 +385,7 @@ TEST_F(Focus, AValueTypedBeforeAddIsKeptAndAddIsNotPressedAgain) {
     h.press(KEY_ENTER, 13);
   });
   EXPECT_EQ(again, -1);
-  EXPECT_EQ(document.count(), 2);
+  EXPECT_EQ(test_document().count(), 2);
   modal_active = false;
   next_view = VIEW_NONE;
 }
@@ -395,7 +395,7 @@ TEST_F(Focus, AValueTypedBeforeAddIsKeptAndAddIsNotPressedAgain) {
 // stored value.
 TEST_F(Focus, TheCloseButtonCommitsATypedValueAndEscapeDropsIt) {
   add_point();
-  document.set_name(u"Dawn");
+  test_document().set_name(u"Dawn");
   refresh_panel();
   restart_history();
   loop_position = {VIEW_MAIN, main_dialog, -1, -1};
@@ -408,7 +408,7 @@ TEST_F(Focus, TheCloseButtonCommitsATypedValueAndEscapeDropsIt) {
   });
   EXPECT_EQ(closed, -1);
   settle_pass(closed);
-  EXPECT_EQ(document.get_name(), u"Dawn!");
+  EXPECT_EQ(test_document().get_name(), u"Dawn!");
   EXPECT_EQ(loop_position.view, VIEW_SAVE_CHANGES);
   EXPECT_EQ(pending_action, ACTION_EXIT);
 
@@ -424,7 +424,7 @@ TEST_F(Focus, TheCloseButtonCommitsATypedValueAndEscapeDropsIt) {
   EXPECT_EQ(escaped, -1);
   EXPECT_FALSE(field_holds_typed_text());
   settle_pass(escaped);
-  EXPECT_EQ(document.get_name(), u"Dawn!");
+  EXPECT_EQ(test_document().get_name(), u"Dawn!");
   EXPECT_FALSE(document_unsaved());
   EXPECT_EQ(loop_position.view, VIEW_MAIN);
   modal_active = false;
@@ -440,7 +440,7 @@ TEST_F(Focus, AValueTypedBeforeAListMoveGoesInFirst) {
   main_dialog[MAIN_LIST].d1 = 0;
   refresh_panel();
   restart_history();
-  const std::string first_line = document.get_line(0);
+  const std::string first_line = test_document().get_line(0);
   run_main(-1, [](Hand& h) {
     h.click(MAIN_STRENGTH, true);
     for (int i = 0; i < 12; ++i) h.press(KEY_BACKSPACE, 8);
@@ -448,13 +448,13 @@ TEST_F(Focus, AValueTypedBeforeAListMoveGoesInFirst) {
     h.click(MAIN_LIST_MOVE_DOWN);
   });
   // The typed value went into row 0, whose attractor is row 1 now.
-  EXPECT_DOUBLE_EQ(static_cast<CA_POINT*>(document.get(1))->get_strength(), 0.25);
-  EXPECT_DOUBLE_EQ(static_cast<CA_POINT*>(document.get(0))->get_strength(), 1.0);
+  EXPECT_DOUBLE_EQ(static_cast<CA_POINT*>(test_document().get(1))->get_strength(), 0.25);
+  EXPECT_DOUBLE_EQ(static_cast<CA_POINT*>(test_document().get(0))->get_strength(), 1.0);
   EXPECT_EQ(edit_history().undo_steps(), 2u);
   ASSERT_TRUE(undo_edit());
-  EXPECT_DOUBLE_EQ(static_cast<CA_POINT*>(document.get(0))->get_strength(), 0.25);
+  EXPECT_DOUBLE_EQ(static_cast<CA_POINT*>(test_document().get(0))->get_strength(), 0.25);
   ASSERT_TRUE(undo_edit());
-  EXPECT_EQ(document.get_line(0), first_line);
+  EXPECT_EQ(test_document().get_line(0), first_line);
 }
 
 // A value the field shows rounded is left exactly as stored when the user
@@ -466,7 +466,7 @@ TEST_F(Focus, PassingThroughAFieldRewritesNoValue) {
   refresh_panel();
   ASSERT_EQ(text_of(MAIN_STRENGTH), "0.12345679");
   restart_history();
-  document.set_name(u"Dawn");
+  test_document().set_name(u"Dawn");
   record_edit();
   ASSERT_TRUE(undo_edit());
   ASSERT_EQ(edit_history().redo_steps(), 1u);

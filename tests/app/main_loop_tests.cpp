@@ -128,7 +128,7 @@ TEST_F(MainLoop, AnyOtherResultReopensTheMainDialog) {
 
 TEST_F(MainLoop, TheRenderButtonRendersThePreviewAndKeepsTheFocus) {
   ASSERT_EQ(create_canvas_bitmap(), 0);
-  ASSERT_EQ(document.add_line("GLOBAL,ATTRACT, 0,0,255, 1.0"), 0);
+  ASSERT_EQ(test_document().add_line("GLOBAL,ATTRACT, 0,0,255, 1.0"), 0);
   const int white = makecol(255, 255, 255);
   ASSERT_EQ(getpixel(canvas_bitmap, 100, 100), white);  // the empty canvas
 
@@ -274,17 +274,17 @@ TEST_F(MainLoop, TheAnswersToTheQuestion) {
 }
 
 TEST_F(MainLoop, DiscardingBeforeANewDocumentMakesTheNewDocument) {
-  ASSERT_EQ(document.add_line("GLOBAL,ATTRACT, 0,0,255, 1.0"), 0);
-  document.set_width(77);
+  ASSERT_EQ(test_document().add_line("GLOBAL,ATTRACT, 0,0,255, 1.0"), 0);
+  test_document().set_width(77);
   mark_document_changed();
   pending_action = ACTION_NEW;
   loop_position = {VIEW_SAVE_CHANGES, save_changes_dialog, -1, -1};
   settle_pass(SAVE_CHANGES_DISCARD);
   expect_main_view();
   EXPECT_FALSE(document_unsaved());
-  EXPECT_EQ(document.count(), -1);  // empty
-  EXPECT_EQ(document.get_width(), 320);
-  EXPECT_EQ(document.get_height(), 240);
+  EXPECT_EQ(test_document().count(), -1);  // empty
+  EXPECT_EQ(test_document().get_width(), 320);
+  EXPECT_EQ(test_document().get_height(), 240);
 }
 
 TEST_F(MainLoop, TheCloseButtonWithUnsavedChangesAsksFirst) {

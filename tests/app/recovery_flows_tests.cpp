@@ -84,7 +84,7 @@ std::string project_bytes(const std::u16string& name, int w, int h,
 
 std::string document_bytes() {
   std::string bytes;
-  EXPECT_EQ(document.project_text(bytes), 0);
+  EXPECT_EQ(test_document().project_text(bytes), 0);
   return bytes;
 }
 
@@ -131,7 +131,7 @@ class Recovery : public EditorScreen {
     forget_exit_signal();
     file_ext_free();
     clear_paths();
-    document.clear();
+    test_document().clear();
     restart_history();
     pending_action = 0;
     next_view = 0;
@@ -191,7 +191,7 @@ TEST_F(Recovery, AnAppliedChangeReachesTheCopyAndASaveRemovesIt) {
   end_as_on_a_signal();
   const std::string copy = recovery_copy_path();
   ASSERT_EQ(read_file(copy), document_bytes());
-  EXPECT_EQ(document.get_name(), u"Dawn");
+  EXPECT_EQ(test_document().get_name(), u"Dawn");
 
   set_gui_text(project_path, PATH_SIZE, dir.file("dawn.mivo"));
   EXPECT_EQ(flow_save(), D_O_K);
@@ -204,7 +204,7 @@ TEST_F(Recovery, AnAppliedChangeReachesTheCopyAndASaveRemovesIt) {
 TEST_F(Recovery, ChangesGivenUpForANewDocumentOrTheEndTakeTheCopyAlong) {
   for (int action : {ACTION_NEW, ACTION_EXIT}) {
     SCOPED_TRACE(action == ACTION_NEW ? "new document" : "exit");
-    ASSERT_EQ(document.add_line(kPoint), 0);
+    ASSERT_EQ(test_document().add_line(kPoint), 0);
     record_edit();
     set_gui_text(project_path, PATH_SIZE, "/home/u/sky.mivo");
     follow_unsaved_mark();
@@ -227,7 +227,7 @@ TEST_F(Recovery, ChangesGivenUpForANewDocumentOrTheEndTakeTheCopyAlong) {
     EXPECT_FALSE(exists(path_file));
     loop_position = {VIEW_NONE, nullptr, -1, -1};
     quit_requested = false;
-    document.clear();
+    test_document().clear();
     restart_history();
   }
 }
@@ -237,8 +237,8 @@ TEST_F(Recovery, ChangesGivenUpForANewDocumentOrTheEndTakeTheCopyAlong) {
 // committing would store it, while the document, its history and the
 // field stay as they are. Typing back to what the field held needs no copy.
 TEST_F(Recovery, ATypedValueIsInTheCopyAsItWouldBeCommitted) {
-  ASSERT_EQ(document.add_line(kPoint), 0);
-  document.set_name(u"Dawn");
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
+  test_document().set_name(u"Dawn");
   main_dialog[MAIN_LIST].d1 = 0;
   refresh_panel();
   restart_history();
@@ -251,7 +251,7 @@ TEST_F(Recovery, ATypedValueIsInTheCopyAsItWouldBeCommitted) {
   ASSERT_EQ(kept.load(copy.c_str()), 0);
   EXPECT_DOUBLE_EQ(static_cast<CA_POINT*>(kept.get(0))->get_strength(), 0.5);
   EXPECT_EQ(kept.get_name(), u"Dawn");
-  EXPECT_DOUBLE_EQ(static_cast<CA_POINT*>(document.get(0))->get_strength(), 1.0);
+  EXPECT_DOUBLE_EQ(static_cast<CA_POINT*>(test_document().get(0))->get_strength(), 1.0);
   EXPECT_FALSE(document_unsaved());
   EXPECT_EQ(ascii_string(field_text(main_dialog, MAIN_STRENGTH)), ".5") << "the text as typed";
   EXPECT_TRUE(field_holds_typed_text());
@@ -274,7 +274,7 @@ TEST_F(Recovery, ATypedValueIsInTheCopyAsItWouldBeCommitted) {
   end_as_on_a_signal();
   ASSERT_EQ(kept.load(copy.c_str()), 0);
   EXPECT_EQ(kept.get_name(), u"Dawn to Dusk");
-  EXPECT_EQ(document.get_name(), u"Dawn");
+  EXPECT_EQ(test_document().get_name(), u"Dawn");
 }
 
 // A Save As that fails or is declined leaves the work under the path it
@@ -285,7 +285,7 @@ TEST_F(Recovery, AFailedSaveAsLeavesTheCopyUnderThePathTheWorkHas) {
   const std::string project = dir.file("dawn.mivo");
   dir.write("taken.mivo", "someone else's");
   set_gui_text(project_path, PATH_SIZE, project);
-  ASSERT_EQ(document.add_line(kPoint), 0);
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
   record_edit();
   follow_unsaved_mark();
   end_as_on_a_signal();
@@ -320,7 +320,7 @@ TEST_F(Recovery, AFailedSaveAsLeavesTheCopyUnderThePathTheWorkHas) {
     end_as_on_a_signal();
     EXPECT_EQ(read_file(path_file), project);
     // A change now: a new snapshot, with the path the document has.
-    ASSERT_EQ(document.add_line(kGlobal), 0);
+    ASSERT_EQ(test_document().add_line(kGlobal), 0);
     record_edit();
     follow_unsaved_mark();
     end_as_on_a_signal();
@@ -333,7 +333,7 @@ TEST_F(Recovery, ACopyThatCannotBeWrittenIsShownInABox) {
   stop_recovery();
   dir.write("blocked", "a file where the folder should be");
   start_recovery(dir.file("blocked/talvoric"));
-  ASSERT_EQ(document.add_line(kPoint), 0);
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
   record_edit();
   follow_unsaved_mark();
   end_as_on_a_signal();  // a write now, which fails
@@ -366,9 +366,9 @@ TEST_F(Recovery, EnterRestoresTheNewestCopyWithItsPathAndTheUnsavedMark) {
   std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", std::localtime(&t));
   EXPECT_EQ(rows[0].rfind(when, 0), 0u) << rows[0];
 
-  EXPECT_EQ(document.get_name(), u"Dawn");
-  EXPECT_EQ(document.get_width(), 200);
-  EXPECT_EQ(document.count(), 2);
+  EXPECT_EQ(test_document().get_name(), u"Dawn");
+  EXPECT_EQ(test_document().get_width(), 200);
+  EXPECT_EQ(test_document().count(), 2);
   EXPECT_EQ(ascii_string(project_path), dir.file("dawn.mivo"));
   EXPECT_TRUE(document_unsaved());
   ASSERT_NE(canvas_bitmap, nullptr);
@@ -386,7 +386,7 @@ TEST_F(Recovery, AnyRowCanBeRestoredAndTheOthersStay) {
 
   offer({list_answered({key_down(), key_down(), {'r', KEY_R}})});
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(document.get_name(), u"First") << "the third row, the oldest";
+  EXPECT_EQ(test_document().get_name(), u"First") << "the third row, the oldest";
   EXPECT_FALSE(exists(first));
   EXPECT_TRUE(exists(second));
   EXPECT_TRUE(exists(third));
@@ -401,7 +401,7 @@ TEST_F(Recovery, DiscardAllRemovesEveryCopyAndEscapeKeepsThem) {
 
   offer({list_answered({key_escape()})});
   EXPECT_TRUE(exists(newer) && exists(older)) << "Esc decides nothing";
-  EXPECT_EQ(document.count(), -1) << "the new document stays";
+  EXPECT_EQ(test_document().count(), -1) << "the new document stays";
   EXPECT_FALSE(document_unsaved());
 
   // Several copies: the question comes once more; Cancel goes back to the
@@ -436,7 +436,7 @@ TEST_F(Recovery, ARestoreThatLeavesLinesOutSaysSoAndKeepsTheCopy) {
     offer({list_answered({key_enter()})}, DialogScript::THEN_BOX);
   }
   EXPECT_NE(rows[0].find("(4 attractors)"), std::string::npos) << rows[0];
-  EXPECT_EQ(document.count(), 1) << "what could be read is restored";
+  EXPECT_EQ(test_document().count(), 1) << "what could be read is restored";
   EXPECT_TRUE(document_unsaved());
   const int top = screen->h / 2 - 3 * text_height(gui_font);
   EXPECT_EQ(getpixel(screen, 5, top), makecol(255, 0, 0)) << "the open flow's box about the lines";
@@ -464,7 +464,7 @@ TEST_F(Recovery, ACopyAnotherEditorTookIsSaidToBeTakenNotUnreadable) {
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("was taken by another editor"), std::string::npos) << said;
   EXPECT_EQ(said.find("could not be read"), std::string::npos) << said;
-  EXPECT_EQ(document.count(), -1);
+  EXPECT_EQ(test_document().count(), -1);
   EXPECT_FALSE(document_unsaved());
 }
 
@@ -476,11 +476,11 @@ TEST_F(Recovery, AFolderOthersMayWriteInIsNotUsedAndSaidOnce) {
   offer({}, DialogScript::THEN_BOX);
   const int top = screen->h / 2 - 3 * text_height(gui_font);
   EXPECT_EQ(getpixel(screen, 5, top), makecol(255, 0, 0)) << "a box says so";
-  EXPECT_EQ(document.count(), -1) << "nothing is offered from there";
+  EXPECT_EQ(test_document().count(), -1) << "nothing is offered from there";
   EXPECT_TRUE(exists(copy)) << "nor removed";
 
   // Editing goes on without copies, and nothing is said a second time.
-  ASSERT_EQ(document.add_line(kPoint), 0);
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
   record_edit();
   follow_unsaved_mark();
   end_as_on_a_signal();
@@ -507,14 +507,14 @@ TEST_F(Recovery, UndoingARestoreGivesBackThePathAndTheSavedState) {
   const std::string own = recovery_copy_path();
 
   ASSERT_TRUE(undo_edit());
-  EXPECT_EQ(document.count(), -1);
+  EXPECT_EQ(test_document().count(), -1);
   EXPECT_EQ(ascii_string(project_path), before) << "the name goes back with the document";
   EXPECT_FALSE(document_unsaved()) << "the empty document counted as saved, and does again";
   follow_unsaved_mark();
   EXPECT_EQ(read_file(own), restored_bytes) << "the restored work is reached by redo: its copy stays";
 
   ASSERT_TRUE(redo_edit());
-  EXPECT_EQ(document.count(), 2);
+  EXPECT_EQ(test_document().count(), 2);
   EXPECT_EQ(ascii_string(project_path), dir.file("dawn.mivo"));
   EXPECT_TRUE(document_unsaved());
   follow_unsaved_mark();
@@ -548,7 +548,7 @@ TEST_F(Recovery, AChangeAfterUndoingARestoreKeepsTheRestoredWorkForTheNextStart)
   follow_unsaved_mark();
 
   // A new change drops the redo step, and so the restore.
-  ASSERT_EQ(document.add_line(kGlobal), 0);
+  ASSERT_EQ(test_document().add_line(kGlobal), 0);
   record_edit();
   follow_unsaved_mark();
   end_as_on_a_signal();

@@ -29,7 +29,7 @@ bool on_main_thread(int, int, int) {
 }
 
 std::string label_end(const CA_LIST& list, int index) {
-  const std::string label = list.get(index)->describe();
+  const std::string label = list.describe(index);
   return label.substr(label.size() - 3);
 }
 
@@ -168,7 +168,7 @@ Rendered render(CA_LIST& list, int w, int h) {
 }
 
 // The lines left out are marked "(!)" in the list and add nothing anywhere.
-void expect_marked_and_blank(const CA_LIST& list, const std::vector<int>& left_out, int w, int h) {
+void expect_marked_and_blank(CA_LIST& list, const std::vector<int>& left_out, int w, int h) {
   for (int i : left_out) {
     EXPECT_EQ(label_end(list, i), "(!)") << i;
     for (int y = 0; y < h; ++y) {

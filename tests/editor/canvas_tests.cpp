@@ -47,7 +47,7 @@ const char* const kEllipse0 = "ELLIPSE,ATTRACT,255,255,255,1,1,0.5,0.5,0.2,0.4,0
 const char* const kEllipse90 = "ELLIPSE,ATTRACT,255,255,255,1,1,0.5,0.5,0.2,0.4,90,0.3";
 const char* const kEllipse30 = "ELLIPSE,ATTRACT,255,255,255,1,1,0.5,0.5,0.2,0.4,30,0.3";
 
-// The centre pixel of the 320 x 240 document.
+// The centre pixel of the 320 x 240 test_document().
 constexpr int kCx = 160, kCy = 120;
 
 class Canvas : public EditorScreen {
@@ -80,9 +80,9 @@ class Canvas : public EditorScreen {
 
   // Appends an attractor and selects it in the list.
   static CA_GLOBAL* select_line(const char* line) {
-    EXPECT_EQ(document.add_line(line), 0) << line;
-    main_dialog[MAIN_LIST].d1 = document.count() - 1;
-    return document.get(document.count() - 1);
+    EXPECT_EQ(test_document().add_line(line), 0) << line;
+    main_dialog[MAIN_LIST].d1 = test_document().count() - 1;
+    return test_document().get(test_document().count() - 1);
   }
 
   // Puts the pointer over pixel (px, py) of the picture.
@@ -321,7 +321,7 @@ TEST_F(Canvas, CrossMarksTheSelectedAttractorWithTheFocus) {
   };
   canvas().flags |= D_GOTFOCUS;
   for (const MarkerCase& c : cases) {
-    document.clear();
+    test_document().clear();
     auto* p = static_cast<CA_POINT*>(select_line(c.line));
     p->set_pos_x(c.pos_x);
     p->set_pos_y(c.pos_y);
@@ -343,7 +343,7 @@ TEST_F(Canvas, NoMarkerForGlobalOrWithoutSelection) {
   EXPECT_EQ(count_colour_in(magenta(), d.x, d.y, d.x + d.w - 1, d.y + d.h - 1), 0);
   // The list selects a row whenever there is one: no selection means no
   // attractors.
-  document.clear();
+  test_document().clear();
   main_dialog[MAIN_LIST].d1 = -1;
   send_canvas(MSG_DRAW);
   EXPECT_EQ(count_colour_in(magenta(), d.x, d.y, d.x + d.w - 1, d.y + d.h - 1), 0);
@@ -355,7 +355,7 @@ TEST_F(Canvas, MarkerFarOffTheCanvasIsNotDrawn) {
   const double far[] = {1e300, -1e300, 1e6, -3e4, std::nan("")};
   for (double v : far) {
     for (const char* line : {kPoint, kBar90}) {
-      document.clear();
+      test_document().clear();
       auto* p = static_cast<CA_POINT*>(select_line(line));
       p->set_pos_x(v);
       p->set_pos_y(v);
@@ -375,7 +375,7 @@ TEST_F(Canvas, TurnedTypesShowDirectionLineAndArc) {
   // Angle 90 points down on the screen; the arc fills the quarter between
   // the direction line and the horizontal line to the right.
   for (const char* line : {kBar90, kPoly90, kEllipse90}) {
-    document.clear();
+    test_document().clear();
     select_line(line);
     clear_to_color(gui_buffer, outside_);
     send_canvas(MSG_DRAW);
@@ -386,14 +386,14 @@ TEST_F(Canvas, TurnedTypesShowDirectionLineAndArc) {
     EXPECT_EQ(count_colour_in(magenta(), mx - 25, my - 25, mx - 6, my + 25), 0) << line;
   }
   // Angle 0: the two lines coincide and there is no arc at all.
-  document.clear();
+  test_document().clear();
   select_line(kBar0);
   clear_to_color(gui_buffer, outside_);
   send_canvas(MSG_DRAW);
   const DIALOG& d = canvas();
   EXPECT_EQ(count_colour_in(magenta(), d.x, d.y, d.x + d.w - 1, d.y + d.h - 1), 21 + 15);
   // Angle 180: the line points left, the arc runs through the lower half.
-  document.clear();
+  test_document().clear();
   static_cast<CA_BAR*>(select_line(kBar0))->set_angle(180);
   clear_to_color(gui_buffer, outside_);
   send_canvas(MSG_DRAW);
@@ -502,7 +502,7 @@ TEST_F(Canvas, OnlyTheLatinToolLettersRunATool) {
       {"b", KEY_B, 'b', false},
   };
   for (const KeyCase& c : cases) {
-    document.clear();
+    test_document().clear();
     clear_dialog_buffers();
     select_line(kEllipse30);  // every letter tool applies to an ellipse
     point_at(kCx + 40, kCy + 30);
@@ -531,7 +531,7 @@ TEST_F(Canvas, LeftReleaseMovesWhatTheTypeHas) {
       {kBar0, true, true},   {kCircle, true, true},   {kGlobal, false, false},
   };
   for (const MoveCase& c : cases) {
-    document.clear();
+    test_document().clear();
     clear_dialog_buffers();
     CA_GLOBAL* a = select_line(c.line);
     if (a->get_type() != CA_TYPE_GLOBAL) {
@@ -576,7 +576,7 @@ TEST_F(Canvas, ToolsRenderOnlyWhenAutomaticAndChanged) {
   const RenderCase cases[] = {
       {kPoint, true, true}, {kPoint, false, false}, {kGlobal, true, false}};
   for (const RenderCase& c : cases) {
-    document.clear();
+    test_document().clear();
     select_line(c.line);
     auto_render = c.automatic;
     const int mark = mark_picture();
@@ -608,7 +608,7 @@ TEST_F(Canvas, RightReleaseSetsTheSizeAsADistanceInFractions) {
       {kGlobal, 32, 0, ""},
   };
   for (const ToolCase& c : cases) {
-    document.clear();
+    test_document().clear();
     clear_dialog_buffers();
     CA_GLOBAL* a = select_line(c.line);
     const std::string before = a->to_text();
@@ -751,7 +751,7 @@ TEST_F(Canvas, AToolKeyWhoseReleaseGoesElsewhereEndsTheWaitAndChangesNothing) {
   show_waiting_frame = HeldKeyScript::frame;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    document.clear();
+    test_document().clear();
     clear_dialog_buffers();
     CA_GLOBAL* const a = select_line(kPoint);
     const std::string before = a->to_text();
@@ -798,7 +798,7 @@ TEST_F(Canvas, MiddleReleaseAndKeyDStretchAlongTheCanvasAxes) {
   };
   for (const ExtentCase& c : cases) {
     for (bool by_key : {false, true}) {
-      document.clear();
+      test_document().clear();
       clear_dialog_buffers();
       CA_GLOBAL* a = select_line(c.line);
       point_at(kCx + c.dx, kCy + c.dy);
@@ -834,7 +834,7 @@ TEST_F(Canvas, KeyATurnsTowardsThePointer) {
       {kHBar, 0, 24, ""},                {kGlobal, 0, 24, ""},
   };
   for (const ToolCase& c : cases) {
-    document.clear();
+    test_document().clear();
     clear_dialog_buffers();
     CA_GLOBAL* a = select_line(c.line);
     point_at(kCx + c.dx, kCy + c.dy);
@@ -873,7 +873,7 @@ TEST_F(Canvas, HugeResultsKeepTheirValue) {
       {kCircle, KEY_D, 'd', MAIN_EXTENT, 1e300, root2 * 1e300},
   };
   for (const HugeCase& c : cases) {
-    document.clear();
+    test_document().clear();
     clear_dialog_buffers();
     auto* p = static_cast<CA_POINT*>(select_line(c.line));
     p->set_pos_x(c.pos);
@@ -884,7 +884,7 @@ TEST_F(Canvas, HugeResultsKeepTheirValue) {
     EXPECT_NE(text.find('e'), std::string::npos) << text;
     EXPECT_LE(text.size(), 24u) << text;
     double stored = 0.0;
-    ASSERT_TRUE(panel_row_value(document.get(0), c.field, stored)) << c.line;
+    ASSERT_TRUE(panel_row_value(test_document().get(0), c.field, stored)) << c.line;
     EXPECT_EQ(stored, ustrtod(field_text(main_dialog, c.field), nullptr)) << text;
     EXPECT_NEAR(stored / c.result, 1.0, 1e-12) << c.line << " " << c.pos;
   }
@@ -893,7 +893,7 @@ TEST_F(Canvas, HugeResultsKeepTheirValue) {
 // ---------------------------------------------------------------------------
 // What the tools refuse
 
-// One tool with an attractor it would change on a sound document.
+// One tool with an attractor it would change on a sound test_document().
 struct ToolUse {
   bool (*tool)(int, int, int);
   const char* line;
@@ -911,11 +911,11 @@ CA_GLOBAL* load_project(const TempDir& dir, int w, int h, const char* line) {
   const std::string path =
       dir.write("sized.mivo", "\xEF\xBB\xBFname\r\ndescription\r\n" + std::to_string(w) + "\r\n" +
                                   std::to_string(h) + "\r\n" + line + "\r\n");
-  EXPECT_EQ(document.load(path.c_str()), 0);
-  EXPECT_EQ(document.get_width(), w);
-  EXPECT_EQ(document.get_height(), h);
+  EXPECT_EQ(test_document().load(path.c_str()), 0);
+  EXPECT_EQ(test_document().get_width(), w);
+  EXPECT_EQ(test_document().get_height(), h);
   main_dialog[MAIN_LIST].d1 = 0;
-  return document.get(0);
+  return test_document().get(0);
 }
 
 TEST_F(Canvas, DocumentWithoutAreaChangesNothing) {
@@ -946,14 +946,14 @@ TEST_F(Canvas, DocumentWithoutAreaChangesNothing) {
 
 TEST_F(Canvas, RowWithoutAttractorChangesNothing) {
   for (const ToolUse& u : kToolUses) {
-    document.clear();
+    test_document().clear();
     clear_dialog_buffers();
     select_line(u.line);
     for (int row : {-1, 1, 7}) EXPECT_FALSE(u.tool(kCx + 32, kCy + 24, row)) << row;
     EXPECT_EQ(field(u.field), "");
   }
   // Without attractors the list has no selection.
-  document.clear();
+  test_document().clear();
   main_dialog[MAIN_LIST].d1 = -1;
   point_at(kCx + 32, kCy + 24);
   EXPECT_EQ(send_canvas(MSG_LRELEASE), D_O_K);

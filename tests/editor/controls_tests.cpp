@@ -83,7 +83,7 @@ class Controls : public EditorScreen {
   // Adds n attractors whose red value is their index (blue marks them).
   void add_attractors(int n) {
     for (int i = 0; i < n; ++i)
-      ASSERT_EQ(document.add_line("GLOBAL,ATTRACT," + std::to_string(i) + ",0,200,1.0"), 0);
+      ASSERT_EQ(test_document().add_line("GLOBAL,ATTRACT," + std::to_string(i) + ",0,200,1.0"), 0);
   }
 
   std::string text_of(const DIALOG& d) { return ascii_string(static_cast<const char*>(d.dp)); }
@@ -842,7 +842,7 @@ TEST_F(Controls, MessageButtonsForwardTheirMessage) {
 
   EXPECT_EQ(send(main_dialog, MAIN_LIST_MOVE_UP, MSG_CLICK, 1), D_O_K);
   EXPECT_EQ(list.d1, 4);
-  EXPECT_EQ(document.get(4)->get_r(), 5);
+  EXPECT_EQ(test_document().get(4)->get_r(), 5);
   EXPECT_EQ(send(main_dialog, MAIN_LIST_SCROLL_UP, MSG_WANTFOCUS), D_WANTFOCUS);
 }
 
@@ -893,7 +893,7 @@ TEST_F(Controls, AttractorListKeepsItsRowsInsideTheList) {
   };
   DIALOG& list = main_dialog[MAIN_LIST];
   for (const IndexCase& c : cases) {
-    document.clear();
+    test_document().clear();
     add_attractors(c.attractors);
     list.d1 = c.d1;
     list.d2 = c.d2;
@@ -914,7 +914,7 @@ TEST_F(Controls, SelectedAttractorIsTheListsSelection) {
   add_attractors(3);
   main_dialog[MAIN_LIST].d1 = 1;
   ASSERT_NE(selected_attractor(), nullptr);
-  EXPECT_EQ(selected_attractor(), document.get(1));
+  EXPECT_EQ(selected_attractor(), test_document().get(1));
 }
 
 struct ReleaseCase {
@@ -999,23 +999,23 @@ TEST_F(Controls, MovingUpAndDownSwapsAndFollowsTheAttractor) {
   DIALOG& list = main_dialog[MAIN_LIST];
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(c.name);
-    document.clear();
+    test_document().clear();
     add_attractors(10);
     list.d1 = c.d1;
     list.d2 = c.d2;
     EXPECT_EQ(send(main_dialog, MAIN_LIST, c.msg), c.result);
     EXPECT_EQ(list.d1, c.want_d1);
     EXPECT_EQ(list.d2, c.want_d2);
-    EXPECT_EQ(document.get(c.moved_to)->get_r(), c.moved_from);
-    EXPECT_EQ(document.get(c.moved_from)->get_r(), c.moved_to);
-    EXPECT_EQ(document.count(), 10);
+    EXPECT_EQ(test_document().get(c.moved_to)->get_r(), c.moved_from);
+    EXPECT_EQ(test_document().get(c.moved_from)->get_r(), c.moved_to);
+    EXPECT_EQ(test_document().count(), 10);
     EXPECT_EQ(posted_change(), 0);
   }
 }
 
 TEST_F(Controls, AttractorListDrawsRowsSelectionSwatchesAndText) {
-  ASSERT_EQ(document.add_line("POINT,ATTRACT,255,128,0,1.0,1.0,0.3,0.6,0.7"), 0);
-  ASSERT_EQ(document.add_line("GLOBAL,ABSORB,10,200,30,0.5"), 0);
+  ASSERT_EQ(test_document().add_line("POINT,ATTRACT,255,128,0,1.0,1.0,0.3,0.6,0.7"), 0);
+  ASSERT_EQ(test_document().add_line("GLOBAL,ABSORB,10,200,30,0.5"), 0);
   add_attractors(8);
   DIALOG& list = main_dialog[MAIN_LIST];
   list.d1 = 1;
@@ -1065,8 +1065,8 @@ TEST_F(Controls, AttractorListDrawsRowsSelectionSwatchesAndText) {
 }
 
 TEST_F(Controls, AttractorListShowsTheDataFileIconsThatArePictures) {
-  ASSERT_EQ(document.add_line("POINT,ATTRACT,255,128,0,1.0,1.0,0.3,0.6,0.7"), 0);
-  ASSERT_EQ(document.add_line("GLOBAL,ABSORB,10,200,30,0.5"), 0);
+  ASSERT_EQ(test_document().add_line("POINT,ATTRACT,255,128,0,1.0,1.0,0.3,0.6,0.7"), 0);
+  ASSERT_EQ(test_document().add_line("GLOBAL,ABSORB,10,200,30,0.5"), 0);
   BITMAP* type_icon = create_bitmap(20, 20);
   BITMAP* mode_icon = create_bitmap(20, 20);
   ASSERT_TRUE(type_icon != nullptr && mode_icon != nullptr);

@@ -28,7 +28,7 @@ class Dispatcher : public EditorScreen {
     auto_render = false;
   }
 
-  static void add(const std::string& line) { ASSERT_EQ(document.add_line(line), 0) << line; }
+  static void add(const std::string& line) { ASSERT_EQ(test_document().add_line(line), 0) << line; }
   static void select(int row) { main_dialog[MAIN_LIST].d1 = row; }
   static void type(DIALOG* dialog, int index, const std::string& ascii) {
     set_gui_text(field_text(dialog, index), NUMBER_TEXT_SIZE, ascii);
@@ -40,8 +40,8 @@ class Dispatcher : public EditorScreen {
 
   // A 16 x 12 canvas that shows the empty-canvas picture.
   static void make_canvas() {
-    document.set_width(16);
-    document.set_height(12);
+    test_document().set_width(16);
+    test_document().set_height(12);
     ASSERT_EQ(create_canvas_bitmap(), 0);
   }
   static bool canvas_is_red() {
@@ -75,7 +75,7 @@ TEST_F(Dispatcher, AFieldStoredIntoACopyIsWhatItsChangeStores) {
   for (const char* line : lines) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(line) + " / " + c.text);
-      document.clear();
+      test_document().clear();
       add(line);
       select(0);
       refresh_panel();
@@ -84,20 +84,20 @@ TEST_F(Dispatcher, AFieldStoredIntoACopyIsWhatItsChangeStores) {
                                                                        : NUMBER_TEXT_SIZE,
                    c.text);
       CA_LIST copy;
-      ASSERT_EQ(copy.restore_state(document.capture_state()), 0);
+      ASSERT_EQ(copy.restore_state(test_document().capture_state()), 0);
       dt_apply_field_to(copy, c.field);
       dt_apply_changes(c.field);
-      EXPECT_TRUE(copy.capture_state().same_as(document.capture_state()));
+      EXPECT_TRUE(copy.capture_state().same_as(test_document().capture_state()));
     }
   }
-  document.clear();
+  test_document().clear();
   add(lines[0]);
   select(0);
   for (int id : {MAIN_COEFFICIENTS, MAIN_ADD, MAIN_TYPE, MAIN_CANVAS_SIZE}) {
     CA_LIST copy;
-    ASSERT_EQ(copy.restore_state(document.capture_state()), 0);
+    ASSERT_EQ(copy.restore_state(test_document().capture_state()), 0);
     EXPECT_FALSE(dt_apply_field_to(copy, id)) << id;
-    EXPECT_TRUE(copy.capture_state().same_as(document.capture_state())) << id;
+    EXPECT_TRUE(copy.capture_state().same_as(test_document().capture_state())) << id;
   }
 }
 
@@ -106,19 +106,19 @@ TEST_F(Dispatcher, AddSelectsTheNewRowNearTheBottomOfTheList) {
   main_dialog[MAIN_LIST].h = 153;
   select(2);
   dt_apply_changes(MAIN_ADD);
-  ASSERT_EQ(document.count(), 9);
+  ASSERT_EQ(test_document().count(), 9);
   EXPECT_EQ(main_dialog[MAIN_LIST].d1, 8);
   EXPECT_EQ(main_dialog[MAIN_LIST].d2, 3);
   CA_LIST expected;
   ASSERT_EQ(expected.add_line(default_attractor_line), 0);
-  EXPECT_EQ(document.get_line(8), expected.get_line(0));
+  EXPECT_EQ(test_document().get_line(8), expected.get_line(0));
 }
 
 TEST_F(Dispatcher, AddToAnEmptyDocument) {
   main_dialog[MAIN_LIST].h = 153;
   select(-1);
   dt_apply_changes(MAIN_ADD);
-  EXPECT_EQ(document.count(), 1);
+  EXPECT_EQ(test_document().count(), 1);
   EXPECT_EQ(main_dialog[MAIN_LIST].d1, 0);
   EXPECT_EQ(main_dialog[MAIN_LIST].d2, -5);
 }
@@ -128,9 +128,9 @@ TEST_F(Dispatcher, DuplicateAppendsACopyOfTheSelection) {
   main_dialog[MAIN_LIST].h = 153;
   select(1);
   dt_apply_changes(MAIN_DUPLICATE);
-  ASSERT_EQ(document.count(), 4);
-  EXPECT_EQ(document.get_line(3), document.get_line(1));
-  EXPECT_NE(document.get_line(3), document.get_line(2));
+  ASSERT_EQ(test_document().count(), 4);
+  EXPECT_EQ(test_document().get_line(3), test_document().get_line(1));
+  EXPECT_NE(test_document().get_line(3), test_document().get_line(2));
   EXPECT_EQ(main_dialog[MAIN_LIST].d1, 3);
   EXPECT_EQ(main_dialog[MAIN_LIST].d2, 3 - 153 / 26);
 }
@@ -139,8 +139,8 @@ TEST_F(Dispatcher, DuplicateCopiesValuesThatEightDecimalsCannotHold) {
   add("POINT,ATTRACT,1,2,3,0.1234567890123,1,0.3333333333333333,0.5,1e-12");
   select(0);
   dt_apply_changes(MAIN_DUPLICATE);
-  ASSERT_EQ(document.count(), 2);
-  const CA_POINT* const copy = static_cast<const CA_POINT*>(document.get(1));
+  ASSERT_EQ(test_document().count(), 2);
+  const CA_POINT* const copy = static_cast<const CA_POINT*>(test_document().get(1));
   EXPECT_EQ(copy->get_strength(), 0.1234567890123);
   EXPECT_EQ(copy->get_pos_x(), 0.3333333333333333);
   EXPECT_EQ(copy->get_size(), 1e-12);
@@ -151,45 +151,45 @@ TEST_F(Dispatcher, DuplicateWithoutSelectionDoesNothing) {
   // attractors.
   select(-1);
   dt_apply_changes(MAIN_DUPLICATE);
-  EXPECT_EQ(document.count(), -1);
+  EXPECT_EQ(test_document().count(), -1);
   EXPECT_EQ(main_dialog[MAIN_LIST].d1, -1);
 }
 
 TEST_F(Dispatcher, DeleteRemovesTheSelectionAndKeepsTheRow) {
   for (int i = 0; i < 5; ++i) add(point(i));
-  const std::string former_third = document.get_line(3);
+  const std::string former_third = test_document().get_line(3);
   select(2);
   dt_apply_changes(MAIN_DELETE);
-  ASSERT_EQ(document.count(), 4);
-  EXPECT_EQ(document.get_line(2), former_third);
+  ASSERT_EQ(test_document().count(), 4);
+  EXPECT_EQ(test_document().get_line(2), former_third);
   EXPECT_EQ(main_dialog[MAIN_LIST].d1, 2);
 
-  document.clear();
+  test_document().clear();
   add(point(0));
   select(0);
   dt_apply_changes(MAIN_DELETE);
-  EXPECT_EQ(document.count(), -1);
+  EXPECT_EQ(test_document().count(), -1);
 
   select(-1);
   dt_apply_changes(MAIN_DELETE);  // nothing to delete
-  EXPECT_EQ(document.count(), -1);
+  EXPECT_EQ(test_document().count(), -1);
 }
 
 TEST_F(Dispatcher, DocumentTextsTakeTheFields) {
   set_gui_text(field_text(main_dialog, MAIN_NAME), DOCUMENT_TEXT_SIZE, "Sunset");
   dt_apply_changes(MAIN_NAME);
-  EXPECT_EQ(document.get_name(), u"Sunset");
+  EXPECT_EQ(test_document().get_name(), u"Sunset");
 
   // Any character of the field, not only ASCII.
   char* description = field_text(main_dialog, MAIN_DESCRIPTION);
   set_gui_text(description, DOCUMENT_TEXT_SIZE, "caf?");
   usetat(description, 3, 0xE9);
   dt_apply_changes(MAIN_DESCRIPTION);
-  EXPECT_EQ(document.get_description(), u"caf\u00e9");
+  EXPECT_EQ(test_document().get_description(), u"caf\u00e9");
 
   set_gui_text(description, DOCUMENT_TEXT_SIZE, "");
   dt_apply_changes(MAIN_DESCRIPTION);
-  EXPECT_EQ(document.get_description(), u"");
+  EXPECT_EQ(test_document().get_description(), u"");
 }
 
 TEST_F(Dispatcher, ChoosersWriteIntoTheSelection) {
@@ -198,24 +198,24 @@ TEST_F(Dispatcher, ChoosersWriteIntoTheSelection) {
   select(0);
   mode_dialog[CHOOSER_LIST].d1 = CA_MODE_ABSORB;
   dt_apply_changes(MAIN_MODE);
-  EXPECT_EQ(document.get(0)->get_mode(), CA_MODE_ABSORB);
+  EXPECT_EQ(test_document().get(0)->get_mode(), CA_MODE_ABSORB);
 
   colour_dialog[COLOUR_RED].d2 = 10;
   colour_dialog[COLOUR_GREEN].d2 = 20;
   colour_dialog[COLOUR_BLUE].d2 = 300;
   dt_apply_changes(MAIN_COLOUR);
-  EXPECT_EQ(document.get(0)->get_r(), 10);
-  EXPECT_EQ(document.get(0)->get_g(), 20);
-  EXPECT_EQ(document.get(0)->get_b(), 255);
+  EXPECT_EQ(test_document().get(0)->get_r(), 10);
+  EXPECT_EQ(test_document().get(0)->get_g(), 20);
+  EXPECT_EQ(test_document().get(0)->get_b(), 255);
 
   // The distance mode belongs to polynomials only.
-  const std::string point_line = document.get_line(0);
+  const std::string point_line = test_document().get_line(0);
   distance_dialog[CHOOSER_LIST].d1 = CA_DISTANCE_TOCURVE;
   dt_apply_changes(MAIN_DISTANCE);
-  EXPECT_EQ(document.get_line(0), point_line);
+  EXPECT_EQ(test_document().get_line(0), point_line);
   select(1);
   dt_apply_changes(MAIN_DISTANCE);
-  EXPECT_EQ(dynamic_cast<CA_POLYNOMIAL*>(document.get(1))->get_distance_mode(),
+  EXPECT_EQ(dynamic_cast<CA_POLYNOMIAL*>(test_document().get(1))->get_distance_mode(),
             CA_DISTANCE_TOCURVE);
 }
 
@@ -223,10 +223,10 @@ TEST_F(Dispatcher, ColourOkWithoutChangeWritesTheSameColour) {
   add("POINT,ABSORB,12,34,56,1.0,1.0,0.5,0.5,0.1");
   select(0);
   refresh_panel();
-  const std::string before = document.get_line(0);
+  const std::string before = test_document().get_line(0);
   dt_apply_changes(MAIN_COLOUR);
   dt_apply_changes(MAIN_MODE);
-  EXPECT_EQ(document.get_line(0), before);
+  EXPECT_EQ(test_document().get_line(0), before);
 }
 
 TEST_F(Dispatcher, ValueIdsRunTheirSetters) {
@@ -236,14 +236,14 @@ TEST_F(Dispatcher, ValueIdsRunTheirSetters) {
   refresh_panel();
   set_gui_text(field_text(main_dialog, MAIN_POS_Y), NUMBER_TEXT_SIZE, "0.25");
   dt_apply_changes(MAIN_POS_Y);
-  EXPECT_EQ(dynamic_cast<CA_POINT*>(document.get(0))->get_pos_y(), 0.25);
+  EXPECT_EQ(dynamic_cast<CA_POINT*>(test_document().get(0))->get_pos_y(), 0.25);
   EXPECT_EQ(ascii_string(field_text(main_dialog, MAIN_POS_Y)), "0.25000000");
 
   select(1);
   refresh_panel();
   edit_coefficients[0] = 9.0;
   dt_apply_changes(MAIN_COEFFICIENTS);
-  auto* p = dynamic_cast<CA_POLYNOMIAL*>(document.get(1));
+  auto* p = dynamic_cast<CA_POLYNOMIAL*>(test_document().get(1));
   EXPECT_EQ(p->get_coefficient(0), 9.0);
   EXPECT_EQ(p->get_coefficient(1), 2.0);
 
@@ -263,7 +263,7 @@ TEST_F(Dispatcher, HandlersWithoutSelectionChangeNothing) {
                  MAIN_POS_Y, MAIN_EXTENT, MAIN_SIZE_Y, MAIN_SIZE, MAIN_ANGLE, MAIN_DEGREE,
                  MAIN_COEFFICIENTS, MAIN_DISTANCE, MAIN_X_UNIT, MAIN_DUPLICATE, MAIN_DELETE}) {
     dt_apply_changes(id);
-    EXPECT_EQ(document.count(), -1) << id;
+    EXPECT_EQ(test_document().count(), -1) << id;
     EXPECT_EQ(main_dialog[MAIN_LIST].d1, -1) << id;
   }
 }
@@ -274,8 +274,8 @@ TEST_F(Dispatcher, CanvasSizeComesFromTheSizeDialog) {
   type(canvas_size_dialog, CANVAS_SIZE_WIDTH, "640");
   type(canvas_size_dialog, CANVAS_SIZE_HEIGHT, "480");
   dt_apply_changes(MAIN_CANVAS_SIZE);
-  EXPECT_EQ(document.get_width(), 640);
-  EXPECT_EQ(document.get_height(), 480);
+  EXPECT_EQ(test_document().get_width(), 640);
+  EXPECT_EQ(test_document().get_height(), 480);
   ASSERT_NE(canvas_bitmap, nullptr);
   EXPECT_EQ(canvas_bitmap->w, 640);
   EXPECT_EQ(canvas_bitmap->h, 480);
@@ -292,8 +292,8 @@ TEST_F(Dispatcher, ClearedSizeFieldsGiveAOneByOneDocument) {
   normalise_canvas_height_text();
   EXPECT_EQ(ascii_string(field_text(canvas_size_dialog, CANVAS_SIZE_WIDTH)), "1");
   dt_apply_changes(MAIN_CANVAS_SIZE);
-  EXPECT_EQ(document.get_width(), 1);
-  EXPECT_EQ(document.get_height(), 1);
+  EXPECT_EQ(test_document().get_width(), 1);
+  EXPECT_EQ(test_document().get_height(), 1);
   ASSERT_NE(canvas_bitmap, nullptr);
   EXPECT_EQ(canvas_bitmap->w, 1);
 }
@@ -308,8 +308,8 @@ TEST_F(Dispatcher, SizeTextsOutsideTheLimitsAreLimited) {
     type(canvas_size_dialog, CANVAS_SIZE_WIDTH, c.w);
     type(canvas_size_dialog, CANVAS_SIZE_HEIGHT, c.h);
     dt_apply_changes(MAIN_CANVAS_SIZE);
-    EXPECT_EQ(document.get_width(), c.width) << c.w;
-    EXPECT_EQ(document.get_height(), c.height) << c.h;
+    EXPECT_EQ(test_document().get_width(), c.width) << c.w;
+    EXPECT_EQ(test_document().get_height(), c.height) << c.h;
   }
 }
 
@@ -342,7 +342,7 @@ TEST_F(Dispatcher, UnknownIdShowsTheBannerAndChangesNothing) {
 
   add(point(0));
   select(0);
-  const std::string before = document.get_line(0);
+  const std::string before = test_document().get_line(0);
   for (int id : {5, 0, 41, 54, 999, -1}) {
     clear_to_color(screen, makecol(9, 9, 9));
     {
@@ -350,8 +350,8 @@ TEST_F(Dispatcher, UnknownIdShowsTheBannerAndChangesNothing) {
       dt_apply_changes(id);
     }
     EXPECT_TRUE(screen_pixels() == expected) << "banner of id " << id;
-    EXPECT_EQ(document.count(), 1);
-    EXPECT_EQ(document.get_line(0), before);
+    EXPECT_EQ(test_document().count(), 1);
+    EXPECT_EQ(test_document().get_line(0), before);
   }
 }
 
@@ -381,7 +381,7 @@ TEST_F(Dispatcher, OnlyDocumentTextsSkipTheRender) {
                {MAIN_COEFFICIENTS, true}, {MAIN_X_UNIT, true}};
   for (const auto& c : cases) {
     for (bool automatic : {true, false}) {
-      document.clear();
+      test_document().clear();
       make_canvas();
       add(kRed);
       select(0);
@@ -396,7 +396,7 @@ TEST_F(Dispatcher, OnlyDocumentTextsSkipTheRender) {
 }
 
 TEST_F(Dispatcher, AddAndCanvasSizeRender) {
-  document.clear();
+  test_document().clear();
   make_canvas();
   add(kRed);
   auto_render = true;
@@ -415,17 +415,17 @@ TEST_F(Dispatcher, DocumentOfWidthZeroNeverStoresNaN) {
   TempDir dir;
   const std::string path = dir.write(
       "zero.mivo", "\xEF\xBB\xBFname\r\ndescription\r\n0\r\n-3\r\n" + point(1) + "\r\n");
-  ASSERT_EQ(document.load(path.c_str()), 0);
-  ASSERT_EQ(document.get_width(), 0);
-  ASSERT_EQ(document.get_height(), -3);
+  ASSERT_EQ(test_document().load(path.c_str()), 0);
+  ASSERT_EQ(test_document().get_width(), 0);
+  ASSERT_EQ(test_document().get_height(), -3);
   EXPECT_EQ(create_canvas_bitmap(), -1);
   auto_render = true;
   select(0);
   refresh_panel();
   EXPECT_EQ(ascii_string(field_text(canvas_size_dialog, CANVAS_SIZE_WIDTH)), "0");
 
-  const double fx = 160.0 / document.get_width();
-  const double fy = 0.0 / document.get_width();
+  const double fx = 160.0 / test_document().get_width();
+  const double fy = 0.0 / test_document().get_width();
   char format[16];
   uszprintf(field_text(main_dialog, MAIN_POS_X), NUMBER_TEXT_SIZE, uconvert_ascii("%.8f", format),
             fx);
@@ -433,15 +433,15 @@ TEST_F(Dispatcher, DocumentOfWidthZeroNeverStoresNaN) {
             fy);
   dt_apply_changes(MAIN_POS_X);
   dt_apply_changes(MAIN_POS_Y);
-  auto* p = dynamic_cast<CA_POINT*>(document.get(0));
+  auto* p = dynamic_cast<CA_POINT*>(test_document().get(0));
   EXPECT_EQ(p->get_pos_x(), 0.5);
   EXPECT_EQ(p->get_pos_y(), 0.5);
   EXPECT_EQ(ascii_string(field_text(main_dialog, MAIN_POS_X)), "0.50000000");
 
   // OK of the size dialog as it was filled gives a usable size.
   dt_apply_changes(MAIN_CANVAS_SIZE);
-  EXPECT_EQ(document.get_width(), 1);
-  EXPECT_EQ(document.get_height(), 1);
+  EXPECT_EQ(test_document().get_width(), 1);
+  EXPECT_EQ(test_document().get_height(), 1);
   ASSERT_NE(canvas_bitmap, nullptr);
 }
 

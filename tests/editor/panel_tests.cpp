@@ -48,11 +48,11 @@ class Panel : public EditorScreen {
 
   // Adds a line as the only attractor, selects it and refreshes the panel.
   CA_GLOBAL* show_only(const std::string& line) {
-    document.clear();
-    EXPECT_EQ(document.add_line(line), 0) << line;
+    test_document().clear();
+    EXPECT_EQ(test_document().add_line(line), 0) << line;
     main_dialog[MAIN_LIST].d1 = 0;
     refresh_panel();
-    return document.get(0);
+    return test_document().get(0);
   }
 
   static std::string text(int row) { return ascii_string(field_text(main_dialog, row)); }
@@ -155,10 +155,10 @@ TEST_F(Panel, HiddenRowsKeepTheirLastText) {
 }
 
 TEST_F(Panel, WithoutSelectionOnlyTheDocumentRowsAndSizesAreFilled) {
-  document.set_name(u"Sunset");
-  document.set_description(u"warm");
-  document.set_width(640);
-  document.set_height(480);
+  test_document().set_name(u"Sunset");
+  test_document().set_description(u"warm");
+  test_document().set_width(640);
+  test_document().set_height(480);
   main_dialog[MAIN_COLOUR].bg = makecol(1, 2, 3);
   for (int i = MAIN_TYPE_LABEL; i <= MAIN_X_UNIT; ++i) main_dialog[i].flags &= ~D_HIDDEN;
   main_dialog[MAIN_LIST].d1 = -1;
@@ -174,8 +174,8 @@ TEST_F(Panel, WithoutSelectionOnlyTheDocumentRowsAndSizesAreFilled) {
 }
 
 TEST_F(Panel, LongDocumentTextsAreCutToTheBuffer) {
-  document.set_name(std::u16string(200, u'n'));
-  document.set_description(u"d\u00e9j\u00e0");
+  test_document().set_name(std::u16string(200, u'n'));
+  test_document().set_description(u"d\u00e9j\u00e0");
   refresh_panel();
   EXPECT_EQ(ustrlen(field_text(main_dialog, MAIN_NAME)), DOCUMENT_TEXT_SIZE / 2 - 1);
   EXPECT_EQ(ugetat(field_text(main_dialog, MAIN_DESCRIPTION), 1), 0xE9);
@@ -290,8 +290,8 @@ TEST_F(Panel, SettersStoreTheTextAndShowTheStoredValue) {
   for (const SetterCase& c : cases) {
     CA_GLOBAL* a = show_only(c.line);
     type(c.row, c.typed);
-    store_field(c.row);
-    a = document.get(0);
+    store_field(test_document(), c.row);
+    a = test_document().get(0);
     EXPECT_EQ(c.get(a), c.stored) << c.line << " row " << c.row;
     EXPECT_EQ(text(c.row), c.shown) << c.line << " row " << c.row;
   }
@@ -306,10 +306,10 @@ TEST_F(Panel, SetterOfARowTheTypeDoesNotShowStoresNothing) {
                {kBar, MAIN_SIZE_Y},   {kPoint, MAIN_X_UNIT}, {kCircle, MAIN_DEGREE}};
   for (const auto& c : cases) {
     show_only(c.line);
-    const std::string before = document.get_line(0);
+    const std::string before = test_document().get_line(0);
     type(c.row, "7");
-    store_field(c.row);
-    EXPECT_EQ(document.get_line(0), before) << c.line << " row " << c.row;
+    store_field(test_document(), c.row);
+    EXPECT_EQ(test_document().get_line(0), before) << c.line << " row " << c.row;
     EXPECT_EQ(text(c.row), "7") << "the field is not rewritten";
   }
 }
@@ -317,9 +317,9 @@ TEST_F(Panel, SetterOfARowTheTypeDoesNotShowStoresNothing) {
 TEST_F(Panel, SetterWithoutSelectionDoesNothing) {
   type(MAIN_STRENGTH, "3");
   main_dialog[MAIN_LIST].d1 = -1;
-  store_field(MAIN_STRENGTH);
+  store_field(test_document(), MAIN_STRENGTH);
   EXPECT_EQ(text(MAIN_STRENGTH), "3");
-  EXPECT_EQ(document.count(), -1);
+  EXPECT_EQ(test_document().count(), -1);
 }
 
 TEST_F(Panel, SetterRedrawsItsField) {
@@ -327,7 +327,7 @@ TEST_F(Panel, SetterRedrawsItsField) {
   const int marker = makecol(1, 2, 3);
   clear_to_color(gui_buffer, marker);
   type(MAIN_SIZE, "0.2");
-  store_field(MAIN_SIZE);
+  store_field(test_document(), MAIN_SIZE);
   const DIALOG& f = main_dialog[MAIN_SIZE];
   int repainted = 0;
   for (int y = f.y; y < f.y + f.h; ++y)
@@ -342,8 +342,8 @@ TEST_F(Panel, TextThatIsNoFiniteNumberKeepsTheValue) {
   for (const char* typed : {"inf", "-inf", "nan", "-nan"}) {
     show_only(kPoint);
     type(MAIN_POS_X, typed);
-    store_field(MAIN_POS_X);
-    EXPECT_EQ(pos_x_of(document.get(0)), 0.5) << typed;
+    store_field(test_document(), MAIN_POS_X);
+    EXPECT_EQ(pos_x_of(test_document().get(0)), 0.5) << typed;
     EXPECT_EQ(text(MAIN_POS_X), "0.50000000") << typed;
   }
 }
@@ -409,9 +409,9 @@ TEST_F(Panel, LongValuesShowInTheShortestExactForm) {
     }
     EXPECT_TRUE(shows_text_from_its_start(main_dialog[MAIN_POS_X])) << line;
     // Stored again as shown, the value stays.
-    store_field(MAIN_POS_X);
+    store_field(test_document(), MAIN_POS_X);
     if (c.exact) {
-      EXPECT_EQ(dynamic_cast<CA_POINT*>(document.get(0))->get_pos_x(), c.value) << line;
+      EXPECT_EQ(dynamic_cast<CA_POINT*>(test_document().get(0))->get_pos_x(), c.value) << line;
     }
   }
 }
@@ -430,8 +430,8 @@ TEST_F(Panel, AValueTypedAndEnteredShowsWholeAfterwards) {
   ASSERT_EQ(text(MAIN_STRENGTH), std::string(20, '9'));
   f.proc(MSG_CHAR, &f, (KEY_ENTER << 8) | 13);
   ASSERT_EQ(posted_change(), MAIN_STRENGTH);
-  store_field(MAIN_STRENGTH);
-  EXPECT_EQ(document.get(0)->get_strength(), 1e20);
+  store_field(test_document(), MAIN_STRENGTH);
+  EXPECT_EQ(test_document().get(0)->get_strength(), 1e20);
   EXPECT_EQ(text(MAIN_STRENGTH), "1e+20");
   EXPECT_TRUE(shows_text_from_its_start(f));
 }
@@ -454,15 +454,15 @@ TEST_F(Panel, LongCoefficientsKeepTheirValueThroughTheCoefficientField) {
 // Degree and coefficients
 
 double coefficient(int k) {
-  return dynamic_cast<CA_POLYNOMIAL*>(document.get(0))->get_coefficient(static_cast<uint32_t>(k));
+  return dynamic_cast<CA_POLYNOMIAL*>(test_document().get(0))->get_coefficient(static_cast<uint32_t>(k));
 }
-uint32_t degree() { return dynamic_cast<CA_POLYNOMIAL*>(document.get(0))->get_degree(); }
+uint32_t degree() { return dynamic_cast<CA_POLYNOMIAL*>(test_document().get(0))->get_degree(); }
 
 TEST_F(Panel, DegreeAboveThirtyOneIsLimitedAndKeepsTheCoefficients) {
   show_only(kPolynomial);
   EXPECT_EQ(text(MAIN_DEGREE), "2");
   type(MAIN_DEGREE, "40");
-  store_field(MAIN_DEGREE);
+  store_field(test_document(), MAIN_DEGREE);
   EXPECT_EQ(degree(), 31u);
   for (int k = 0; k <= 31; ++k) EXPECT_EQ(coefficient(k), k == 0 || k == 2 ? 1.0 : 0.0) << k;
   EXPECT_EQ(text(MAIN_DEGREE), "31");
@@ -471,7 +471,7 @@ TEST_F(Panel, DegreeAboveThirtyOneIsLimitedAndKeepsTheCoefficients) {
 TEST_F(Panel, DegreeZeroShowsAnEmptyField) {
   show_only(kPolynomial);
   set_gui_text(field_text(main_dialog, MAIN_DEGREE), NUMBER_TEXT_SIZE, "");
-  store_field(MAIN_DEGREE);
+  store_field(test_document(), MAIN_DEGREE);
   EXPECT_EQ(degree(), 0u);
   EXPECT_EQ(coefficient(0), 1.0);
   const char* field = field_text(main_dialog, MAIN_DEGREE);
@@ -485,12 +485,12 @@ TEST_F(Panel, DegreeZeroShowsAnEmptyField) {
 TEST_F(Panel, LoweringAndRaisingTheDegreeRestoresTheEditedCoefficients) {
   show_only(kPolynomial);
   type(MAIN_DEGREE, "1");
-  store_field(MAIN_DEGREE);
+  store_field(test_document(), MAIN_DEGREE);
   EXPECT_EQ(degree(), 1u);
   EXPECT_EQ(coefficient(0), 1.0);
   EXPECT_EQ(coefficient(2), 0.0);
   type(MAIN_DEGREE, "2");
-  store_field(MAIN_DEGREE);
+  store_field(test_document(), MAIN_DEGREE);
   EXPECT_EQ(degree(), 2u);
   EXPECT_EQ(coefficient(2), 1.0);
 }
@@ -521,7 +521,7 @@ TEST_F(Panel, EditedCoefficientReachesTheModelOnlyWithOk) {
   EXPECT_EQ(ascii_string(coefficient_line(1, &count)), "-4.50000000*(x^1)+");
   EXPECT_EQ(coefficient(1), 0.0) << "not before OK";
 
-  store_field(MAIN_COEFFICIENTS);  // OK
+  store_field(test_document(), MAIN_COEFFICIENTS);  // OK
   EXPECT_EQ(coefficient(1), -4.5);
   EXPECT_EQ(coefficient(2), 1.0);
   EXPECT_EQ(coefficient(0), 1.0);
@@ -547,8 +547,8 @@ TEST_F(Panel, PolyDialogOfAnotherTypeShowsNothing) {
   set_gui_text(field_text(poly_dialog, POLY_FIELD), NUMBER_TEXT_SIZE, "5");
   coefficient_stored();
   EXPECT_EQ(edit_coefficients[0], 2.0);
-  store_field(MAIN_COEFFICIENTS);
-  EXPECT_EQ(document.get_line(0).rfind("POINT", 0), 0u);
+  store_field(test_document(), MAIN_COEFFICIENTS);
+  EXPECT_EQ(test_document().get_line(0).rfind("POINT", 0), 0u);
 }
 
 // A polynomial from a file may go beyond the editor's 32 powers. The panel
@@ -587,14 +587,14 @@ TEST_F(Panel, PowersAboveThirtyOneAreShownAndKept) {
   coefficient_stored();
   EXPECT_EQ(edit_coefficients[5], 9.5);
 
-  store_field(MAIN_COEFFICIENTS);  // OK of poly_dialog
+  store_field(test_document(), MAIN_COEFFICIENTS);  // OK of poly_dialog
   EXPECT_EQ(degree(), 40u);
   EXPECT_EQ(coefficient(5), 9.5);
   for (int k = 32; k <= 40; ++k) EXPECT_EQ(coefficient(k), k + 1.0) << k;
 
   // Committing the degree field with the same degree keeps every power.
   type(MAIN_DEGREE, "40");
-  store_field(MAIN_DEGREE);
+  store_field(test_document(), MAIN_DEGREE);
   EXPECT_EQ(degree(), 40u);
   EXPECT_EQ(text(MAIN_DEGREE), "40");
   for (int k = 32; k <= 40; ++k) EXPECT_EQ(coefficient(k), k + 1.0) << k;
@@ -604,14 +604,14 @@ TEST_F(Panel, PowersAboveThirtyOneAreShownAndKept) {
 TEST_F(Panel, AnotherDegreeOnAHighPolynomialKeepsTheEditedPowers) {
   show_only(polynomial_of_degree(40));
   type(MAIN_DEGREE, "35");
-  store_field(MAIN_DEGREE);
+  store_field(test_document(), MAIN_DEGREE);
   EXPECT_EQ(degree(), 31u);
   EXPECT_EQ(text(MAIN_DEGREE), "31");
   for (int k = 0; k <= 31; ++k) EXPECT_EQ(coefficient(k), k + 1.0) << k;
 
   show_only(polynomial_of_degree(40));
   type(MAIN_DEGREE, "3");
-  store_field(MAIN_DEGREE);
+  store_field(test_document(), MAIN_DEGREE);
   EXPECT_EQ(degree(), 3u);
   for (int k = 0; k <= 3; ++k) EXPECT_EQ(coefficient(k), k + 1.0) << k;
 }

@@ -12,6 +12,7 @@
 #include "editor/dialogs.h"
 #include "resources/lang.h"
 #include "tests/xvfb_allegro_env.h"
+#include "tests/edit_setup.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ char* gui_text(const std::string& ascii) {
 }
 
 // The shell as the editor has it while a dialog runs: screen, GUI buffer,
-// visible size, the banner's language entries, an empty document.
+// visible size, the banner's language entries, an empty test_document().
 class Preview : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,11 +44,11 @@ class Preview : public ::testing::Test {
     mode_w = kScreenW;
     mode_h = kScreenH;
     for (int n : {25, 56, 57, 58, 59, 60, 61, 75}) lang_text[n] = gui_text("entry " + std::to_string(n));
-    document.clear();
+    test_document().clear();
   }
 
   void TearDown() override {
-    document.clear();
+    test_document().clear();
     canvas_target.clear();
     if (canvas_bitmap != nullptr) destroy_bitmap(canvas_bitmap);
     canvas_bitmap = nullptr;
@@ -64,8 +65,8 @@ class Preview : public ::testing::Test {
   }
 
   void make_canvas(int w, int h) {
-    document.set_width(w);
-    document.set_height(h);
+    test_document().set_width(w);
+    test_document().set_height(h);
     ASSERT_EQ(create_canvas_bitmap(), 0);
   }
 
@@ -134,8 +135,8 @@ TEST_F(Preview, CanvasIsMadeAtTheDocumentSizeAndAbsurdSizesAreRefused) {
   for (const SizeCase& c : cases) {
     make_canvas(10, 10);  // there is always an old canvas to replace
     main_dialog[MAIN_CANVAS].d1 = main_dialog[MAIN_CANVAS].d2 = 5;
-    document.set_width(c.w);
-    document.set_height(c.h);
+    test_document().set_width(c.w);
+    test_document().set_height(c.h);
     EXPECT_EQ(create_canvas_bitmap(), c.expected) << c.w << "x" << c.h;
     if (c.expected == 0) {
       ASSERT_NE(canvas_bitmap, nullptr);
@@ -153,10 +154,10 @@ TEST_F(Preview, CanvasIsMadeAtTheDocumentSizeAndAbsurdSizesAreRefused) {
 }
 
 TEST_F(Preview, WithoutCanvasTheRenderDoesNothing) {
-  document.set_width(70000);
-  document.set_height(70000);
+  test_document().set_width(70000);
+  test_document().set_height(70000);
   EXPECT_EQ(create_canvas_bitmap(), -1);
-  ASSERT_EQ(document.add_line("GLOBAL,ATTRACT,255,0,0,1.0"), 0);
+  ASSERT_EQ(test_document().add_line("GLOBAL,ATTRACT,255,0,0,1.0"), 0);
   EXPECT_EQ(render_preview(), 0);
   EXPECT_EQ(canvas_bitmap, nullptr);
   EXPECT_FALSE(modal_active);
@@ -173,7 +174,7 @@ TEST_F(Preview, EmptyDocumentShowsTheEmptyCanvasAndGivesTheGuiBack) {
 
 TEST_F(Preview, CompleteRenderShowsThePictureAndTheBanner) {
   make_canvas(64, 48);
-  ASSERT_EQ(document.add_line("GLOBAL,ATTRACT,255,0,0,1.0"), 0);
+  ASSERT_EQ(test_document().add_line("GLOBAL,ATTRACT,255,0,0,1.0"), 0);
   // A button held away from the banner does not cancel.
   mouse_y = 5;
   mouse_b = 1;
@@ -253,9 +254,9 @@ TEST_F(Preview, CancelledRenderLeavesTheEmptyCanvas) {
       {"click on the last text line", false, cy + 2 * th() + 5},
   };
   for (const CancelCase& c : cases) {
-    document.clear();
+    test_document().clear();
     make_canvas(200, 150);
-    ASSERT_EQ(document.add_line("GLOBAL,ATTRACT,255,0,0,1.0"), 0);
+    ASSERT_EQ(test_document().add_line("GLOBAL,ATTRACT,255,0,0,1.0"), 0);
     simulate_ukeypress('x', KEY_X);
     mouse_y = c.mouse_y;
     {
@@ -271,9 +272,9 @@ TEST_F(Preview, CancelledRenderLeavesTheEmptyCanvas) {
 
 TEST_F(Preview, CancelledRenderReturnsFive) {
   make_canvas(200, 150);
-  ASSERT_EQ(document.add_line("GLOBAL,ATTRACT,255,0,0,1.0"), 0);
+  ASSERT_EQ(test_document().add_line("GLOBAL,ATTRACT,255,0,0,1.0"), 0);
   HeldInput esc = HeldInput::key_index(KEY_ESC);
-  EXPECT_EQ(document.render_all(canvas_target, 0.0, pixel_progress, 250.0, prepare_progress, 250.0),
+  EXPECT_EQ(test_document().render_all(canvas_target, 0.0, pixel_progress, 250.0, prepare_progress, 250.0),
             5);
 }
 

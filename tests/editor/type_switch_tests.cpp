@@ -34,11 +34,11 @@ class TypeSwitch : public EditorScreen {
   // Makes the line the only attractor, selected and shown in the panel, as
   // when the user clicks it in the list.
   static CA_GLOBAL* show_only(const std::string& line) {
-    document.clear();
-    EXPECT_EQ(document.add_line(line), 0) << line;
+    test_document().clear();
+    EXPECT_EQ(test_document().add_line(line), 0) << line;
     main_dialog[MAIN_LIST].d1 = 0;
     refresh_panel();
-    return document.get(0);
+    return test_document().get(0);
   }
   // What new and open leave: every field text and coefficient empty.
   static void reset_fields() {
@@ -49,11 +49,11 @@ class TypeSwitch : public EditorScreen {
   static CA_GLOBAL* switch_to(int type) {
     type_dialog[CHOOSER_LIST].d1 = type;
     dt_apply_changes(MAIN_TYPE);
-    return document.get(0);
+    return test_document().get(0);
   }
   static std::string line_for(int type) {
     std::string line = "(none)";
-    EXPECT_TRUE(type_switch_line(type, *document.get(0), line)) << type;
+    EXPECT_TRUE(type_switch_line(type, *test_document().get(0), line)) << type;
     return line;
   }
 
@@ -67,7 +67,7 @@ TEST_F(TypeSwitch, DefaultPointToCircleWithEmptyRingRow) {
             ",0.00000000 ,0.10000000\n");
   CA_GLOBAL* a = switch_to(CA_TYPE_CIRCLE);
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(document.count(), 1);
+  EXPECT_EQ(test_document().count(), 1);
   EXPECT_EQ(a->get_type(), CA_TYPE_CIRCLE);
   auto* c = dynamic_cast<CA_CIRCLE*>(a);
   ASSERT_NE(c, nullptr);
@@ -110,8 +110,8 @@ TEST_F(TypeSwitch, LinesOfEveryType) {
     EXPECT_EQ(check.add_line(line_for(c.type)), 0) << type_name(c.type);
   }
   std::string untouched = "untouched";
-  EXPECT_FALSE(type_switch_line(10, *document.get(0), untouched));
-  EXPECT_FALSE(type_switch_line(-1, *document.get(0), untouched));
+  EXPECT_FALSE(type_switch_line(10, *test_document().get(0), untouched));
+  EXPECT_FALSE(type_switch_line(-1, *test_document().get(0), untouched));
   EXPECT_EQ(untouched, "untouched");
 }
 
@@ -201,7 +201,7 @@ TEST_F(TypeSwitch, ToGlobalKeepsOnlyModeColourAndStrength) {
   EXPECT_EQ(line_for(CA_TYPE_GLOBAL), "GLOBAL ,ABSORB ,1 ,2 ,3 ,0.70000000 ,");
   CA_GLOBAL* g = switch_to(CA_TYPE_GLOBAL);
   ASSERT_NE(g, nullptr);
-  EXPECT_EQ(document.get_line(0), "GLOBAL, ABSORB, 1, 2, 3, 0.70000000");
+  EXPECT_EQ(test_document().get_line(0), "GLOBAL, ABSORB, 1, 2, 3, 0.70000000");
 }
 
 TEST_F(TypeSwitch, PolynomialToPolynomialResetsTheDistanceMode) {
@@ -231,19 +231,19 @@ TEST_F(TypeSwitch, DegreeIsLimitedToTheCoefficientTable) {
 
 TEST_F(TypeSwitch, OtherAttractorsStayInPlace) {
   reset_fields();
-  document.clear();
-  ASSERT_EQ(document.add_line("GLOBAL,ATTRACT,1,1,1,1"), 0);
-  ASSERT_EQ(document.add_line(default_attractor_line), 0);
-  ASSERT_EQ(document.add_line("GLOBAL,ATTRACT,3,3,3,1"), 0);
-  const std::string first = document.get_line(0), last = document.get_line(2);
+  test_document().clear();
+  ASSERT_EQ(test_document().add_line("GLOBAL,ATTRACT,1,1,1,1"), 0);
+  ASSERT_EQ(test_document().add_line(default_attractor_line), 0);
+  ASSERT_EQ(test_document().add_line("GLOBAL,ATTRACT,3,3,3,1"), 0);
+  const std::string first = test_document().get_line(0), last = test_document().get_line(2);
   main_dialog[MAIN_LIST].d1 = 1;
   refresh_panel();
   type_dialog[CHOOSER_LIST].d1 = CA_TYPE_HBAR;
   dt_apply_changes(MAIN_TYPE);
-  ASSERT_EQ(document.count(), 3);
-  EXPECT_EQ(document.get(1)->get_type(), CA_TYPE_HBAR);
-  EXPECT_EQ(document.get_line(0), first);
-  EXPECT_EQ(document.get_line(2), last);
+  ASSERT_EQ(test_document().count(), 3);
+  EXPECT_EQ(test_document().get(1)->get_type(), CA_TYPE_HBAR);
+  EXPECT_EQ(test_document().get_line(0), first);
+  EXPECT_EQ(test_document().get_line(2), last);
   EXPECT_EQ(main_dialog[MAIN_LIST].d1, 1);
 }
 
@@ -251,11 +251,11 @@ TEST_F(TypeSwitch, OtherAttractorsStayInPlace) {
 // mode chooser stores unchecked) never takes the old attractor away.
 TEST_F(TypeSwitch, UnusableLineChangesNothing) {
   show_only(default_attractor_line);
-  document.get(0)->set_mode(5);
-  const std::string before = document.get_line(0);
+  test_document().get(0)->set_mode(5);
+  const std::string before = test_document().get_line(0);
   switch_to(CA_TYPE_BAR);
-  ASSERT_EQ(document.count(), 1);
-  EXPECT_EQ(document.get_line(0), before);
+  ASSERT_EQ(test_document().count(), 1);
+  EXPECT_EQ(test_document().get_line(0), before);
 }
 
 std::vector<int> screen_pixels() {
@@ -276,7 +276,7 @@ TEST_F(TypeSwitch, BadTypeIdShowsItsBannerAndChangesNothing) {
   const std::vector<int> expected = screen_pixels();
 
   show_only(default_attractor_line);
-  const std::string before = document.get_line(0);
+  const std::string before = test_document().get_line(0);
   for (int bad : {10, -1, 1000}) {
     clear_to_color(screen, background);
     {
@@ -284,8 +284,8 @@ TEST_F(TypeSwitch, BadTypeIdShowsItsBannerAndChangesNothing) {
       switch_to(bad);
     }
     EXPECT_TRUE(screen_pixels() == expected) << bad;
-    EXPECT_EQ(document.count(), 1);
-    EXPECT_EQ(document.get_line(0), before);
+    EXPECT_EQ(test_document().count(), 1);
+    EXPECT_EQ(test_document().get_line(0), before);
   }
 }
 
@@ -297,7 +297,7 @@ TEST_F(TypeSwitch, WithoutSelectionNothingHappensAndNothingShows) {
     // Esc is held so that a banner, were one shown, could not wait forever.
     HeldInput esc = HeldInput::key_index(KEY_ESC);
     switch_to(type);
-    EXPECT_EQ(document.count(), -1);
+    EXPECT_EQ(test_document().count(), -1);
   }
   EXPECT_TRUE(screen_pixels() == before);
 }

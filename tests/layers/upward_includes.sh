@@ -3,15 +3,20 @@
 # the folders below it (build/layers/LAYER). A header of a higher layer
 # included from a lower one is then not found, and the compile stops.
 #
-#   upward_includes.sh COMPILER LAYERS_DIR
+#   upward_includes.sh COMPILER LAYERS_DIR SOURCE_DIR
 #
 # For every layer and every header of each higher folder, a one-line source
 # including that header must fail to compile with the layer's include folder
 # ("No such file or directory"), and the same source must find it in the
 # higher layer's folder - so the failure is the layering's, not a typo's.
+#
+# And the document itself, outside the edit history's one way in
+# (editor/edit_history_internal.h), is for tests only: no source of the
+# program but the door's own includes it.
 set -euo pipefail
 compiler=$1
 layers=$2
+source=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -49,8 +54,15 @@ done
 for folder in resources editor app; do check render_command app "$folder"; done
 # And no GUI layer sees the render command.
 check app render_command render_command
+door=$(cd "$source" && grep -rl --include='*.cpp' --include='*.h' 'edit_history_internal.h' \
+  model document resources editor app render_command generator bench fuzz |
+  grep -vx 'editor/edit_history.cpp\|editor/edit_history_internal.h' || true)
+if [ -n "$door" ]; then
+  echo "the document is written outside the edit history's door in:" $door >&2
+  failures=$((failures + 1))
+fi
 if [ "$failures" -ne 0 ]; then
-  echo "$failures upward includes" >&2
+  echo "$failures layering faults" >&2
   exit 1
 fi
-echo "no layer reaches a higher one"
+echo "no layer reaches a higher one, and only the door writes the document"
