@@ -3,35 +3,19 @@
 #include <allegro.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <vector>
 
+#include "document/picture_stream.h"
 #include "document/replace_file.h"
+#include "document/stream_palette.h"
 
 namespace {
-
-// The library's writers see the temporary file through a packfile of their
-// own; reading is never asked of it. Closing is left to REPLACEMENT_FILE.
-int pf_close(void*) { return 0; }
-int pf_getc(void*) { return EOF; }
-int pf_ungetc(int, void*) { return EOF; }
-long pf_fread(void*, long, void*) { return 0; }
-int pf_putc(int c, void* file) { return std::fputc(c, static_cast<std::FILE*>(file)); }
-long pf_fwrite(const void* p, long n, void* file) {
-  if (n <= 0) return 0;
-  return static_cast<long>(
-      std::fwrite(p, 1, static_cast<size_t>(n), static_cast<std::FILE*>(file)));
-}
-int pf_fseek(void* file, int offset) {
-  return std::fseek(static_cast<std::FILE*>(file), offset, SEEK_CUR);
-}
-int pf_feof(void* file) { return std::feof(static_cast<std::FILE*>(file)); }
-int pf_ferror(void* file) { return std::ferror(static_cast<std::FILE*>(file)); }
-
-const PACKFILE_VTABLE kFileVtable = {pf_close, pf_getc,  pf_ungetc, pf_fread, pf_putc,
-                                     pf_fwrite, pf_fseek, pf_feof,   pf_ferror};
 
 // Owns one bitmap.
 struct OwnedBitmap {
@@ -49,13 +33,61 @@ BITMAP* create_24_bit(int w, int h) {
   return create_bitmap_ex(24, w, h);
 }
 
-int run_writer(PICTURE_FORMAT format, PACKFILE* f, BITMAP* picture, const RGB* palette) {
+STREAM_FORMAT stream_format(PICTURE_FORMAT format) {
   switch (format) {
-    case PICTURE_BMP: return save_bmp_pf(f, picture, palette);
-    case PICTURE_PCX: return save_pcx_pf(f, picture, palette);
-    case PICTURE_TGA: return save_tga_pf(f, picture, palette);
+    case PICTURE_BMP: return STREAM_BMP;
+    case PICTURE_PCX: return STREAM_PCX;
+    case PICTURE_TGA: return STREAM_TGA;
   }
-  return -1;
+  return STREAM_BMP;
+}
+
+// About a mebibyte of rows handed to the writer at once.
+int band_rows(int row_bytes, int h) {
+  return std::max(1, std::min(h, static_cast<int>((1L << 20) / std::max(row_bytes, 1))));
+}
+
+// The rows of a 24-bit bitmap as packed colours, a band at a time.
+bool write_true_colour(PICTURE_STREAM& stream, BITMAP* picture) {
+  const int w = picture->w;
+  const int h = picture->h;
+  const int band = band_rows(w * 4, h);
+  std::vector<int> packed;
+  try {
+    packed.resize(static_cast<size_t>(w) * static_cast<size_t>(band));
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return false;
+  }
+  for (int top = 0; top < h; top += band) {
+    const int rows = std::min(band, h - top);
+    for (int y = 0; y < rows; ++y) {
+      int* out = packed.data() + static_cast<size_t>(y) * w;
+      for (int x = 0; x < w; ++x) {
+        const int c = getpixel(picture, x, top + y);
+        out[x] = (getr24(c) << 16) | (getg24(c) << 8) | getb24(c);
+      }
+    }
+    if (!stream.write_rows(packed.data(), rows, w)) return false;
+  }
+  return true;
+}
+
+// The rows of an 8-bit bitmap as palette indices.
+bool write_indices(PICTURE_STREAM& stream, BITMAP* picture) {
+  const int w = picture->w;
+  std::vector<unsigned char> row;
+  try {
+    row.resize(static_cast<size_t>(w));
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return false;
+  }
+  for (int y = 0; y < picture->h; ++y) {
+    for (int x = 0; x < w; ++x) row[static_cast<size_t>(x)] = static_cast<unsigned char>(getpixel(picture, x, y));
+    if (!stream.write_index_rows(row.data(), 1, w)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -84,12 +116,13 @@ int write_picture(const char* path, BITMAP* picture, PICTURE_FORMAT format, cons
     errno = EINVAL;
     return -1;
   }
+  const bool indexed = bitmap_color_depth(picture) == 8;
 
-  // Opaque everywhere: a 32-bit picture would carry its unused byte as an
-  // alpha of 0 in a TGA, so every true-colour picture becomes 24-bit first.
+  // Opaque everywhere, in the library's own 24 bits: a true-colour picture
+  // of another depth is turned into 24 bits first, as its writers would.
   OwnedBitmap opaque;
   BITMAP* to_write = picture;
-  if (bitmap_color_depth(picture) > 8 && bitmap_color_depth(picture) != 24) {
+  if (!indexed && bitmap_color_depth(picture) != 24) {
     opaque.bmp = create_24_bit(picture->w, picture->h);
     if (opaque.bmp == nullptr) {
       errno = ENOMEM;
@@ -98,22 +131,21 @@ int write_picture(const char* path, BITMAP* picture, PICTURE_FORMAT format, cons
     blit(picture, opaque.bmp, 0, 0, 0, 0, picture->w, picture->h);
     to_write = opaque.bmp;
   }
+  unsigned char colours[768];
+  stream_palette(palette, colours);
 
   REPLACEMENT_FILE out;
   if (!out.open(path)) return -1;
-  PACKFILE* const packfile = pack_fopen_vtable(&kFileVtable, out.stream());
-  if (packfile == nullptr) {
-    errno = ENOMEM;
-    return -1;
-  }
-  // The writers report a failure through the library's errno, which may
-  // still hold an old value.
-  *allegro_errno = 0;
-  const int written = run_writer(format, packfile, to_write, palette);
-  const int writer_errno = *allegro_errno;
-  pack_fclose(packfile);
-  if (written != 0) {
-    errno = writer_errno != 0 ? writer_errno : EIO;
+  PICTURE_STREAM stream;
+  errno = 0;
+  const STREAM_FORMAT f = stream_format(format);
+  bool written = indexed ? stream.begin_indexed(out.stream(), f, to_write->w, to_write->h, colours)
+                         : stream.begin(out.stream(), f, to_write->w, to_write->h, nullptr, colours);
+  written = written && (indexed ? write_indices(stream, to_write) : write_true_colour(stream, to_write));
+  written = written && stream.finish();
+  if (!written) {
+    const int err = stream.error_number() != 0 ? stream.error_number() : errno;
+    errno = err != 0 ? err : EIO;
     return -1;
   }
   if (still_wanted != nullptr && !still_wanted()) return -2;

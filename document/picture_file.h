@@ -1,5 +1,8 @@
-// Pictures written as BMP, PCX or TGA files, shared by the editor's image
-// export and talvoric-render so that both write the same files.
+// Library bitmaps written as BMP, PCX or TGA files: the editor's image
+// export. The bytes come from the one set of picture writers
+// (document/picture_stream.h), so the editor writes the very files
+// talvoric-render and the generator library write, and those the graphics
+// library's own writers would.
 #pragma once
 
 struct BITMAP;
@@ -12,10 +15,10 @@ enum PICTURE_FORMAT { PICTURE_BMP, PICTURE_PCX, PICTURE_TGA };
 bool picture_format_of(const char* path, PICTURE_FORMAT& format);
 
 // Writes picture to path (an 8-bit file name as the file system takes it)
-// with the library's writer for format. A picture of more than 8 bits per
-// pixel is written as an opaque 24-bit picture in every format (the library
-// would write a 32-bit TGA whose alpha of 0 viewers show as transparent);
-// an 8-bit picture is written with palette (null: the current palette).
+// in format. A picture of more than 8 bits per pixel is written as an
+// opaque 24-bit picture in every format (its colours as the library turns
+// them into 24 bits); an 8-bit picture with palette (null: the current
+// palette), whose first 16 colours also go into a PCX header.
 //
 // The file is written beside path and moved over it only when complete, so
 // a failure never leaves a partial picture or harms a file that was there.

@@ -30,9 +30,17 @@ unsigned char blue(int c) { return static_cast<unsigned char>(c & 0xFF); }
 const int kBmpHeader = 54;
 const int kTgaHeader = 18;
 const int kPcxHeader = 128;
+// An indexed picture's palette follows the header: 256 colours as blue,
+// green, red and a zero in a BMP, as blue, green, red in a TGA; a PCX has it
+// at its end, after a byte 12, as red, green, blue.
+const int kColours = 256;
+const int kBmpPalette = kColours * 4;
+const int kTgaPalette = kColours * 3;
+const unsigned char kPcxPaletteMark = 12;
 
 // A BMP row is padded with zeros to a multiple of four bytes.
 long bmp_stride(int w) { return static_cast<long>(w) * 3 + (3 - ((w * 3 - 1) & 3)); }
+long bmp_index_stride(int w) { return (static_cast<long>(w) + 3) / 4 * 4; }
 
 // A row of packed colours as blue, green, red bytes, the order of BMP and
 // TGA.
@@ -46,17 +54,18 @@ void bgr_row(const int* packed, int w, unsigned char* out) {
   }
 }
 
-// A PCX row: the red plane, then green, then blue, each run-length coded in
-// runs of at most 63; a single byte with both top bits set needs a count of
-// its own. The runs carry on across the planes, as the library writes them.
-size_t pcx_row(const int* packed, int w, unsigned char* out) {
+// A PCX row: its planes one after the other (red, green, blue; or the one
+// plane of indices), each run-length coded in runs of at most 63; a single
+// byte with both top bits set needs a count of its own. The runs carry on
+// across the planes, as the library writes them.
+template <typename Byte>
+size_t pcx_row(int planes, int w, Byte byte_at, unsigned char* out) {
   size_t n = 0;
   int run = 0;
   unsigned char run_byte = 0;
-  for (int plane = 0; plane < 3; ++plane) {
+  for (int plane = 0; plane < planes; ++plane) {
     for (int x = 0; x < w; ++x) {
-      const int c = packed[x];
-      const unsigned char b = plane == 0 ? red(c) : plane == 1 ? green(c) : blue(c);
+      const unsigned char b = byte_at(plane, x);
       if (run == 0) {
         run = 1;
         run_byte = b;
@@ -140,11 +149,11 @@ bool PICTURE_STREAM::put(const void* bytes, size_t n) {
   return true;
 }
 
-bool PICTURE_STREAM::begin(std::FILE* file, STREAM_FORMAT format, int w, int h,
-                           const PICTURE_TEXT* text, const unsigned char* pcx_palette) {
+bool PICTURE_STREAM::start(std::FILE* file, STREAM_FORMAT format, int w, int h) {
   if (file == nullptr || file_ != nullptr || w < 1 || h < 1 || w > 65535 || h > 65535) return false;
   file_ = file;
   format_ = format;
+  indexed_ = false;
   w_ = w;
   h_ = h;
   next_row_ = 0;
@@ -158,6 +167,89 @@ bool PICTURE_STREAM::begin(std::FILE* file, STREAM_FORMAT format, int w, int h,
     failed_ = true;
     return false;
   }
+  return true;
+}
+
+bool PICTURE_STREAM::begin_indexed(std::FILE* file, STREAM_FORMAT format, int w, int h,
+                                   const unsigned char* palette) {
+  if (format == STREAM_PNG || palette == nullptr) return false;
+  if (!start(file, format, w, h)) return false;
+  indexed_ = true;
+  try {
+    palette_.assign(palette, palette + kColours * 3);
+  } catch (const std::bad_alloc&) {
+    failed_ = true;
+    return false;
+  }
+  switch (format) {
+    case STREAM_BMP: {
+      unsigned char head[kBmpHeader + kBmpPalette] = {};
+      const unsigned long image = static_cast<unsigned long>(bmp_index_stride(w)) * h;
+      head[0] = 'B';
+      head[1] = 'M';
+      put_le32(head + 2, kBmpHeader + kBmpPalette + image);
+      put_le32(head + 10, kBmpHeader + kBmpPalette);
+      put_le32(head + 14, 40);
+      put_le32(head + 18, static_cast<unsigned long>(w));
+      put_le32(head + 22, static_cast<unsigned long>(h));
+      put_le16(head + 26, 1);
+      put_le16(head + 28, 8);
+      put_le32(head + 34, image);
+      put_le32(head + 38, 0xB12);  // 72 dots per inch
+      put_le32(head + 42, 0xB12);
+      put_le32(head + 46, kColours);
+      put_le32(head + 50, kColours);
+      for (int i = 0; i < kColours; ++i) {
+        unsigned char* entry = head + kBmpHeader + i * 4;
+        entry[0] = palette[i * 3 + 2];
+        entry[1] = palette[i * 3 + 1];
+        entry[2] = palette[i * 3];
+      }
+      return put(head, sizeof head);
+    }
+    case STREAM_TGA: {
+      unsigned char head[kTgaHeader + kTgaPalette] = {};
+      head[1] = 1;  // a colour map
+      head[2] = 1;  // colour mapped, uncompressed
+      put_le16(head + 5, kColours);
+      head[7] = 24;  // bits per colour of the map
+      put_le16(head + 12, static_cast<unsigned>(w));
+      put_le16(head + 14, static_cast<unsigned>(h));
+      head[16] = 8;
+      for (int i = 0; i < kColours; ++i) {
+        unsigned char* entry = head + kTgaHeader + i * 3;
+        entry[0] = palette[i * 3 + 2];
+        entry[1] = palette[i * 3 + 1];
+        entry[2] = palette[i * 3];
+      }
+      return put(head, sizeof head);
+    }
+    case STREAM_PCX: {
+      unsigned char head[kPcxHeader] = {};
+      head[0] = 10;  // maker
+      head[1] = 5;   // version
+      head[2] = 1;   // run-length coded
+      head[3] = 8;   // bits per pixel and plane
+      put_le16(head + 8, static_cast<unsigned>(w - 1));
+      put_le16(head + 10, static_cast<unsigned>(h - 1));
+      put_le16(head + 12, 320);
+      put_le16(head + 14, 200);
+      std::memcpy(head + 16, palette, 48);
+      head[65] = 1;  // planes
+      put_le16(head + 66, static_cast<unsigned>(w));
+      put_le16(head + 68, 1);
+      put_le16(head + 70, static_cast<unsigned>(w));
+      put_le16(head + 72, static_cast<unsigned>(h));
+      return put(head, sizeof head);
+    }
+    case STREAM_PNG: break;
+  }
+  return false;
+}
+
+bool PICTURE_STREAM::begin(std::FILE* file, STREAM_FORMAT format, int w, int h,
+                           const PICTURE_TEXT* text, const unsigned char* pcx_palette) {
+  if (!start(file, format, w, h)) return false;
 
   switch (format) {
     case STREAM_BMP: {
@@ -271,7 +363,13 @@ bool PICTURE_STREAM::write_row(const int* packed) {
       if (std::fseek(file_, head + stride * (h_ - 1 - y), SEEK_SET) != 0) return fail_here();
       return put(row_.data(), static_cast<size_t>(stride));
     }
-    case STREAM_PCX: return put(row_.data(), pcx_row(packed, w_, out));
+    case STREAM_PCX: {
+      const auto byte_at = [packed](int plane, int x) {
+        const int c = packed[x];
+        return plane == 0 ? red(c) : plane == 1 ? green(c) : blue(c);
+      };
+      return put(row_.data(), pcx_row(3, w_, byte_at, out));
+    }
     case STREAM_PNG: {
       for (int x = 0; x < w_; ++x) {
         *out++ = red(packed[x]);
@@ -288,7 +386,7 @@ bool PICTURE_STREAM::write_row(const int* packed) {
 }
 
 bool PICTURE_STREAM::write_rows(const int* packed, int count, int stride) {
-  if (file_ == nullptr || failed_) return false;
+  if (file_ == nullptr || failed_ || indexed_) return false;
   if (count > h_ - next_row_) return false;
   if ((format_ == STREAM_BMP || format_ == STREAM_TGA) && count > 1) {
     if (!write_block(packed, count, stride)) return false;
@@ -297,6 +395,33 @@ bool PICTURE_STREAM::write_rows(const int* packed, int count, int stride) {
       if (!write_row(packed + static_cast<long>(r) * stride)) return false;
       ++next_row_;
     }
+  }
+  start_write_back();
+  return true;
+}
+
+bool PICTURE_STREAM::write_index_rows(const unsigned char* indices, int count, int stride) {
+  if (file_ == nullptr || failed_ || !indexed_) return false;
+  if (count > h_ - next_row_) return false;
+  for (int r = 0; r < count; ++r) {
+    const unsigned char* const row = indices + static_cast<long>(r) * stride;
+    unsigned char* const out = row_.data();
+    bool ok = false;
+    if (format_ == STREAM_PCX) {
+      const auto byte_at = [row](int, int x) { return row[x]; };
+      ok = put(out, pcx_row(1, w_, byte_at, out));
+    } else {
+      // Both keep their rows bottom up: row y goes to its place from the end.
+      const long stride_bytes = format_ == STREAM_BMP ? bmp_index_stride(w_) : w_;
+      const long head = format_ == STREAM_BMP ? kBmpHeader + kBmpPalette : kTgaHeader + kTgaPalette;
+      std::memcpy(out, row, static_cast<size_t>(w_));
+      std::memset(out + w_, 0, static_cast<size_t>(stride_bytes - w_));
+      if (std::fseek(file_, head + stride_bytes * (h_ - 1 - next_row_), SEEK_SET) != 0)
+        return fail_here();
+      ok = put(out, static_cast<size_t>(stride_bytes));
+    }
+    if (!ok) return false;
+    ++next_row_;
   }
   start_write_back();
   return true;
@@ -357,6 +482,10 @@ void PICTURE_STREAM::end_png() {
 bool PICTURE_STREAM::finish() {
   if (file_ == nullptr || failed_ || next_row_ != h_) return false;
   if (format_ == STREAM_PNG) end_png();
+  if (!failed_ && indexed_ && format_ == STREAM_PCX) {
+    put(&kPcxPaletteMark, 1);
+    put(palette_.data(), palette_.size());
+  }
   if (!failed_ && (format_ == STREAM_BMP || format_ == STREAM_TGA)) {
     // The rows went in from the end; leave the position at the end too.
     if (std::fseek(file_, 0, SEEK_END) != 0) fail_here();

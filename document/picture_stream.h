@@ -1,8 +1,10 @@
 // Pictures written a band of rows at a time, so that a big picture never has
 // to be held whole: BMP, PCX and TGA byte for byte as the graphics library's
-// own writers produce them for an opaque 24-bit picture, and PNG (8-bit RGB)
-// through libpng. No graphics library here: rows arrive as packed 0x00RRGGBB
-// colours.
+// own writers produce them for an opaque 24-bit picture or an 8-bit picture
+// with its palette, and PNG (8-bit RGB) through libpng. The one set of
+// picture writers: the editor's image export, talvoric-render and the
+// generator library all write through it. No graphics library here: rows
+// arrive as packed 0x00RRGGBB colours, or as palette indices.
 #pragma once
 
 #include <cstdio>
@@ -40,9 +42,20 @@ class PICTURE_STREAM {
   bool begin(std::FILE* file, STREAM_FORMAT format, int w, int h,
              const PICTURE_TEXT* text = nullptr, const unsigned char* pcx_palette = nullptr);
 
+  // Starts a w x h picture of palette indices instead, in BMP, PCX or TGA (a
+  // PNG is refused): palette is the 256 colours as red, green, blue 0..255
+  // (768 bytes), of which a PCX header also carries the first 16. The rest
+  // as begin.
+  bool begin_indexed(std::FILE* file, STREAM_FORMAT format, int w, int h,
+                     const unsigned char* palette);
+
   // The next count rows, top to bottom; row r starts at packed + r * stride.
-  // False on a write failure or when more rows come than the picture has.
+  // False on a write failure or when more rows come than the picture has,
+  // or for a picture of indices.
   bool write_rows(const int* packed, int count, int stride);
+
+  // The same for a picture of indices: row r starts at indices + r * stride.
+  bool write_index_rows(const unsigned char* indices, int count, int stride);
 
   // Completes the picture once every row has come; false otherwise or on a
   // write failure. The file stays open for its owner to close.
@@ -58,6 +71,7 @@ class PICTURE_STREAM {
 
  private:
   bool write_row(const int* packed);
+  bool start(std::FILE* file, STREAM_FORMAT format, int w, int h);
   // BMP and TGA: count rows in one write.
   bool write_block(const int* packed, int count, int stride);
   // Asks the system to start writing what has come so far to the disk.
@@ -71,6 +85,8 @@ class PICTURE_STREAM {
 
   std::FILE* file_ = nullptr;
   STREAM_FORMAT format_ = STREAM_BMP;
+  bool indexed_ = false;
+  std::vector<unsigned char> palette_;  // indexed: 768 bytes, for the PCX's end
   int w_ = 0;
   int h_ = 0;
   int next_row_ = 0;

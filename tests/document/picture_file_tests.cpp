@@ -11,6 +11,7 @@
 #include "document/ca_target.h"
 #include "tests/allegro_test_env.h"
 #include "tests/document/file_size_limit.h"
+#include "tests/library_writers.h"
 #include "tests/same_picture.h"
 #include "tests/temp_dir.h"
 
@@ -98,6 +99,55 @@ TEST(PictureFile, EightBitPicturesKeepTheirPalette) {
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(CA_TARGET(back).get_rgb(2, 1), 0xFF0000);
   destroy_bitmap(back);
+}
+
+// The editor's export writes through the one set of picture writers: its
+// files are the library's own writers' byte for byte, at every depth the
+// screen may have, in every format, for widths of every row padding, an
+// 8-bit picture with its palette (the current one when none is given).
+TEST(PictureFile, SameBytesAsTheLibrarysWritersAtEveryDepth) {
+  TempDir dir;
+  PALETTE palette;
+  for (int i = 0; i < PAL_SIZE; ++i) {
+    palette[i].r = static_cast<unsigned char>(i * 5 % 64);
+    palette[i].g = static_cast<unsigned char>(63 - i % 64);
+    palette[i].b = static_cast<unsigned char>(i * 11 % 64);
+    palette[i].filler = 0;
+  }
+  const struct {
+    PICTURE_FORMAT format;
+    const char* ext;
+  } formats[] = {{PICTURE_BMP, "bmp"}, {PICTURE_PCX, "pcx"}, {PICTURE_TGA, "tga"}};
+  const std::pair<int, int> sizes[] = {{1, 1}, {2, 3}, {3, 2}, {4, 1}, {5, 7}, {67, 5}, {130, 9}};
+  for (int depth : {8, 15, 16, 24, 32}) {
+    for (const auto& size : sizes) {
+      TestBitmap picture(size.first, size.second, depth);
+      ASSERT_NE(picture.bmp, nullptr);
+      if (depth == 8) {
+        // Indices in runs and alone, with both top bits set and not.
+        for (int y = 0; y < size.second; ++y)
+          for (int x = 0; x < size.first; ++x)
+            putpixel(picture.bmp, x, y, y % 2 == 0 ? (x / 3 % 2 == 0 ? 200 : 7) : (x * 37 + y) & 255);
+      } else {
+        fill_pattern(picture.bmp);
+      }
+      for (const RGB* pal : {static_cast<const RGB*>(palette), static_cast<const RGB*>(nullptr)}) {
+        for (const auto& f : formats) {
+          SCOPED_TRACE(::testing::Message() << depth << " bits " << size.first << "x"
+                                            << size.second << " " << f.ext
+                                            << (pal == nullptr ? " current palette" : ""));
+          const std::string theirs = dir.file(std::string("lib.") + f.ext);
+          const std::string ours = dir.file(std::string("ours.") + f.ext);
+          ASSERT_EQ(library_write_picture(theirs, picture.bmp, f.format, pal), 0);
+          ASSERT_EQ(write_picture(ours.c_str(), picture.bmp, f.format, pal), 0);
+          const std::string want = dir.read(std::string("lib.") + f.ext);
+          ASSERT_FALSE(want.empty());
+          const std::string got = dir.read(std::string("ours.") + f.ext);
+          ASSERT_TRUE(got == want) << got.size() << " bytes against " << want.size();
+        }
+      }
+    }
+  }
 }
 
 TEST(PictureFile, FailuresLeaveAnExistingFileAsItWas) {

@@ -12,6 +12,7 @@
 #include "document/picture_file.h"
 #include "document/stream_palette.h"
 #include "tests/allegro_test_env.h"
+#include "tests/library_writers.h"
 #include "tests/same_picture.h"
 #include "tests/temp_dir.h"
 
@@ -103,7 +104,7 @@ TEST(PictureStream, SameBytesAsTheLibrarysWriters) {
     BITMAP* picture = bitmap_of(packed, size.w, size.h);
     for (const auto& f : formats) {
       const std::string theirs = dir.file(std::string("lib.") + f.ext);
-      ASSERT_EQ(write_picture(theirs.c_str(), picture, f.library, nullptr), 0);
+      ASSERT_EQ(library_write_picture(theirs, picture, f.library, nullptr), 0);
       for (int band : {1, 2, size.h}) {
         SCOPED_TRACE(::testing::Message() << size.w << "x" << size.h << " " << f.ext << " band "
                                           << band);
@@ -133,7 +134,7 @@ TEST(PictureStream, PcxHeaderFollowsTheCurrentPalette) {
   set_palette(pal);
   const std::vector<int> packed = packed_picture(9, 4);
   BITMAP* picture = bitmap_of(packed, 9, 4);
-  ASSERT_EQ(write_picture(dir.file("lib.pcx").c_str(), picture, PICTURE_PCX, nullptr), 0);
+  ASSERT_EQ(library_write_picture(dir.file("lib.pcx"), picture, PICTURE_PCX, nullptr), 0);
   ASSERT_TRUE(stream_to(dir.file("ours.pcx"), STREAM_PCX, packed, 9, 4, 3));
   ASSERT_FALSE(dir.read("lib.pcx").empty());
   EXPECT_TRUE(dir.read("ours.pcx") == dir.read("lib.pcx"));

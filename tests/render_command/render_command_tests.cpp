@@ -19,6 +19,7 @@
 #include "document/picture_file.h"
 #include "document/render.h"
 #include "tests/allegro_test_env.h"
+#include "tests/library_writers.h"
 #include "tests/document/file_size_limit.h"
 #include "tests/same_picture.h"
 #include "tests/temp_dir.h"
@@ -156,7 +157,7 @@ TEST_F(RenderCommand, BandsGiveTheLibrarysFilesOfTheWholePicture) {
     for (const auto& f : formats) {
       SCOPED_TRACE(::testing::Message() << size.first << "x" << size.second << " " << f.ext);
       const std::string theirs = dir.file(std::string("lib.") + f.ext);
-      ASSERT_EQ(write_picture(theirs.c_str(), expected, f.format, nullptr), 0);
+      ASSERT_EQ(library_write_picture(theirs, expected, f.format, nullptr), 0);
       const std::string ours = dir.file(std::string("ours.") + f.ext);
       const RunResult r = run({in, ours});
       ASSERT_EQ(r.exit_code, 0) << r.errors;
@@ -254,7 +255,7 @@ TEST_F(RenderCommand, EmptyDocumentGivesTheEmptyCanvas) {
     ASSERT_EQ(run({in, dir.file("e.pcx")}).exit_code, 0);
     BITMAP* expected = create_bitmap_ex(32, size.first, size.second);
     draw_empty_canvas(expected);
-    ASSERT_EQ(write_picture(dir.file("lib.pcx").c_str(), expected, PICTURE_PCX, nullptr), 0);
+    ASSERT_EQ(library_write_picture(dir.file("lib.pcx"), expected, PICTURE_PCX, nullptr), 0);
     ASSERT_FALSE(dir.read("lib.pcx").empty());
     EXPECT_TRUE(dir.read("e.pcx") == dir.read("lib.pcx"));
     expect_same_picture(dir.file("e.pcx"), expected);
