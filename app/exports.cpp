@@ -26,6 +26,7 @@
 #include "editor/gui_state.h"
 #include "editor/preview.h"
 #include "resources/data_file.h"
+#include "resources/lang.h"
 #include "editor/dialogs.h"
 #include "app/menu_actions.h"
 
@@ -34,7 +35,7 @@ namespace {
 constexpr double kProgressIntervalMs = 250.0;
 
 void show_export_failure(int reason_entry) {
-  critical_box(lang_entry(74), lang_entry(78), lang_entry(reason_entry), lang_entry(75), KEY_ESC);
+  critical_box(lang_entry(LANG_FILE_ERROR), lang_entry(LANG_EXPORT_FAILED), lang_entry(reason_entry), lang_entry(LANG_ESC), KEY_ESC);
 }
 
 // A side of the picture from its size field, limited as every picture's;
@@ -68,7 +69,7 @@ void show_editor_under_selector() {
 int export_picture(const char* extension, char* path, PICTURE_FORMAT format) {
   if (export_image_prepare(extension, path) != 0) return D_REDRAW;
   if (write_picture(file_system_name(path).c_str(), export_bitmap, format, program_palette) != 0) {
-    show_export_failure(79);
+    show_export_failure(LANG_FILE_UNREADABLE);
   }
   drop_export_bitmap();
   return D_REDRAW;
@@ -89,7 +90,7 @@ int export_image_prepare(const char* extension, char* path) {
     drop_export_bitmap();
     export_bitmap = create_bitmap(w, h);
     if (export_bitmap == nullptr) {
-      show_export_failure(80);
+      show_export_failure(LANG_NO_PICTURE);
       modal_active = false;
       use_buffer_gui();
       return -1;
@@ -100,10 +101,10 @@ int export_image_prepare(const char* extension, char* path) {
                                              prepare_progress, kProgressIntervalMs);
     if (rendered != 0 || document.count() < 1) draw_empty_canvas(export_bitmap);
 
-    if (!file_select_ex(lang_entry(10), path, extension, PATH_SIZE, 0, 0)) {
+    if (!file_select_ex(lang_entry(LANG_EXPORT_IMAGE_AS), path, extension, PATH_SIZE, 0, 0)) {
       drop_export_bitmap();
     } else if (!has_extension(path, extension)) {
-      show_export_failure(81);
+      show_export_failure(LANG_WRONG_EXTENSION);
       drop_export_bitmap();
     } else if (file_exists(path, FA_ARCH | FA_HIDDEN, nullptr) && !confirm_overwrite(path)) {
       drop_export_bitmap();
@@ -132,17 +133,17 @@ int flow_export_code() {
     show_editor_under_selector();
 
     const char* const extension = file_ext[FILE_EXT_CPP];
-    if (file_select_ex(lang_entry(13), code_path, extension, PATH_SIZE, 0, 0)) {
+    if (file_select_ex(lang_entry(LANG_EXPORT_CODE_AS), code_path, extension, PATH_SIZE, 0, 0)) {
       bool write = false;
       if (!has_extension(code_path, extension)) {
-        show_export_failure(81);
+        show_export_failure(LANG_WRONG_EXTENSION);
       } else if (file_exists(code_path, FA_ARCH | FA_HIDDEN, nullptr)) {
         write = confirm_overwrite(code_path);
       } else {
         write = true;
       }
       if (write && document.export_code(name, file_system_name(code_path).c_str()) != 0) {
-        show_export_failure(79);
+        show_export_failure(LANG_FILE_UNREADABLE);
       }
     }
   }

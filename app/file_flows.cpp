@@ -52,7 +52,8 @@ bool confirm_overwrite(const char* path) {
   gui_fg_color = makecol(255, 0, 0);
   gui_bg_color = makecol(255, 255, 200);
   const int answer =
-      alert(lang_entry(84), lang_entry(85), path, lang_entry(27), lang_entry(28), 67, 59);
+      alert(lang_entry(LANG_FILE_EXISTS), lang_entry(LANG_OVERWRITE_IT), path,
+            lang_entry(LANG_OVERWRITE), lang_entry(LANG_KEEP_IT), 67, 59);
   gui_fg_color = makecol(0, 0, 0);
   gui_bg_color = makecol(255, 255, 255);
   return answer == 1;
@@ -105,7 +106,7 @@ bool project_file_exists() { return file_exists(project_path, FA_ARCH | FA_HIDDE
 bool save_project() { return save_document(file_system_name(project_path).c_str()) == 0; }
 
 void show_save_failure(int reason_entry) {
-  critical_box(lang_entry(74), lang_entry(77), lang_entry(reason_entry), lang_entry(75), KEY_ESC);
+  critical_box(lang_entry(LANG_FILE_ERROR), lang_entry(LANG_NOT_SAVED), lang_entry(reason_entry), lang_entry(LANG_ESC), KEY_ESC);
   next_view = VIEW_MAIN;
 }
 
@@ -184,7 +185,7 @@ void report_skipped_lines(int count) {
                one ? "Saving the project now would remove it from the file."
                    : "Saving the project now would remove them from the file.",
                count, third, sizeof third),
-      lang_entry(75), KEY_ESC);
+      lang_entry(LANG_ESC), KEY_ESC);
 }
 
 // Loads the project file file_name (a file-system name) as the open flow
@@ -204,7 +205,7 @@ void open_project_file(const std::string& file_name) {
     show_opened_document();
     // A signal to end stopped the reading: the editor ends, with no box.
     if (exit_signal() != 0) return;
-    critical_box(lang_entry(74), lang_entry(76), lang_entry(79), lang_entry(75), KEY_ESC);
+    critical_box(lang_entry(LANG_FILE_ERROR), lang_entry(LANG_NOT_LOADED), lang_entry(LANG_FILE_UNREADABLE), lang_entry(LANG_ESC), KEY_ESC);
   } else {
     show_opened_document();
     // Lines that did not parse are not in the document, so the next save
@@ -294,7 +295,7 @@ int flow_open() {
 
 int open_project() {
   hand_screen_to_library(true);
-  if (file_select_ex(lang_entry(5), project_path, file_ext[FILE_EXT_MIVO], PATH_SIZE, 0, 0))
+  if (file_select_ex(lang_entry(LANG_CHOOSE_PROJECT), project_path, file_ext[FILE_EXT_MIVO], PATH_SIZE, 0, 0))
     open_project_file(file_system_name(project_path));
   take_screen_back();
   if (active_dialog == main_dialog) broadcast_dialog_message(MSG_START, 0);
@@ -313,7 +314,7 @@ int flow_save() {
   }
   // The file may have gone since it was opened or saved: then it is simply
   // written again.
-  if (!save_project()) show_save_failure(79);
+  if (!save_project()) show_save_failure(LANG_FILE_UNREADABLE);
   take_screen_back();
   return D_O_K;
 }
@@ -330,7 +331,7 @@ int flow_save_as() {
   bool wrong_extension = false;
   bool failed = false;
   bool saved = false;
-  if (file_select_ex(lang_entry(5), project_path, file_ext[FILE_EXT_MIVO], PATH_SIZE, 0, 0)) {
+  if (file_select_ex(lang_entry(LANG_CHOOSE_PROJECT), project_path, file_ext[FILE_EXT_MIVO], PATH_SIZE, 0, 0)) {
     if (!is_project_name(project_path)) {
       wrong_extension = true;
     } else if (!project_file_exists() || confirm_overwrite(project_path)) {
@@ -341,9 +342,9 @@ int flow_save_as() {
   if (!saved) std::memcpy(project_path, previous, PATH_SIZE);
   take_screen_back();
   if (wrong_extension) {
-    show_save_failure(81);
+    show_save_failure(LANG_WRONG_EXTENSION);
   } else if (failed) {
-    show_save_failure(79);
+    show_save_failure(LANG_FILE_UNREADABLE);
   }
   return D_O_K;
 }

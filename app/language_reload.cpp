@@ -21,7 +21,7 @@ namespace {
 
 // Asks for a file and loads it. True when the new language is in effect.
 bool choose_and_load() {
-  if (file_select_ex(lang_entry(16), language_path, file_ext[FILE_EXT_LANG], PATH_SIZE, 0, 0) == 0)
+  if (file_select_ex(lang_entry(LANG_LOAD_LANGUAGE), language_path, file_ext[FILE_EXT_LANG], PATH_SIZE, 0, 0) == 0)
     return false;
 
   char* table[LANG_ENTRY_COUNT];

@@ -67,13 +67,15 @@ void lang_distribute() {
   // menus: its menu bar gets them here, with their words, before any
   // dialog runs.
   main_dialog[MAIN_MENU].dp = main_menu;
-  const int main_menu_entries[] = {0, 15, 18};
+  const int main_menu_entries[] = {LANG_FILE_MENU, LANG_OPTIONS_MENU, LANG_INFO_MENU};
   for (int i = 0; i < 3; ++i) main_menu[i].text = lang_entry(main_menu_entries[i]);
-  const int file_entries[] = {1, 2, 3, 4, 6, 7, 8, 11, 14};
+  const int file_entries[] = {LANG_NEW,        LANG_OPEN,       LANG_SAVE,
+                              LANG_SAVE_AS,    LANG_EXPORT_BMP, LANG_EXPORT_PCX,
+                              LANG_EXPORT_TGA, LANG_EXPORT_CODE, LANG_EXIT};
   for (int i = 0; i < 9; ++i) file_menu[i].text = lang_entry(file_entries[i]);
-  options_menu[0].text = lang_entry(16);
-  options_menu[1].text = lang_entry(17);
-  info_menu[0].text = lang_entry(19);
-  info_menu[1].text = lang_entry(20);
+  options_menu[0].text = lang_entry(LANG_LOAD_LANGUAGE);
+  options_menu[1].text = lang_entry(LANG_AUTOMATIC_RENDER);
+  info_menu[0].text = lang_entry(LANG_VERSION);
+  info_menu[1].text = lang_entry(LANG_ABOUT);
   distribute_dialog_texts();
 }

@@ -339,7 +339,7 @@ void report_about(const char* what, const RECOVERY_LEFTOVER& leftover, const cha
   const std::string first = gui_ascii(what);
   const std::string second = shortened(gui_text(leftover.copy_path.c_str(), get_filename_encoding()), 90);
   const std::string third = gui_ascii(now);
-  critical_box(first.c_str(), second.c_str(), third.c_str(), lang_entry(75), KEY_ESC);
+  critical_box(first.c_str(), second.c_str(), third.c_str(), lang_entry(LANG_ESC), KEY_ESC);
 }
 
 // Leftovers kept after a restore that left lines out: their locks stay
@@ -357,7 +357,7 @@ void show_copy_failure(const RECOVERY_KEEPER& k) {
   const std::string third = gui_ascii(failure_text(k));
   const bool was_modal = modal_active;
   modal_active = true;
-  critical_box(first.c_str(), second.c_str(), third.c_str(), lang_entry(75), KEY_ESC);
+  critical_box(first.c_str(), second.c_str(), third.c_str(), lang_entry(LANG_ESC), KEY_ESC);
   modal_active = was_modal;
 }
 

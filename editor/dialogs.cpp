@@ -363,7 +363,8 @@ int underlined_letter(const char* text) {
 }
 
 void distribute_dialog_texts() {
-  const int save_changes_entries[] = {82, 83, 3, 4, 26, 25};
+  const int save_changes_entries[] = {LANG_UNSAVED_CHANGES, LANG_SAVE_THEM, LANG_SAVE,
+                                      LANG_SAVE_AS,         LANG_DISCARD,   LANG_CANCEL};
   for (int i = 0; i < 6; ++i) save_changes_dialog[1 + i].dp = lang_entry(save_changes_entries[i]);
   // The buttons of the question answer to the letters their words underline.
   for (int i = SAVE_CHANGES_SAVE; i <= SAVE_CHANGES_CANCEL; ++i)
@@ -378,32 +379,59 @@ void distribute_dialog_texts() {
                             {poly_dialog, 2, 3},        {canvas_size_dialog, 1, 2},
                             {image_size_dialog, 1, 2},  {code_name_dialog, 1, 2}};
   for (const OkCancel& p : pairs) {
-    p.dialog[p.ok].dp = lang_entry(24);
-    p.dialog[p.cancel].dp = lang_entry(25);
+    p.dialog[p.ok].dp = lang_entry(LANG_OK);
+    p.dialog[p.cancel].dp = lang_entry(LANG_CANCEL);
   }
-  canvas_size_dialog[3].dp = lang_entry(39);
-  canvas_size_dialog[5].dp = lang_entry(41);
-  image_size_dialog[3].dp = lang_entry(9);
-  image_size_dialog[4].dp = lang_entry(39);
-  image_size_dialog[6].dp = lang_entry(41);
-  code_name_dialog[3].dp = lang_entry(12);
+  canvas_size_dialog[3].dp = lang_entry(LANG_WIDTH);
+  canvas_size_dialog[5].dp = lang_entry(LANG_HEIGHT);
+  image_size_dialog[3].dp = lang_entry(LANG_IMAGE_SIZE);
+  image_size_dialog[4].dp = lang_entry(LANG_WIDTH);
+  image_size_dialog[6].dp = lang_entry(LANG_HEIGHT);
+  code_name_dialog[3].dp = lang_entry(LANG_GRADIENT_NAME);
 
-  const int main_objects[] = {3,  5,  7,  8,  10, 12, 14, 16, 18, 20, 22, 24, 26,
-                              28, 30, 32, 33, 34, 36, 38, 39, 40, 41, 48, 53, 55};
-  const int main_entries[] = {29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 41, 42,
-                              43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55};
-  for (size_t i = 0; i < sizeof main_objects / sizeof main_objects[0]; ++i)
-    main_dialog[main_objects[i]].dp = lang_entry(main_entries[i]);
+  // The labels, headings and buttons of the main dialog. The extent row's
+  // label (22) says Width until the panel shows a ring (Ring size).
+  const struct {
+    int object, entry;
+  } main_texts[] = {
+      {MAIN_NAME_LABEL, LANG_NAME},
+      {MAIN_DESCRIPTION_LABEL, LANG_COMMENT},
+      {MAIN_FIELDS_HEADING, LANG_SELECTED_ATTRACTOR},
+      {MAIN_TYPE_LABEL, LANG_TYPE},
+      {MAIN_MODE_LABEL, LANG_MODE},
+      {MAIN_COLOUR_LABEL, LANG_COLOUR},
+      {MAIN_STRENGTH_LABEL, LANG_STRENGTH},
+      {MAIN_EXPONENT_LABEL, LANG_EXPONENT},
+      {MAIN_POS_X_LABEL, LANG_POS_X},
+      {MAIN_POS_Y_LABEL, LANG_POS_Y},
+      {MAIN_EXTENT_LABEL, LANG_WIDTH},
+      {MAIN_SIZE_Y_LABEL, LANG_HEIGHT},
+      {MAIN_SIZE_LABEL, LANG_SIZE},
+      {MAIN_ANGLE_LABEL, LANG_ANGLE},
+      {MAIN_DEGREE_LABEL, LANG_DEGREE},
+      {MAIN_COEFFICIENTS_LABEL, LANG_COEFFICIENTS},
+      {MAIN_COEFFICIENTS, LANG_EDIT},
+      {MAIN_DISTANCE_LABEL, LANG_DISTANCE},
+      {MAIN_X_UNIT_LABEL, LANG_X_UNIT},
+      {MAIN_ADD, LANG_ADD},
+      {MAIN_DUPLICATE, LANG_DUPLICATE},
+      {MAIN_DELETE, LANG_DELETE},
+      {MAIN_LIST_HEADING, LANG_ATTRACTORS},
+      {MAIN_CANVAS_HEADING, LANG_PREVIEW},
+      {MAIN_CANVAS_SIZE, LANG_CANVAS_SIZE},
+      {MAIN_RENDER, LANG_RENDER},
+  };
+  for (const auto& t : main_texts) main_dialog[t.object].dp = lang_entry(t.entry);
 
   about_dialog[1].dp = about_title;
-  about_dialog[2].dp = lang_entry(24);
-  about_dialog[4].dp = lang_entry(29);
+  about_dialog[2].dp = lang_entry(LANG_OK);
+  about_dialog[4].dp = lang_entry(LANG_NAME);
   about_dialog[5].dp = about_author;
   about_dialog[6].dp = about_contact;
   about_dialog[7].dp = about_home_1;
-  about_dialog[8].dp = lang_entry(22);
-  about_dialog[9].dp = lang_entry(23);
-  about_dialog[10].dp = lang_entry(21);
+  about_dialog[8].dp = lang_entry(LANG_ABOUT_LINE_1);
+  about_dialog[9].dp = lang_entry(LANG_ABOUT_LINE_2);
+  about_dialog[10].dp = lang_entry(LANG_MADE_WITH);
   about_dialog[11].dp = about_home_2;
 }
 

@@ -146,7 +146,7 @@ void fill_type(const CA_GLOBAL* a, bool show) {
     return;
   }
   if (show) show_row(MAIN_TYPE);
-  main_dialog[MAIN_TYPE].dp = lang_entry(60 + a->get_type());
+  main_dialog[MAIN_TYPE].dp = lang_entry(LANG_TYPE_NAMES + a->get_type());
   type_dialog[CHOOSER_LIST].d1 = a->get_type();
 }
 
@@ -156,7 +156,7 @@ void fill_mode(const CA_GLOBAL* a, bool show) {
     return;
   }
   if (show) show_row(MAIN_MODE);
-  main_dialog[MAIN_MODE].dp = lang_entry(70 + a->get_mode());
+  main_dialog[MAIN_MODE].dp = lang_entry(LANG_MODE_NAMES + a->get_mode());
   mode_dialog[CHOOSER_LIST].d1 = a->get_mode();
 }
 
@@ -169,7 +169,7 @@ void fill_colour(const CA_GLOBAL* a, bool show) {
   }
   if (show) show_row(MAIN_COLOUR);
   const int r = a->get_r(), g = a->get_g(), b = a->get_b();
-  button.dp = lang_entry(46);
+  button.dp = lang_entry(LANG_EDIT);
   button.bg = makecol(r, g, b);
   button.fg = colour_caption_is_white(r, g, b) ? makecol(255, 255, 255) : makecol(0, 0, 0);
   colour_dialog[COLOUR_RED].d2 = r;
@@ -185,7 +185,8 @@ void fill_real_row(const CA_GLOBAL* a, int row, bool show) {
   write_real_field(&main_dialog[row], v);
   if (row == MAIN_EXTENT)
     main_dialog[MAIN_EXTENT_LABEL].dp = lang_entry(
-        a->get_type() == CA_TYPE_CIRCLE || a->get_type() == CA_TYPE_CIRCLEF ? 40 : 39);
+        a->get_type() == CA_TYPE_CIRCLE || a->get_type() == CA_TYPE_CIRCLEF ? LANG_RING_SIZE
+                                                                            : LANG_WIDTH);
 }
 
 void fill_degree(const CA_GLOBAL* a, bool show) {
@@ -213,7 +214,7 @@ void fill_distance_mode(const CA_GLOBAL* a, bool show) {
   const CA_POLYNOMIAL* p = as_polynomial(a);
   if (p == nullptr) return;
   if (show) show_row(MAIN_DISTANCE);
-  main_dialog[MAIN_DISTANCE].dp = lang_entry(72 + p->get_distance_mode());
+  main_dialog[MAIN_DISTANCE].dp = lang_entry(LANG_DISTANCE_NAMES + p->get_distance_mode());
   distance_dialog[CHOOSER_LIST].d1 = p->get_distance_mode();
 }
 
@@ -335,7 +336,7 @@ char* type_list_text(int index, int* count) {
     *count = CA_TYPE_COUNT;
     return nullptr;
   }
-  return lang_entry(60 + index);
+  return lang_entry(LANG_TYPE_NAMES + index);
 }
 
 char* mode_list_text(int index, int* count) {
@@ -343,7 +344,7 @@ char* mode_list_text(int index, int* count) {
     *count = 2;
     return nullptr;
   }
-  return lang_entry(70 + index);
+  return lang_entry(LANG_MODE_NAMES + index);
 }
 
 char* distance_list_text(int index, int* count) {
@@ -351,7 +352,7 @@ char* distance_list_text(int index, int* count) {
     *count = 2;
     return nullptr;
   }
-  return lang_entry(72 + index);
+  return lang_entry(LANG_DISTANCE_NAMES + index);
 }
 
 int colour_sample_update(void*, int) {

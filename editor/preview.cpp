@@ -86,10 +86,10 @@ void draw_banner(const Band& b, Middle middle, Third third) {
   hline(gui_buffer, 0, b.top, mode_w, red);
   hline(gui_buffer, 0, b.cy - b.th - 2, mode_w, red);
   hline(gui_buffer, 0, b.bottom, mode_w, red);
-  banner_line(b.cy - 2 * b.th - 3, "%s", entry(56));
+  banner_line(b.cy - 2 * b.th - 3, "%s", entry(LANG_RENDERING));
   middle((mode_h - b.th) / 2);
   third(b.cy + b.th + 3);
-  banner_line(b.cy + 2 * b.th + 3, "%s = %s", entry(75), entry(25));
+  banner_line(b.cy + 2 * b.th + 3, "%s = %s", entry(LANG_ESC), entry(LANG_CANCEL));
   acquire_screen();
   blit(gui_buffer, screen, 0, b.top, 0, b.top, mode_w, 5 * b.th + 11);
   release_screen();
@@ -100,10 +100,10 @@ void draw_banner(const Band& b, Middle middle, Third third) {
 bool prepare_progress(int remaining, int type_id, int index) {
   const Band b = banner_band();
   if (cancel_requested(b)) return false;
-  const char* const type_name = entry(type_id >= 0 && type_id <= 9 ? 60 + type_id : -1);
+  const char* const type_name = entry(type_id >= 0 && type_id <= 9 ? LANG_TYPE_NAMES + type_id : -1);
   draw_banner(
-      b, [&](int y) { banner_line(y, "%s (%i)%s", entry(58), index, type_name); },
-      [&](int y) { banner_line(y, "%s %12i", entry(59), remaining); });
+      b, [&](int y) { banner_line(y, "%s (%i)%s", entry(LANG_PREPARING), index, type_name); },
+      [&](int y) { banner_line(y, "%s %12i", entry(LANG_STEPS_LEFT), remaining); });
   return true;
 }
 
@@ -111,7 +111,7 @@ bool pixel_progress(int remaining) {
   const Band b = banner_band();
   if (cancel_requested(b)) return false;
   draw_banner(
-      b, [&](int y) { banner_line(y, "%s %12u", entry(57), static_cast<unsigned>(remaining)); },
+      b, [&](int y) { banner_line(y, "%s %12u", entry(LANG_PIXELS_LEFT), static_cast<unsigned>(remaining)); },
       [](int) {});
   return true;
 }

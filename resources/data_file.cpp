@@ -33,10 +33,10 @@ namespace {
 // ---------------------------------------------------------------------------
 // [structure check]
 
-// Bitmap objects are required at every index the editor draws from; 18 and
-// 29 are unused, like everything after the 32.
+// Bitmap objects are required at every index the editor draws from; the
+// two unused ones are like everything after the 32.
 bool bitmap_required(long index) {
-  return index < DATA_OBJECT_COUNT && index != 18 && index != 29;
+  return index < DATA_OBJECT_COUNT && data_object_is_picture(static_cast<int>(index));
 }
 
 // Whether the library loads an object of this kind, in a place the editor
@@ -297,10 +297,10 @@ int load_data_file(const char* file_name) {
   }
   if (data_file == nullptr) return check == DATA_FILE_DAMAGED ? DATA_LOAD_DAMAGED : DATA_LOAD_MISSING;
 
-  copy_property(about_author, DATA_ABOUT_PICTURE_1, DAT_ID('A', 'U', 'T', 'H'));
-  copy_property(about_contact, DATA_ABOUT_PICTURE_1, DAT_ID('M', 'A', 'I', 'L'));
-  copy_property(about_home_1, DATA_ABOUT_PICTURE_1, DAT_ID('H', 'O', 'M', 'E'));
-  copy_property(about_home_2, DATA_ABOUT_PICTURE_0, DAT_ID('H', 'O', 'M', 'E'));
+  copy_property(about_author, DATA_ABOUT_PICTURE_1, DATA_PROPERTY_AUTHOR);
+  copy_property(about_contact, DATA_ABOUT_PICTURE_1, DATA_PROPERTY_CONTACT);
+  copy_property(about_home_1, DATA_ABOUT_PICTURE_1, DATA_PROPERTY_HOME);
+  copy_property(about_home_2, DATA_ABOUT_PICTURE_0, DATA_PROPERTY_HOME);
   std::memset(about_title, 0, ABOUT_TEXT_SIZE);
   do_uconvert("Talvoric (beta2)", U_ASCII, about_title, U_CURRENT, ABOUT_TEXT_SIZE);
   return DATA_LOAD_OK;

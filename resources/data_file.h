@@ -1,5 +1,6 @@
 // The data file mivodata.dat (pictures of the interface and the about
-// texts) and the file-name extensions of the file selectors.
+// texts) and the file-name extensions of the file selectors. Which object
+// lies where is resources/data_layout.h.
 //
 // The library's own loader trusts the file completely - a truncated file or
 // an absurd bitmap size crashes it - so start-up checks the whole structure
@@ -8,24 +9,7 @@
 
 #include <allegro.h>
 
-// Objects of the data file, addressed by index only. "Normal" and "focused"
-// pictures come in pairs: the normal one at the index named, the focused
-// one right after it.
-enum DATA_OBJECT {
-  DATA_ABOUT_PICTURE_0 = 0,  // with HOME: the second home page
-  DATA_ABOUT_PICTURE_1 = 1,  // with AUTH, MAIL, HOME
-  DATA_CANVAS_DOWN = 2,
-  DATA_CANVAS_LEFT = 4,
-  DATA_ATTRACTOR_DOWN = 6,  // move the selected attractor down
-  DATA_ATTRACTOR_UP = 8,
-  DATA_CANVAS_RIGHT = 10,
-  DATA_LIST_DOWN = 12,  // scroll the attractor list
-  DATA_LIST_UP = 14,
-  DATA_CANVAS_UP = 16,
-  DATA_TYPE_ICON = 19,  // + type id 0..9
-  DATA_MODE_ICON = 30,  // + mode 0 (attract) or 1 (absorb)
-  DATA_OBJECT_COUNT = 32
-};
+#include "resources/data_layout.h"
 
 // The loaded data file (owned; null before start-up loads it and after
 // unload_data_file). Pictures handed to dialogs are borrowed from it.

@@ -14,8 +14,8 @@ void lang_set_library_texts() {
   char format[128];
   char empty[8];
   std::memset(empty, 0, sizeof empty);
-  const char* ok = lang_text[24] != nullptr ? lang_text[24] : empty;
-  const char* cancel = lang_text[25] != nullptr ? lang_text[25] : empty;
+  const char* ok = lang_text[LANG_OK] != nullptr ? lang_text[LANG_OK] : empty;
+  const char* cancel = lang_text[LANG_CANCEL] != nullptr ? lang_text[LANG_CANCEL] : empty;
   uszprintf(config, sizeof config, uconvert_ascii("[language]\nOK=%s\nCancel=%s\n", format), ok,
             cancel);
   set_config_data(config, sizeof config);

@@ -5,8 +5,8 @@
 //   make_datafile OUTPUT
 //
 // Every picture is drawn here in code, so the build needs no binary assets.
-// The editor finds the objects by index only; the table in build_objects()
-// is the layout it expects.
+// The editor finds the objects by index only; resources/data_layout.h is the
+// layout both follow.
 //
 // Sections: [picture helpers] [arrow buttons] [attractor icons]
 //           [about pictures] [data file writer] [object table] [main]
@@ -20,6 +20,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "resources/data_layout.h"
 
 namespace {
 
@@ -346,41 +348,34 @@ bool write_datafile(const std::string& path, const std::vector<Object>& objects)
 // ---------------------------------------------------------------------------
 // [object table]
 
-const int kAuth = DAT_ID('A', 'U', 'T', 'H');
-const int kMail = DAT_ID('M', 'A', 'I', 'L');
-const int kHome = DAT_ID('H', 'O', 'M', 'E');
-const int kName = DAT_ID('N', 'A', 'M', 'E');
-
-// The editor addresses the objects by index; the comment on each line says
-// where it shows up.
+// Every object in the place that resources/data_layout.h gives it; the
+// places it names no object for stay unused.
 std::vector<Object> build_objects() {
-  auto pair = [](std::vector<Object>& out, int w, int h, Dir d, Glyph g) {
-    out.push_back(bitmap_object(arrow_button(w, h, d, g, false)));
-    out.push_back(bitmap_object(arrow_button(w, h, d, g, true)));
+  std::vector<Object> o(DATA_OBJECT_COUNT, unused_object());
+  auto pair = [&o](int index, int w, int h, Dir d, Glyph g) {
+    o[index] = bitmap_object(arrow_button(w, h, d, g, false));
+    o[index + 1] = bitmap_object(arrow_button(w, h, d, g, true));
   };
-  std::vector<Object> o;
-  o.push_back(bitmap_object(about_spectrum(),  // 0: about screen, lower picture
-                            {{kName, "ABOUT_SPECTRUM"},
-                             {kHome, "https://talvoric.example.org/downloads"}}));
-  o.push_back(bitmap_object(about_lights(),  // 1: about screen, beside the author
-                            {{kName, "ABOUT_LIGHTS"},
-                             {kAuth, "The Talvoric developers"},
-                             {kMail, "talvoric@example.org"},
-                             {kHome, "https://talvoric.example.org"}}));
-  pair(o, 50, 25, Dir::down, Glyph::head);    // 2, 3: canvas down
-  pair(o, 25, 50, Dir::left, Glyph::head);    // 4, 5: canvas left
-  pair(o, 24, 24, Dir::down, Glyph::arrow);   // 6, 7: move the attractor down
-  pair(o, 24, 24, Dir::up, Glyph::arrow);     // 8, 9: move the attractor up
-  pair(o, 25, 50, Dir::right, Glyph::head);   // 10, 11: canvas right
-  pair(o, 24, 24, Dir::down, Glyph::head);    // 12, 13: scroll the list down
-  pair(o, 24, 24, Dir::up, Glyph::head);      // 14, 15: scroll the list up
-  pair(o, 50, 25, Dir::up, Glyph::head);      // 16, 17: canvas up
-  o.push_back(unused_object());               // 18
-  for (const Picture& icon : type_icons())    // 19..28: type ids 0..9
-    o.push_back(bitmap_object(icon));
-  o.push_back(unused_object());               // 29
-  o.push_back(bitmap_object(mode_icon(true)));   // 30: ATTRACT
-  o.push_back(bitmap_object(mode_icon(false)));  // 31: ABSORB
+  o[DATA_ABOUT_PICTURE_0] =
+      bitmap_object(about_spectrum(), {{DATA_PROPERTY_NAME, "ABOUT_SPECTRUM"},
+                                       {DATA_PROPERTY_HOME, "https://talvoric.example.org/downloads"}});
+  o[DATA_ABOUT_PICTURE_1] =
+      bitmap_object(about_lights(), {{DATA_PROPERTY_NAME, "ABOUT_LIGHTS"},
+                                     {DATA_PROPERTY_AUTHOR, "The Talvoric developers"},
+                                     {DATA_PROPERTY_CONTACT, "talvoric@example.org"},
+                                     {DATA_PROPERTY_HOME, "https://talvoric.example.org"}});
+  pair(DATA_CANVAS_DOWN, 50, 25, Dir::down, Glyph::head);
+  pair(DATA_CANVAS_LEFT, 25, 50, Dir::left, Glyph::head);
+  pair(DATA_ATTRACTOR_DOWN, 24, 24, Dir::down, Glyph::arrow);
+  pair(DATA_ATTRACTOR_UP, 24, 24, Dir::up, Glyph::arrow);
+  pair(DATA_CANVAS_RIGHT, 25, 50, Dir::right, Glyph::head);
+  pair(DATA_LIST_DOWN, 24, 24, Dir::down, Glyph::head);
+  pair(DATA_LIST_UP, 24, 24, Dir::up, Glyph::head);
+  pair(DATA_CANVAS_UP, 50, 25, Dir::up, Glyph::head);
+  const std::vector<Picture> icons = type_icons();  // type ids 0..9
+  for (size_t i = 0; i < icons.size(); ++i) o[DATA_TYPE_ICON + i] = bitmap_object(icons[i]);
+  o[DATA_MODE_ICON] = bitmap_object(mode_icon(true));       // ATTRACT
+  o[DATA_MODE_ICON + 1] = bitmap_object(mode_icon(false));  // ABSORB
   return o;
 }
 
