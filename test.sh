@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Talvoric with AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs every test through ctest, and runs the
-# threaded render test in a ThreadSanitizer build (build-tsan).
+# UndefinedBehaviorSanitizer, runs the threaded render test and the recovery
+# copy keeper's tests in a ThreadSanitizer build (build-tsan), runs every
+# fuzz target for a short while (build-fuzz; TALVORIC_FUZZ_SECONDS, 0 leaves
+# them out), then every test through ctest.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build="$root/build-asan"

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "document/text_lines.h"
+
 void (*replace_file_before_rename)(const char* temp_path) = nullptr;
 void (*replace_file_folder_synced)(const char* folder) = nullptr;
 
@@ -68,9 +70,9 @@ std::string temp_leaf(const std::string& base, pid_t pid, int attempt, long name
   const std::string suffix = kTempMark + std::to_string(pid) + "-" + std::to_string(attempt);
   size_t keep = base.size();
   if (static_cast<long>(keep + suffix.size()) > name_max) {
-    keep = name_max > static_cast<long>(suffix.size()) ? static_cast<size_t>(name_max) - suffix.size()
-                                                       : 0;
-    while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
+    keep = utf8_cut(base, name_max > static_cast<long>(suffix.size())
+                              ? static_cast<size_t>(name_max) - suffix.size()
+                              : 0);
   }
   return base.substr(0, keep) + suffix;
 }

@@ -202,6 +202,13 @@ size_t utf8_sequence_length(const std::string& text, size_t at) {
   return length;
 }
 
+size_t utf8_cut(const std::string& text, size_t most) {
+  size_t keep = most < text.size() ? most : text.size();
+  while (keep > 0 && keep < text.size() && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80)
+    --keep;
+  return keep;
+}
+
 bool utf8_to_latin1(const std::string& utf8, std::string& latin1) {
   latin1.clear();
   for (size_t i = 0; i < utf8.size(); ++i) {

@@ -67,6 +67,11 @@ std::string utf8_text(const std::u16string& text);
 // long, a surrogate, a value above U+10FFFF).
 size_t utf8_sequence_length(const std::string& text, size_t at);
 
+// The largest length of no more than most bytes at which text can be cut
+// without cutting a UTF-8 character: never between a lead byte and the
+// continuation bytes after it.
+size_t utf8_cut(const std::string& text, size_t most);
+
 // The text in Latin-1 when every character of the UTF-8 text is one of
 // U+0000..U+00FF; false (latin1 then undefined) otherwise.
 bool utf8_to_latin1(const std::string& utf8, std::string& latin1);
