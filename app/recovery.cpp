@@ -41,6 +41,7 @@
 #include "editor/gui_mode.h"
 #include "editor/gui_state.h"
 #include "editor/preview.h"
+#include "resources/lang.h"
 #include "editor/dialogs.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "document/ca_list.h"
 #include "document/picture_size.h"
 #include "editor/controls.h"
+#include "editor/edit_history.h"
 #include "editor/field_rows.h"
 #include "editor/gui_state.h"
 #include "editor/selection.h"

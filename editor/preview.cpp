@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "editor/edit_history.h"
 #include "editor/gui_state.h"
 #include "editor/gui_mode.h"
 #include "document/ca_list.h"
