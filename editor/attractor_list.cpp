@@ -92,7 +92,7 @@ void draw_attractor_list(const DIALOG* d, int n) {
 // (whose view after it is the moved selection); a list shown for another
 // document (in a test) swaps that one's.
 bool move_row(DIALOG* d, int by, int n) {
-  const CA_LIST* const shown = static_cast<const CA_LIST*>(d->dp);
+  CA_LIST* const shown = static_cast<CA_LIST*>(d->dp);
   if (shown == nullptr) return false;
   bool moved = false;
   const auto swap = [d, by, n, &moved](CA_LIST& list) {
@@ -107,7 +107,7 @@ bool move_row(DIALOG* d, int by, int n) {
     edit_document(EDIT_ROW_MOVE, swap);
     return moved;
   }
-  return swap(*const_cast<CA_LIST*>(shown));
+  return swap(*shown);
 }
 
 }  // namespace

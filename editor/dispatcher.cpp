@@ -12,6 +12,7 @@
 #include "editor/controls.h"
 #include "editor/edit_history.h"
 #include "editor/error_box.h"
+#include "editor/field_rows.h"
 #include "editor/gui_state.h"
 #include "editor/panel.h"
 #include "editor/preview.h"
@@ -100,23 +101,17 @@ void apply_change(CA_LIST& d, int change_id) {
     case MAIN_TYPE: dt_set_type(d); break;
     case MAIN_MODE: set_mode(d); break;
     case MAIN_COLOUR: set_colour(d); break;
-    case MAIN_STRENGTH:
-    case MAIN_EXPONENT:
-    case MAIN_POS_X:
-    case MAIN_POS_Y:
-    case MAIN_EXTENT:
-    case MAIN_SIZE_Y:
-    case MAIN_SIZE:
-    case MAIN_ANGLE:
-    case MAIN_DEGREE:
-    case MAIN_COEFFICIENTS:
-    case MAIN_X_UNIT: store_field(d, change_id); break;
     case MAIN_DISTANCE: set_distance_mode(d); break;
     case MAIN_ADD: add_attractor(d); break;
     case MAIN_DUPLICATE: duplicate_attractor(d); break;
     case MAIN_DELETE: d.remove(selected_row()); break;
     case MAIN_CANVAS_SIZE: resize_document(d); break;
     default:
+      // The value rows (editor/field_rows.h): the field's setter stores them.
+      if (is_stored_row(change_id)) {
+        store_field(d, change_id);
+        break;
+      }
       critical_box_ascii("ERROR!", "unknown CHANGE ID received", "in dt_apply_changes",
                          "(click or press esc)", KEY_ESC);
       break;
