@@ -54,6 +54,47 @@ void bgr_row(const int* packed, int w, unsigned char* out) {
   }
 }
 
+// The header every BMP starts with: bits per pixel 24 or 8, image the bytes
+// of the rows; an 8-bit one has colours entries in its palette after it.
+void bmp_header(unsigned char head[kBmpHeader], int w, int h, int bits, unsigned long image,
+                int colours) {
+  const unsigned long offset = kBmpHeader + static_cast<unsigned long>(colours) * 4;
+  head[0] = 'B';
+  head[1] = 'M';
+  put_le32(head + 2, offset + image);
+  put_le32(head + 10, offset);
+  put_le32(head + 14, 40);
+  put_le32(head + 18, static_cast<unsigned long>(w));
+  put_le32(head + 22, static_cast<unsigned long>(h));
+  put_le16(head + 26, 1);
+  put_le16(head + 28, static_cast<unsigned>(bits));
+  put_le32(head + 34, image);
+  put_le32(head + 38, 0xB12);  // 72 dots per inch
+  put_le32(head + 42, 0xB12);
+  put_le32(head + 46, static_cast<unsigned long>(colours));
+  put_le32(head + 50, static_cast<unsigned long>(colours));
+}
+
+// The header of a PCX of planes planes of 8 bits (3: red, green, blue; 1:
+// indices); palette16 is the 16-colour table it carries (null: zeros).
+void pcx_header(unsigned char head[kPcxHeader], int w, int h, int planes,
+                const unsigned char* palette16) {
+  head[0] = 10;  // maker
+  head[1] = 5;   // version
+  head[2] = 1;   // run-length coded
+  head[3] = 8;   // bits per pixel and plane
+  put_le16(head + 8, static_cast<unsigned>(w - 1));
+  put_le16(head + 10, static_cast<unsigned>(h - 1));
+  put_le16(head + 12, 320);
+  put_le16(head + 14, 200);
+  if (palette16 != nullptr) std::memcpy(head + 16, palette16, 48);
+  head[65] = static_cast<unsigned char>(planes);
+  put_le16(head + 66, static_cast<unsigned>(w));
+  put_le16(head + 68, 1);
+  put_le16(head + 70, static_cast<unsigned>(w));
+  put_le16(head + 72, static_cast<unsigned>(h));
+}
+
 // A PCX row: its planes one after the other (red, green, blue; or the one
 // plane of indices), each run-length coded in runs of at most 63; a single
 // byte with both top bits set needs a count of its own. The runs carry on
@@ -184,21 +225,7 @@ bool PICTURE_STREAM::begin_indexed(std::FILE* file, STREAM_FORMAT format, int w,
   switch (format) {
     case STREAM_BMP: {
       unsigned char head[kBmpHeader + kBmpPalette] = {};
-      const unsigned long image = static_cast<unsigned long>(bmp_index_stride(w)) * h;
-      head[0] = 'B';
-      head[1] = 'M';
-      put_le32(head + 2, kBmpHeader + kBmpPalette + image);
-      put_le32(head + 10, kBmpHeader + kBmpPalette);
-      put_le32(head + 14, 40);
-      put_le32(head + 18, static_cast<unsigned long>(w));
-      put_le32(head + 22, static_cast<unsigned long>(h));
-      put_le16(head + 26, 1);
-      put_le16(head + 28, 8);
-      put_le32(head + 34, image);
-      put_le32(head + 38, 0xB12);  // 72 dots per inch
-      put_le32(head + 42, 0xB12);
-      put_le32(head + 46, kColours);
-      put_le32(head + 50, kColours);
+      bmp_header(head, w, h, 8, static_cast<unsigned long>(bmp_index_stride(w)) * h, kColours);
       for (int i = 0; i < kColours; ++i) {
         unsigned char* entry = head + kBmpHeader + i * 4;
         entry[0] = palette[i * 3 + 2];
@@ -226,20 +253,7 @@ bool PICTURE_STREAM::begin_indexed(std::FILE* file, STREAM_FORMAT format, int w,
     }
     case STREAM_PCX: {
       unsigned char head[kPcxHeader] = {};
-      head[0] = 10;  // maker
-      head[1] = 5;   // version
-      head[2] = 1;   // run-length coded
-      head[3] = 8;   // bits per pixel and plane
-      put_le16(head + 8, static_cast<unsigned>(w - 1));
-      put_le16(head + 10, static_cast<unsigned>(h - 1));
-      put_le16(head + 12, 320);
-      put_le16(head + 14, 200);
-      std::memcpy(head + 16, palette, 48);
-      head[65] = 1;  // planes
-      put_le16(head + 66, static_cast<unsigned>(w));
-      put_le16(head + 68, 1);
-      put_le16(head + 70, static_cast<unsigned>(w));
-      put_le16(head + 72, static_cast<unsigned>(h));
+      pcx_header(head, w, h, 1, palette);
       return put(head, sizeof head);
     }
     case STREAM_PNG: break;
@@ -254,19 +268,7 @@ bool PICTURE_STREAM::begin(std::FILE* file, STREAM_FORMAT format, int w, int h,
   switch (format) {
     case STREAM_BMP: {
       unsigned char head[kBmpHeader] = {};
-      const unsigned long image = static_cast<unsigned long>(bmp_stride(w)) * h;
-      head[0] = 'B';
-      head[1] = 'M';
-      put_le32(head + 2, kBmpHeader + image);
-      put_le32(head + 10, kBmpHeader);
-      put_le32(head + 14, 40);
-      put_le32(head + 18, static_cast<unsigned long>(w));
-      put_le32(head + 22, static_cast<unsigned long>(h));
-      put_le16(head + 26, 1);
-      put_le16(head + 28, 24);
-      put_le32(head + 34, image);
-      put_le32(head + 38, 0xB12);  // 72 dots per inch
-      put_le32(head + 42, 0xB12);
+      bmp_header(head, w, h, 24, static_cast<unsigned long>(bmp_stride(w)) * h, 0);
       return put(head, sizeof head);
     }
     case STREAM_TGA: {
@@ -279,20 +281,7 @@ bool PICTURE_STREAM::begin(std::FILE* file, STREAM_FORMAT format, int w, int h,
     }
     case STREAM_PCX: {
       unsigned char head[kPcxHeader] = {};
-      head[0] = 10;  // maker
-      head[1] = 5;   // version
-      head[2] = 1;   // run-length coded
-      head[3] = 8;   // bits per pixel and plane
-      put_le16(head + 8, static_cast<unsigned>(w - 1));
-      put_le16(head + 10, static_cast<unsigned>(h - 1));
-      put_le16(head + 12, 320);
-      put_le16(head + 14, 200);
-      if (pcx_palette != nullptr) std::memcpy(head + 16, pcx_palette, 48);
-      head[65] = 3;  // planes
-      put_le16(head + 66, static_cast<unsigned>(w));
-      put_le16(head + 68, 1);
-      put_le16(head + 70, static_cast<unsigned>(w));
-      put_le16(head + 72, static_cast<unsigned>(h));
+      pcx_header(head, w, h, 3, pcx_palette);
       return put(head, sizeof head);
     }
     case STREAM_PNG: break;
