@@ -13,12 +13,14 @@
 #include <string>
 
 #include "app/file_flows.h"
+#include "app/menu_actions.h"
 #include "app/paths.h"
 #include "document/ca_list.h"
 #include "document/ca_target.h"
 #include "document/picture_file.h"
 #include "document/picture_size.h"
 #include "document/render.h"
+#include "editor/dialogs.h"
 #include "editor/dispatcher.h"
 #include "editor/edit_history.h"
 #include "editor/error_box.h"
@@ -27,8 +29,6 @@
 #include "editor/preview.h"
 #include "resources/data_file.h"
 #include "resources/lang.h"
-#include "editor/dialogs.h"
-#include "app/menu_actions.h"
 
 namespace {
 

@@ -15,9 +15,11 @@
 
 #include "app/exit_signals.h"
 #include "app/main_loop.h"
+#include "app/menu_actions.h"
 #include "app/paths.h"
 #include "document/ca_list.h"
 #include "editor/controls.h"
+#include "editor/dialogs.h"
 #include "editor/dispatcher.h"
 #include "editor/edit_history.h"
 #include "editor/error_box.h"
@@ -26,9 +28,7 @@
 #include "editor/panel.h"
 #include "editor/preview.h"
 #include "resources/data_file.h"
-#include "editor/dialogs.h"
 #include "resources/lang.h"
-#include "app/menu_actions.h"
 
 // ---------------------------------------------------------------------------
 // [shared pieces]

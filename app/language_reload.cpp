@@ -5,17 +5,17 @@
 
 #include "app/app_init.h"
 #include "app/file_flows.h"
+#include "app/menu_actions.h"
 #include "app/menus.h"
 #include "app/paths.h"
+#include "editor/dialogs.h"
 #include "editor/dispatcher.h"
 #include "editor/edit_history.h"
 #include "editor/gui_mode.h"
 #include "editor/gui_state.h"
 #include "resources/data_file.h"
-#include "editor/dialogs.h"
 #include "resources/lang.h"
 #include "resources/lang_library.h"
-#include "app/menu_actions.h"
 
 namespace {
 

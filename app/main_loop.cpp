@@ -13,22 +13,22 @@
 #include <allegro.h>
 
 #include "app/document_title.h"
+#include "app/exit_signals.h"
 #include "app/file_flows.h"
 #include "app/main_loop_internal.h"
+#include "app/menu_actions.h"
 #include "app/menus.h"
-#include "app/exit_signals.h"
 #include "app/paths.h"
 #include "app/pointer_inside_window.h"
 #include "app/recovery.h"
 #include "editor/canvas.h"
 #include "editor/controls.h"
+#include "editor/dialogs.h"
 #include "editor/dispatcher.h"
 #include "editor/edit_history.h"
 #include "editor/gui_mode.h"
 #include "editor/gui_state.h"
 #include "editor/preview.h"
-#include "editor/dialogs.h"
-#include "app/menu_actions.h"
 
 // ---------------------------------------------------------------------------
 // [state]

@@ -35,6 +35,7 @@
 #include "app/paths.h"
 #include "document/ca_list.h"
 #include "document/recovery_keeper.h"
+#include "editor/dialogs.h"
 #include "editor/dispatcher.h"
 #include "editor/edit_history.h"
 #include "editor/error_box.h"
@@ -42,7 +43,6 @@
 #include "editor/gui_state.h"
 #include "editor/preview.h"
 #include "resources/lang.h"
-#include "editor/dialogs.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "document/ca_target.h"
 #include "editor/controls.h"
 #include "editor/dialog_key.h"
+#include "editor/dialogs.h"
 #include "editor/edit_history.h"
 #include "editor/field_rows.h"
 #include "editor/gui_state.h"
@@ -24,7 +25,6 @@
 #include "editor/preview.h"
 #include "editor/selection.h"
 #include "model/ca_point.h"
-#include "editor/dialogs.h"
 
 void (*canvas_key_pause)(unsigned int ms) = rest;
 bool (*keys_come_here)(bool pressed) = nullptr;

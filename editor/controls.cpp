@@ -8,9 +8,9 @@
 #include <string>
 
 #include "editor/dialog_key.h"
+#include "editor/dialogs.h"
 #include "editor/edit_history.h"
 #include "editor/gui_state.h"
-#include "editor/dialogs.h"
 
 bool nav_key_seen = false;
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "document/ca_list.h"
 #include "editor/attractor_list.h"
 #include "editor/canvas.h"
 #include "editor/controls.h"
-#include "document/ca_list.h"
 #include "editor/edit_history.h"
 #include "editor/gui_state.h"
 #include "editor/panel.h"

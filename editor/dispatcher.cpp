@@ -10,6 +10,7 @@
 #include "document/picture_size.h"
 #include "editor/change_queue.h"
 #include "editor/controls.h"
+#include "editor/dialogs.h"
 #include "editor/edit_history.h"
 #include "editor/error_box.h"
 #include "editor/field_rows.h"
@@ -21,7 +22,6 @@
 #include "model/ca_global.h"
 #include "model/ca_polynomial.h"
 #include "model/ca_text.h"
-#include "editor/dialogs.h"
 
 const char* const default_attractor_line = "POINT,ATTRACT, 255,255,255, 1.0,1.0, 0.5,0.5, 0.1";
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "editor/gui_state.h"
 #include "editor/gui_mode.h"
+#include "editor/gui_state.h"
 #include "editor/window_title.h"
 
 namespace {

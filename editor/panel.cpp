@@ -17,13 +17,13 @@
 #include "document/ca_list.h"
 #include "document/picture_size.h"
 #include "editor/controls.h"
+#include "editor/dialogs.h"
 #include "editor/edit_history.h"
 #include "editor/field_rows.h"
 #include "editor/gui_state.h"
 #include "editor/selection.h"
 #include "model/ca_global.h"
 #include "model/ca_polynomial.h"
-#include "editor/dialogs.h"
 #include "resources/lang.h"
 
 double edit_coefficients[EDIT_COEFFICIENT_COUNT];

@@ -4,13 +4,13 @@
 
 #include <cstring>
 
-#include "editor/edit_history.h"
-#include "editor/gui_state.h"
-#include "editor/gui_mode.h"
 #include "document/ca_list.h"
 #include "document/picture_size.h"
 #include "document/render.h"
 #include "editor/dialogs.h"
+#include "editor/edit_history.h"
+#include "editor/gui_mode.h"
+#include "editor/gui_state.h"
 #include "resources/lang.h"
 
 CA_TARGET canvas_target;

@@ -14,6 +14,7 @@
 
 #include "document/ca_list.h"
 #include "editor/controls.h"
+#include "editor/dialogs.h"
 #include "editor/error_box.h"
 #include "editor/field_rows.h"
 #include "editor/gui_state.h"
@@ -21,7 +22,6 @@
 #include "editor/selection.h"
 #include "model/ca_global.h"
 #include "model/ca_polynomial.h"
-#include "editor/dialogs.h"
 
 namespace {
 
