@@ -268,7 +268,7 @@ int FocusLook::focused = 0;
 // wants it; otherwise no object has it, not even the one under the pointer.
 TEST_F(Focus, ADialogStartsWithTheFocusAskedForOnlyWhereItCanGo) {
   static char ok[] = "OK", off[] = "Off", words[] = "words";
-  DIALOG dialog[] = {
+  static DIALOG dialog[] = {
       {d_button_proc, 10, 10, 60, 20, 0, 0, 0, 0, 0, 0, ok, nullptr, nullptr},
       {d_button_proc, 10, 40, 60, 20, 0, 0, 0, D_DISABLED, 0, 0, off, nullptr, nullptr},
       {d_text_proc, 10, 70, 60, 20, 0, 0, 0, 0, 0, 0, words, nullptr, nullptr},
