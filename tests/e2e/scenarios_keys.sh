@@ -92,20 +92,41 @@ scenario_keys_quick_chords() {
 
 # A project whose preview takes a few seconds to render: a large canvas and
 # some dozens of attractors.
-keys_slow_project() {
+# A project whose preview takes seconds to render in this build: NAME
+# COUNT writes COUNT attractors on a 4096 x 4096 canvas.
+keys_slow_lines() {
   {
     printf '\xef\xbb\xbfslow\r\nto render\r\n4096\r\n4096\r\n'
     local i x y
-    for i in $(seq 0 119); do
+    for i in $(seq 0 $(($2 - 1))); do
       x=$(((i * 37) % 100))
       y=$(((i * 61) % 100))
       case $((i % 3)) in
-        0) printf 'POINT,ATTRACT, 200,%d,90, 0.3,1.3, 0.%02d,0.%02d, 0.3\r\n' $((i * 2)) "$x" "$y" ;;
-        1) printf 'ELLIPSE,ATTRACT,%d,40,90,0.3,1.7,0.%02d,0.%02d,0.3,0.2,%d,0.05\r\n' $((i * 2)) "$x" "$y" $((i * 3)) ;;
-        2) printf 'CIRCLE,ATTRACT,0,%d,0,0.5,1.2,0.%02d,0.%02d,0.2,0.1\r\n' $((i * 2)) "$x" "$y" ;;
+        0) printf 'POINT,ATTRACT, 200,%d,90, 0.3,1.3, 0.%02d,0.%02d, 0.3\r\n' $(((i * 2) % 256)) "$x" "$y" ;;
+        1) printf 'ELLIPSE,ATTRACT,%d,40,90,0.3,1.7,0.%02d,0.%02d,0.3,0.2,%d,0.05\r\n' $(((i * 2) % 256)) "$x" "$y" $(((i * 3) % 360)) ;;
+        2) printf 'CIRCLE,ATTRACT,0,%d,0,0.5,1.2,0.%02d,0.%02d,0.2,0.1\r\n' $(((i * 2) % 256)) "$x" "$y" ;;
       esac
     done
   } >"$1"
+}
+
+# The slow project at NAME, with as many attractors as this build needs for
+# a whole render of at least about four seconds: a sanitized build takes
+# some six seconds for 120, an optimised one far less. Timed by
+# talvoric-render at a sixteenth of the pixels, which the editor's preview
+# renders the same way.
+keys_slow_project() {
+  local count=120 start ms
+  while :; do
+    keys_slow_lines "$1" "$count"
+    start=$(date +%s%N)
+    (cd "$work/run" && ./talvoric-render "$1" "$work/slow-timing.bmp" --size 1024x1024) >/dev/null ||
+      fail "talvoric-render cannot render the slow project"
+    ms=$((($(date +%s%N) - start) / 1000000))
+    if [ $((ms * 16)) -ge 4000 ] || [ "$count" -ge 7680 ]; then break; fi
+    count=$((count * 2))
+  done
+  rm -f "$work/slow-timing.bmp"
 }
 
 # True while the render's banner (pale yellow across the middle, red rules)
