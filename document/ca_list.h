@@ -92,6 +92,18 @@ class CA_LIST {
   int render_all(CA_RASTER& target, double background_weight, pixel_callback pixel_progress,
                  double pixel_interval_ms, progress_callback prepare_progress,
                  double prepare_interval_ms) const;
+  // Part of the picture that render_all draws into target: the rectangle
+  // (x, y, w, h) of it, clipped to the target, with the attractors prepared
+  // for the target's whole size, so that every pixel is the one render_all
+  // gives it, bit for bit. With step > 1 only the pixels (x' + i * step,
+  // y' + j * step) from the rectangle's clipped corner (x', y') on are
+  // worked out, each filling the step x step block it starts (within the
+  // rectangle): a coarse picture for a step-th of the work in each
+  // direction. The pixel callback counts those pixels. Codes as render's;
+  // a step below 1 counts as 1.
+  int render_part(CA_RASTER& target, int x, int y, int w, int h, int step,
+                  pixel_callback pixel_progress, double pixel_interval_ms,
+                  progress_callback prepare_progress, double prepare_interval_ms) const;
   // Threads that draw the pixels once the attractors are prepared; the
   // calling thread keeps the callbacks and the target. 0 (the default): up
   // to one per core, fewer for small renders, the smallest drawn by the
@@ -140,6 +152,14 @@ class CA_LIST {
  private:
   // The project file's bytes onto file; false when a line cannot be written.
   bool write_project(std::FILE* file) const;
+  // What render and render_part share: the rectangle (x, y, w, h) of
+  // target with the attractors prepared for size_w x size_h and drawn with
+  // coordinates relative to (origin_x, origin_y), every step-th pixel of
+  // every step-th row worked out.
+  int render_area(CA_RASTER& target, int x, int y, int w, int h, int origin_x, int origin_y,
+                  int size_w, int size_h, int step, double background_weight,
+                  pixel_callback pixel_progress, double pixel_interval_ms,
+                  progress_callback prepare_progress, double prepare_interval_ms) const;
 
   std::u16string name;
   std::u16string description;

@@ -171,6 +171,58 @@ void shade_span(const ATTRACTORS& list, int rel_x0, int rel_y, int count, double
   }
 }
 
+// count samples of one row, every step-th pixel from rel_x0 on, into out.
+// A sample is a pixel of its own, worked out as shade_span works out every
+// pixel: a coarse picture's samples are the fine picture's pixels.
+void shade_samples(const ATTRACTORS& list, int rel_x0, int rel_y, int count, int step,
+                   double background_weight, int* out) {
+  if (step == 1) {
+    shade_span(list, rel_x0, rel_y, count, background_weight, out);
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    shade_span(list, rel_x0 + i * step, rel_y, 1, background_weight, out + i);
+  }
+}
+
+// Hands rows of samples to the target: with step 1 a row as it is, with a
+// coarser step each sample filling its block of the rectangle.
+class SAMPLE_ROWS {
+ public:
+  // The rectangle x_start.. x_end - 1, y_start.. y_end - 1 of target.
+  // Throws std::bad_alloc when a coarse row cannot be had.
+  SAMPLE_ROWS(CA_RASTER& target, int x_start, int y_start, int x_end, int y_end, int step)
+      : target_(target), x_start_(x_start), y_start_(y_start), x_end_(x_end), y_end_(y_end),
+        step_(step) {
+    if (step_ > 1) blocks_.resize(static_cast<size_t>(x_end_ - x_start_));
+  }
+
+  // Samples per row and rows of samples.
+  int columns() const { return (x_end_ - x_start_ + step_ - 1) / step_; }
+  int rows() const { return (y_end_ - y_start_ + step_ - 1) / step_; }
+  // The target pixel of a sample.
+  int x_of(int column) const { return x_start_ + column * step_; }
+  int y_of(int row) const { return y_start_ + row * step_; }
+
+  // The first count samples of sample row row.
+  void put(int row, const int* samples, int count) {
+    if (step_ == 1) {
+      target_.put_row(x_start_, y_start_ + row, samples, count);
+      return;
+    }
+    const int width = std::min(count * step_, x_end_ - x_start_);
+    for (int i = 0; i < width; ++i) blocks_[static_cast<size_t>(i)] = samples[i / step_];
+    for (int k = 0; k < step_ && y_of(row) + k < y_end_; ++k) {
+      target_.put_row(x_start_, y_of(row) + k, blocks_.data(), width);
+    }
+  }
+
+ private:
+  CA_RASTER& target_;
+  const int x_start_, y_start_, x_end_, y_end_, step_;
+  std::vector<int> blocks_;
+};
+
 // ---- The drawing crew ---------------------------------------------------
 //
 // Workers draw whole rows into a window of row buffers; only the calling
@@ -185,8 +237,9 @@ struct CREW_JOB {
   ATTRACTORS list{nullptr, nullptr};
   int rel_x0 = 0;   // the first column relative to the requested origin
   int rel_y0 = 0;   // the first row likewise
-  int width = 0;    // pixels per row
-  int rows = 0;
+  int step = 1;     // pixels from one sample to the next, across and down
+  int width = 0;    // samples per row
+  int rows = 0;     // rows of samples
   double background_weight = 0.0;
   int window = 0;   // row buffers
   std::vector<int> buffers;  // window rows of width pixels
@@ -210,11 +263,12 @@ struct CREW_JOB {
 // is not 0. False when the render was stopped part way.
 bool draw_row(CREW_JOB& job, int row) {
   int* out = job.buffer(row);
-  const int rel_y = job.rel_y0 + row;
+  const int rel_y = job.rel_y0 + row * job.step;
   for (int done = 0; done < job.width; done += kPixelsPerStopCheck) {
     if (job.stop.load(std::memory_order_relaxed)) return false;
-    shade_span(job.list, job.rel_x0 + done, rel_y, std::min(kPixelsPerStopCheck, job.width - done),
-               job.background_weight, out + done);
+    shade_samples(job.list, job.rel_x0 + done * job.step, rel_y,
+                  std::min(kPixelsPerStopCheck, job.width - done), job.step,
+                  job.background_weight, out + done);
   }
   return true;
 }
@@ -316,9 +370,9 @@ int preparation_threads(int setting) {
 // on the wall clock the callback still comes at most once per interval, and
 // since the workers are busy meanwhile, that is also at least one interval
 // of processor time.
-int render_with_crew(CA_RASTER& target, CREW_JOB& job, CA_CREW& workers, int threads,
-                     int x_start, int y_start, long long remaining,
-                     pixel_callback pixel_progress, double pixel_interval_ms) {
+int render_with_crew(CA_RASTER& target, SAMPLE_ROWS& out, CREW_JOB& job, CA_CREW& workers,
+                     int threads, long long remaining, pixel_callback pixel_progress,
+                     double pixel_interval_ms) {
   const long long row_bytes = static_cast<long long>(job.width) * static_cast<long long>(sizeof(int));
   const long long narrow_rows = std::min(kWindowBytes / row_bytes, kWindowRowsNarrow);
   job.window = static_cast<int>(std::min<long long>(
@@ -351,8 +405,8 @@ int render_with_crew(CA_RASTER& target, CREW_JOB& job, CA_CREW& workers, int thr
     if (opened < limit) {
       if (with_background) {
         for (int row = opened; row < limit; ++row) {
-          int* out = job.buffer(row);
-          for (int i = 0; i < job.width; ++i) out[i] = target.get_rgb(x_start + i, y_start + row);
+          int* samples = job.buffer(row);
+          for (int i = 0; i < job.width; ++i) samples[i] = target.get_rgb(out.x_of(i), out.y_of(row));
         }
       }
       opened = limit;
@@ -378,9 +432,7 @@ int render_with_crew(CA_RASTER& target, CREW_JOB& job, CA_CREW& workers, int thr
       }
       ready = job.drawn - written;
     }
-    for (int i = 0; i < ready; ++i) {
-      target.put_row(x_start, y_start + written + i, job.buffer(written + i), job.width);
-    }
+    for (int i = 0; i < ready; ++i) out.put(written + i, job.buffer(written + i), job.width);
     {
       std::lock_guard<std::mutex> hold(job.lock);
       for (int i = 0; i < ready; ++i) job.finished[static_cast<size_t>((written + i) % job.window)] = 0;
@@ -395,7 +447,7 @@ int render_with_crew(CA_RASTER& target, CREW_JOB& job, CA_CREW& workers, int thr
         // Rows finished by now stay written, like the rows before them.
         for (int row = written; row < opened; ++row) {
           if (job.finished[static_cast<size_t>(row % job.window)] != 0) {
-            target.put_row(x_start, y_start + row, job.buffer(row), job.width);
+            out.put(row, job.buffer(row), job.width);
           }
         }
         return 5;
@@ -414,6 +466,25 @@ int render_with_crew(CA_RASTER& target, CREW_JOB& job, CA_CREW& workers, int thr
 int CA_LIST::render(CA_RASTER& target, int x, int y, int w, int h, double background_weight,
                     pixel_callback pixel_progress, double pixel_interval_ms,
                     progress_callback prepare_progress, double prepare_interval_ms) const {
+  const int size_w = clamp_to_int(std::llabs(static_cast<long long>(w)));
+  const int size_h = clamp_to_int(std::llabs(static_cast<long long>(h)));
+  return render_area(target, x, y, w, h, x, y, size_w, size_h, 1, background_weight,
+                     pixel_progress, pixel_interval_ms, prepare_progress, prepare_interval_ms);
+}
+
+int CA_LIST::render_part(CA_RASTER& target, int x, int y, int w, int h, int step,
+                         pixel_callback pixel_progress, double pixel_interval_ms,
+                         progress_callback prepare_progress, double prepare_interval_ms) const {
+  return render_area(target, x, y, w, h, 0, 0, target.width(), target.height(), std::max(step, 1),
+                     0.0, pixel_progress, pixel_interval_ms, prepare_progress,
+                     prepare_interval_ms);
+}
+
+int CA_LIST::render_area(CA_RASTER& target, int x, int y, int w, int h, int origin_x,
+                         int origin_y, int size_w, int size_h, int step,
+                         double background_weight, pixel_callback pixel_progress,
+                         double pixel_interval_ms, progress_callback prepare_progress,
+                         double prepare_interval_ms) const {
   if (!target.valid()) return -1;
   if (attractors.empty()) return -2;
   const int target_w = target.width();
@@ -429,8 +500,6 @@ int CA_LIST::render(CA_RASTER& target, int x, int y, int w, int h, double backgr
   if (x_end < 0) return 2;
   if (y_end < 0) return 4;
 
-  const int size_w = clamp_to_int(std::llabs(static_cast<long long>(w)));
-  const int size_h = clamp_to_int(std::llabs(static_cast<long long>(h)));
   // The tables of all attractors together are held to one budget, so that
   // many lines cost no more than a few. Long preparations may spread their
   // work over the render's workers, which have nothing to draw yet.
@@ -443,27 +512,42 @@ int CA_LIST::render(CA_RASTER& target, int x, int y, int w, int h, double backgr
     }
   }
 
-  const long long pixels = std::llabs(x_end - x_start) * std::llabs(y_end - y_start);
+  // An empty rectangle is drawn as soon as it is begun.
+  const int area_x_end = static_cast<int>(std::max(x_end, x_start));
+  const int area_y_end = static_cast<int>(std::max(y_end, y_start));
+  std::unique_ptr<SAMPLE_ROWS> out;
+  try {
+    out.reset(new SAMPLE_ROWS(target, static_cast<int>(x_start), static_cast<int>(y_start),
+                              area_x_end, area_y_end, step));
+  } catch (const std::bad_alloc&) {
+    return 6;
+  }
+  const long long columns = out->columns();
+  const long long rows = out->rows();
+  // A whole-pixel render counts the rectangle's area as it always has, also
+  // for a rectangle that runs backwards (which draws nothing).
+  const long long pixels = step == 1 ? std::llabs(x_end - x_start) * std::llabs(y_end - y_start)
+                                     : columns * rows;
   int remaining = clamp_to_int(pixels);
   if (pixel_progress != nullptr && !pixel_progress(remaining)) return 5;
 
   const ATTRACTORS list{attractors.data(), attractors.data() + attractors.size()};
-  const long long columns = std::max(x_end - x_start, 0LL);
-  const long long rows = std::max(y_end - y_start, 0LL);
+  const int rel_x0 = static_cast<int>(x_start - origin_x);
+  const int rel_y0 = static_cast<int>(y_start - origin_y);
 
   const int threads =
       static_cast<int>(std::min<long long>(thread_count(render_threads, columns * rows), rows));
   if (threads > 1 && columns > 0) {
     CREW_JOB job;
     job.list = list;
-    job.rel_x0 = static_cast<int>(x_start - x);
-    job.rel_y0 = static_cast<int>(y_start - y);
+    job.rel_x0 = rel_x0;
+    job.rel_y0 = rel_y0;
+    job.step = step;
     job.width = static_cast<int>(columns);
     job.rows = static_cast<int>(rows);
     job.background_weight = background_weight;
-    const int result =
-        render_with_crew(target, job, crew, threads, static_cast<int>(x_start),
-                         static_cast<int>(y_start), pixels, pixel_progress, pixel_interval_ms);
+    const int result = render_with_crew(target, *out, job, crew, threads, pixels, pixel_progress,
+                                        pixel_interval_ms);
     if (result == 5) return 5;
     if (result == 0) return pixel_progress != nullptr && !pixel_progress(0) ? 5 : 0;
     // No crew: the calling thread draws alone below.
@@ -484,17 +568,15 @@ int CA_LIST::render(CA_RASTER& target, int x, int y, int w, int h, double backgr
   clock_t last = clock();
   int until_clock_check = kPixelsPerClockCheck;
   const bool with_background = background_weight != 0.0;
-  const int rel_x0 = static_cast<int>(x_start - x);
-  for (int py = static_cast<int>(y_start); py < y_end; ++py) {
-    const int rel_y = py - y;
+  for (int r = 0; r < rows; ++r) {
+    const int rel_y = rel_y0 + r * step;
     for (int done = 0; done < columns;) {
       const int span = static_cast<int>(std::min<long long>(until_clock_check, columns - done));
       if (with_background) {
-        for (int i = 0; i < span; ++i) {
-          row_start[done + i] = target.get_rgb(static_cast<int>(x_start) + done + i, py);
-        }
+        for (int i = 0; i < span; ++i) row_start[done + i] = target.get_rgb(out->x_of(done + i), out->y_of(r));
       }
-      shade_span(list, rel_x0 + done, rel_y, span, background_weight, row_start + done);
+      shade_samples(list, rel_x0 + done * step, rel_y, span, step, background_weight,
+                    row_start + done);
       done += span;
       remaining -= span;
       until_clock_check -= span;
@@ -502,13 +584,13 @@ int CA_LIST::render(CA_RASTER& target, int x, int y, int w, int h, double backgr
       until_clock_check = kPixelsPerClockCheck;
       if (pixel_progress != nullptr && elapsed_ms(last, clock()) >= pixel_interval_ms) {
         if (!pixel_progress(remaining)) {
-          target.put_row(static_cast<int>(x_start), py, row_start, done);
+          out->put(r, row_start, done);
           return 5;
         }
         last = clock();
       }
     }
-    target.put_row(static_cast<int>(x_start), py, row_start, static_cast<int>(columns));
+    out->put(r, row_start, static_cast<int>(columns));
   }
 
   if (pixel_progress != nullptr && !pixel_progress(0)) return 5;

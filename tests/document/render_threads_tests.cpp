@@ -354,4 +354,140 @@ TEST(RenderThreadsKept, LongSamplingOnTheWorkers) {
   }
 }
 
+// ---- Part of the picture, at a step -------------------------------------
+//
+// render_part draws a rectangle of the picture render_all gives, for
+// pictures too large to draw whole at every step of a drag: the same
+// pixels, and at a coarser step the same pixels at the samples.
+
+struct PartRun {
+  int code;
+  Picture picture;
+};
+
+PartRun render_part_fresh(int threads, int w, int h, const Rect& r, int step) {
+  CA_LIST list;
+  fill_list(list, threads);
+  MEMORY_RASTER raster(w, h, kMarker);
+  const int code = list.render_part(raster, r.x, r.y, r.w, r.h, step, nullptr, 250.0, nullptr, 250.0);
+  EXPECT_EQ(raster.foreign_calls(), 0);
+  return {code, raster.picture()};
+}
+
+// Every pixel of the rectangle clipped to the picture holds the whole
+// picture's pixel at its block's sample; every other pixel is untouched.
+void expect_part_of(const Picture& part, const Picture& whole, const Rect& r, int step) {
+  const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+  const int x1 = std::min(r.x + r.w, whole.w), y1 = std::min(r.y + r.h, whole.h);
+  int wrong = 0;
+  for (int y = 0; y < whole.h; ++y) {
+    for (int x = 0; x < whole.w; ++x) {
+      const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+      const int want = inside ? whole.at(x0 + (x - x0) / step * step, y0 + (y - y0) / step * step)
+                              : kMarker;
+      if (part.at(x, y) != want && ++wrong <= 3) ADD_FAILURE() << "pixel " << x << "," << y;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+const Rect kParts[] = {
+    {10, 7, 40, 30},    // inside
+    {0, 0, 97, 61},     // the whole picture
+    {-5, -3, 30, 20},   // over the top-left corner
+    {70, 40, 100, 100}, // over the bottom-right corner
+    {96, 60, 1, 1},     // the last pixel
+    {13, 0, 1, 61},     // one column
+    {0, 29, 97, 1},     // one row
+    {31, 17, 23, 19},   // odd sizes, an odd corner
+};
+
+TEST(RenderPart, ARectangleHoldsTheWholePicturesPixels) {
+  const int w = 97;
+  const int h = 61;
+  int code = -9;
+  const Picture whole = render_fresh(1, w, h, {0, 0, w, h}, 0.0, &code);
+  ASSERT_EQ(code, 0);
+  for (const Rect& r : kParts) {
+    for (const int threads : {1, 2, 7}) {
+      SCOPED_TRACE(::testing::Message() << r.x << "," << r.y << " " << r.w << "x" << r.h << ", "
+                                        << threads << " threads");
+      const PartRun run = render_part_fresh(threads, w, h, r, 1);
+      ASSERT_EQ(run.code, 0);
+      expect_part_of(run.picture, whole, r, 1);
+    }
+  }
+}
+
+TEST(RenderPart, ACoarseStepFillsEachBlockWithItsSample) {
+  const int w = 97;
+  const int h = 61;
+  int code = -9;
+  const Picture whole = render_fresh(1, w, h, {0, 0, w, h}, 0.0, &code);
+  ASSERT_EQ(code, 0);
+  for (const int step : {2, 3, 4}) {
+    for (const Rect& r : kParts) {
+      for (const int threads : {1, 3}) {
+        SCOPED_TRACE(::testing::Message() << "step " << step << ", " << r.x << "," << r.y << " "
+                                          << r.w << "x" << r.h << ", " << threads << " threads");
+        const PartRun run = render_part_fresh(threads, w, h, r, step);
+        ASSERT_EQ(run.code, 0);
+        expect_part_of(run.picture, whole, r, step);
+      }
+    }
+  }
+  // A step below 1 is no step.
+  const PartRun run = render_part_fresh(1, w, h, kParts[0], 0);
+  ASSERT_EQ(run.code, 0);
+  expect_part_of(run.picture, whole, kParts[0], 1);
+}
+
+// The pieces of a picture drawn one after the other, some coarse first and
+// fine later, make the whole picture, also when the document renders into
+// the same raster each time (its attractors prepared once).
+TEST(RenderPart, PiecesMakeTheWholePicture) {
+  const int w = 97;
+  const int h = 61;
+  int code = -9;
+  const Picture whole = render_fresh(1, w, h, {0, 0, w, h}, 0.0, &code);
+  ASSERT_EQ(code, 0);
+  CA_LIST list;
+  fill_list(list, 3);
+  MEMORY_RASTER raster(w, h, kMarker);
+  ASSERT_EQ(list.render_part(raster, 0, 0, w, h, 4, nullptr, 250.0, nullptr, 250.0), 0);
+  EXPECT_FALSE(raster.picture().pixels == whole.pixels);
+  for (const Rect& r : {Rect{0, 0, 50, 61}, Rect{50, 0, 47, 30}, Rect{50, 30, 47, 31}})
+    ASSERT_EQ(list.render_part(raster, r.x, r.y, r.w, r.h, 1, nullptr, 250.0, nullptr, 250.0), 0);
+  EXPECT_TRUE(raster.picture().pixels == whole.pixels);
+}
+
+TEST(RenderPart, CodesAndTheCountOfSamples) {
+  CA_LIST list;
+  fill_list(list, 2);
+  MEMORY_RASTER raster(40, 30, kMarker);
+  CA_LIST empty;
+  EXPECT_EQ(empty.render_part(raster, 0, 0, 40, 30, 1, nullptr, 250.0, nullptr, 250.0), -2);
+  struct Case {
+    Rect r;
+    int code;
+  } cases[] = {
+      {{40, 0, 5, 5}, 1}, {{0, 30, 5, 5}, 3}, {{-9, 0, 5, 5}, 2}, {{0, -9, 5, 5}, 4},
+      {{-5, -5, 5, 5}, 0},  // ends exactly at 0: nothing drawn
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(list.render_part(raster, c.r.x, c.r.y, c.r.w, c.r.h, 2, nullptr, 250.0, nullptr, 250.0),
+              c.code);
+  }
+  EXPECT_EQ(raster.picture().rows_written(), 0);
+
+  // 21 x 13 at step 4: 6 samples in each of 4 rows.
+  for (const int threads : {1, 3}) {
+    list.set_render_threads(threads);
+    calls.clear();
+    cancel_at = -1;
+    ASSERT_EQ(list.render_part(raster, 5, 5, 21, 13, 4, record_call, 1e12, nullptr, 0.0), 0);
+    EXPECT_EQ(calls, (std::vector<int>{24, 0}));
+  }
+}
+
 }  // namespace
