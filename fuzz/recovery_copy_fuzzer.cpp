@@ -11,6 +11,7 @@
 // then renders - and removed;
 // a second look then finds none, and nothing of an ended editor's
 // unfinished writes is left.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,12 +65,14 @@ void make_folder(const std::string& folder, const std::string& input) {
     } else {
       const std::string name = entry_name(header);
       if (name.empty() || name == "." || name == "..") continue;
-      // A name taken already (by a folder, or a link to where no file can
-      // be made) stays as it is.
-      std::FILE* file = std::fopen((folder + "/" + name).c_str(), "wb");
-      if (file == nullptr) continue;
-      std::fwrite(contents.data(), 1, contents.size(), file);
-      std::fclose(file);
+      // A name taken already (by a file, a folder or a link) stays as it
+      // is: never written through a link an earlier entry made, which may
+      // point at any file of the machine the fuzzer runs on.
+      const int fd = open((folder + "/" + name).c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd < 0) continue;
+      [[maybe_unused]] const ssize_t written = write(fd, contents.data(), contents.size());
+      close(fd);
     }
   }
 }
