@@ -31,7 +31,8 @@ const char* const editor_help =
     "signal for SIGTERM, SIGHUP or SIGINT; a failed start-up ends with 255 to 247\n"
     "(-1 to -9) after its message.\n";
 
-const char* const editor_version = "talvoric (Talvoric) beta2, 18/07/2007\n";
+// TALVORIC_VERSION comes from the build (cmake/release.cmake).
+const char* const editor_version = "talvoric (Talvoric) " TALVORIC_VERSION "\n";
 
 COMMAND_LINE parse_command_line(int argc, const char* const* argv) {
   COMMAND_LINE command;

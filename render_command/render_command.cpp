@@ -93,7 +93,8 @@ const char* const kHelp =
     "\n"
     "Exit codes: 0 done, 1 a file failed, 2 wrong arguments, 130 interrupted.\n";
 
-const char* const kVersion = "talvoric-render (Talvoric) beta2, 18/07/2007\n";
+// TALVORIC_VERSION comes from the build (cmake/release.cmake).
+const char* const kVersion = "talvoric-render (Talvoric) " TALVORIC_VERSION "\n";
 
 int fail(const std::string& file, const std::string& reason, int code = EXIT_FAILED);
 

@@ -208,7 +208,7 @@ TEST(CommandLine, HelpAndVersionOnStdoutUsageOnStderr) {
   command.action = COMMAND_LINE::VERSION;
   p = answer(command);
   EXPECT_EQ(p.code, 0);
-  EXPECT_EQ(p.out, "talvoric (Talvoric) beta2, 18/07/2007\n");
+  EXPECT_EQ(p.out, "talvoric (Talvoric) " TALVORIC_VERSION "\n");
   EXPECT_EQ(p.err, "");
 
   command.action = COMMAND_LINE::USAGE;

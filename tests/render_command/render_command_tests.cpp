@@ -460,7 +460,7 @@ TEST_F(RenderCommand, HelpAndVersionOnStandardOutput) {
       {"--help", {"usage: talvoric-render PROJECT.mivo OUTPUT", "--out-dir DIR", "--format FMT",
                   "--size WxH", "--version", "png"}},
       {"-h", {"usage: talvoric-render"}},
-      {"--version", {"talvoric-render", "beta2"}},
+      {"--version", {"talvoric-render (Talvoric) " TALVORIC_VERSION "\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
