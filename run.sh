@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the editor (optimised) with its data file
-# and language files, and the render command talvoric-render - not the tests
-# and benchmarks - and starts the editor from its run folder, where it finds
-# mivodata.dat and default.sarnix_lang. Arguments go to the editor (a
-# project file to open, --help, --version).
+# Installs what is missing of the packages the editor needs (as root; a user
+# who has them needs no root), builds the editor (optimised) with its data
+# file and language files, and the render command talvoric-render - not the
+# tests and benchmarks, which it does not configure either - and starts the
+# editor from its run folder, where it finds mivodata.dat and
+# default.sarnix_lang. Arguments go to the editor (a project file to open,
+# --help, --version).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build="$root/build"
 
-"$root/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Release -- --target talvoric talvoric-render
+"$root/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DTALVORIC_TESTS=OFF \
+  -- --target talvoric talvoric-render
 
 run_dir="$build/run"
 if [ ! -x "$run_dir/talvoric" ]; then

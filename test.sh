@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Talvoric with AddressSanitizer and
+# Installs what is missing (the editor's packages and those of the tests, the
+# fuzz targets and the benchmarks, and the de_DE.UTF-8 locale that the
+# locale tests need), builds Talvoric with AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs the threaded render test and the recovery
 # copy keeper's tests in a ThreadSanitizer build (build-tsan), runs every
 # fuzz target for a short while (build-fuzz; TALVORIC_FUZZ_SECONDS, 0 leaves
@@ -11,7 +13,7 @@ build="$root/build-asan"
 # The three builds start from scratch in a fresh clone: the libraries and the
 # test programs are compiled in batches (TALVORIC_UNITY), which reads the
 # common headers once a batch rather than once a file.
-"$root/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DTALVORIC_SANITIZE=ON -DTALVORIC_WERROR=ON \
+"$root/scripts/setup.sh" --for-tests "$build" -DCMAKE_BUILD_TYPE=Debug -DTALVORIC_SANITIZE=ON -DTALVORIC_WERROR=ON \
   -DTALVORIC_UNITY=ON
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"

@@ -7,7 +7,7 @@
 #   scripts/make_gallery.sh [BUILD_DIR]
 #
 # BUILD_DIR (default build/, as ./run.sh makes it) must hold run/talvoric and
-# run/talvoric-render. Needs Xvfb, xdotool and ImageMagick (scripts/setup.sh
+# run/talvoric-render. Needs Xvfb, xdotool and ImageMagick (test.sh's set-up
 # installs them).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
