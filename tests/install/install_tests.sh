@@ -2,16 +2,19 @@
 # The installed editor: what cmake --install puts under a prefix, and the
 # Debian package that cpack makes of the same files.
 #
-#   install_tests.sh layout BUILD_DIR SOURCE_DIR
-#   install_tests.sh deb BUILD_DIR SOURCE_DIR
+#   install_tests.sh layout BUILD_DIR SOURCE_DIR VERSION
+#   install_tests.sh deb BUILD_DIR SOURCE_DIR VERSION
 #
-# Both work in a temporary folder of their own and leave the build folder as
-# it was (cpack writes its package and its staging folder there too).
+# VERSION is the release's version as CMake has it; everything installed
+# that shows a version must show that one. Both work in a temporary folder
+# of their own and leave the build folder as it was (cpack writes its
+# package and its staging folder there too).
 set -uo pipefail
 
 what=$1
 build=$(cd "$2" && pwd)
 src=$(cd "$3" && pwd)
+version=$4
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/talvoric-install-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -28,6 +31,8 @@ editor_files() {
 bin/talvoric
 bin/talvoric-render
 share/applications/talvoric.desktop
+share/doc/talvoric/changelog.gz
+share/doc/talvoric/copyright
 share/icons/hicolor/128x128/apps/talvoric.png
 share/icons/hicolor/16x16/apps/talvoric.png
 share/icons/hicolor/24x24/apps/talvoric.png
@@ -35,11 +40,16 @@ share/icons/hicolor/256x256/apps/talvoric.png
 share/icons/hicolor/32x32/apps/talvoric.png
 share/icons/hicolor/48x48/apps/talvoric.png
 share/icons/hicolor/64x64/apps/talvoric.png
-share/man/man1/talvoric-render.1
-share/man/man1/talvoric.1
+share/man/man1/talvoric-render.1.gz
+share/man/man1/talvoric.1.gz
+share/metainfo/org.talvoric.talvoric.metainfo.xml
 share/mime/packages/talvoric.xml
 share/talvoric/default.sarnix_lang
 share/talvoric/deutsch.sarnix_lang
+share/talvoric/examples/aurora.mivo
+share/talvoric/examples/dunes.mivo
+share/talvoric/examples/rings.mivo
+share/talvoric/examples/sky.mivo
 share/talvoric/mivodata.dat
 LIST
 }
@@ -74,6 +84,10 @@ expect_shipped_copies() {
     cmp -s "$share/talvoric/$l.sarnix_lang" "$src/data/$l.sarnix_lang" ||
       fail "$l.sarnix_lang differs from the source's"
   done
+  for e in aurora dunes rings sky; do
+    cmp -s "$share/talvoric/examples/$e.mivo" "$src/examples/$e.mivo" ||
+      fail "the example $e.mivo differs from the source's"
+  done
 }
 
 # The desktop entry and the file type agree and pass their checkers.
@@ -84,6 +98,9 @@ check_desktop_files() {
   [ -s "$work/validate" ] && { cat "$work/validate" >&2; fail "desktop-file-validate has remarks"; }
   grep -qx 'Exec=talvoric %f' "$entry" || fail "Exec is not 'talvoric %f'"
   grep -qx 'Icon=talvoric' "$entry" || fail "Icon is not talvoric"
+  grep -qx 'StartupWMClass=talvoric' "$entry" || fail "StartupWMClass is not talvoric"
+  grep -q '^Name\[de\]=.' "$entry" || fail "no German Name in the entry"
+  grep -q '^Comment\[de\]=.' "$entry" || fail "no German Comment in the entry"
   local type
   type=$(sed -n 's/^MimeType=\([^;]*\);$/\1/p' "$entry")
   [ -n "$type" ] || fail "no MimeType in the entry"
@@ -109,12 +126,27 @@ check_icons() {
   done
 }
 
-# Both pages render without a warning and have the sections a reader looks for.
+# A file compressed as Debian wants it, gzip -9n: the header holds no file
+# name (flag bit 3 clear) and no time (bytes 4 to 7 zero), and says "slowest,
+# best compression" (extra flags 2).
+expect_gzip_9n() {
+  local file=$1 header
+  header=$(od -An -tu1 -N9 "$file" | tr -s ' ' | sed 's/^ //')
+  read -r -a b <<<"$header"
+  [ "${b[0]} ${b[1]} ${b[2]}" = "31 139 8" ] || fail "${file##*/} is not gzip-compressed"
+  [ $((b[3] & 8)) = 0 ] || fail "${file##*/} keeps a file name (not gzip -n)"
+  [ "${b[4]}${b[5]}${b[6]}${b[7]}" = 0000 ] || fail "${file##*/} keeps a time stamp (not gzip -n)"
+  [ "${b[8]}" = 2 ] || fail "${file##*/} is not compressed with -9"
+}
+
+# Both pages are compressed, render without a warning and have the sections
+# a reader looks for.
 check_man_pages() {
   local man1=$1 page
   for page in talvoric talvoric-render; do
-    MANWIDTH=80 man --warnings -l "$man1/$page.1" >"$work/$page.txt" 2>"$work/$page.err" ||
-      fail "man cannot render $page.1"
+    expect_gzip_9n "$man1/$page.1.gz"
+    MANWIDTH=80 man --warnings -l "$man1/$page.1.gz" >"$work/$page.txt" 2>"$work/$page.err" ||
+      fail "man cannot render $page.1.gz"
     [ -s "$work/$page.err" ] && { cat "$work/$page.err" >&2; fail "man warns about $page.1"; }
     grep -q "^NAME" "$work/$page.txt" || fail "$page.1 has no NAME"
     grep -q "^ *$page - " "$work/$page.txt" || fail "$page.1 does not name $page"
@@ -124,6 +156,7 @@ check_man_pages() {
   done
   grep -q -- '--help' "$work/talvoric.txt" || fail "talvoric.1 does not explain --help"
   grep -q 'share/talvoric' "$work/talvoric.txt" || fail "talvoric.1 does not say where its data is"
+  grep -q 'share/talvoric/examples' "$work/talvoric.txt" || fail "talvoric.1 does not name the examples"
   grep -q -- '--out-dir' "$work/talvoric-render.txt" || fail "talvoric-render.1 does not explain --out-dir"
 }
 
@@ -142,15 +175,78 @@ check_programs_elsewhere() {
     cmp -s "$work/elsewhere/installed.$format" "$work/built.$format" ||
       fail "the installed talvoric-render's $format differs from the build's"
   done
-  local out
-  out=$(cd / && env -u DISPLAY "$bin/talvoric" --version) || fail "talvoric --version failed"
-  [ "$out" = "talvoric (Talvoric) beta2, 18/07/2007" ] || fail "talvoric --version said '$out'"
+  local out p
+  for p in talvoric talvoric-render; do
+    out=$(cd / && env -u DISPLAY "$bin/$p" --version) || fail "$p --version failed"
+    [ "$out" = "$p (Talvoric) $version" ] || fail "$p --version said '$out'"
+  done
   (cd / && env -u DISPLAY "$bin/talvoric" --help) | grep -q '^usage: talvoric \[FILE.mivo\]$' ||
     fail "talvoric --help has no usage line"
   (cd / && env -u DISPLAY "$bin/talvoric" --frobnicate) >"$work/out" 2>"$work/err"
   [ $? = 2 ] || fail "an unknown option does not end with 2"
   [ -s "$work/out" ] && fail "an unknown option printed on stdout"
   grep -q '^usage: talvoric' "$work/err" || fail "an unknown option gives no usage line on stderr"
+}
+
+# The version everywhere else it shows: the manual pages' footers, the
+# metainfo's newest release and the changelog's newest entry. (The programs'
+# --version is checked where they run.)
+check_versions() {
+  local share=$1 page
+  for page in talvoric talvoric-render; do
+    grep -q "Talvoric $version " "$work/$page.txt" || fail "$page.1 does not show the version $version"
+  done
+  local release
+  release=$(grep -o '<release version="[^"]*"' "$share/metainfo/org.talvoric.talvoric.metainfo.xml" | head -1)
+  [ "$release" = "<release version=\"$version\"" ] || fail "the metainfo's newest release is $release"
+  expect_gzip_9n "$share/doc/talvoric/changelog.gz"
+  local entry
+  entry=$(gzip -dc "$share/doc/talvoric/changelog.gz" | head -1)
+  [ "${entry%%)*}" = "talvoric ($version" ] || fail "the changelog's newest entry is '$entry'"
+}
+
+# The copyright file is in Debian's machine-readable form, gives the
+# licence of LICENSE word for word, and names the licences of the libraries
+# the programs link.
+check_copyright() {
+  local copyright=$1/doc/talvoric/copyright
+  head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable form"
+  grep -qx 'License: Expat' "$copyright" || fail "the copyright file gives no Expat (MIT) licence"
+  # The licence text: LICENSE from its permission notice on, against the
+  # copyright file's stand-alone Expat paragraph with its indent and its
+  # lone dots (empty lines) taken off.
+  sed -n '/^Permission is hereby granted/,$p' "$src/LICENSE" | grep -v '^$' >"$work/licence.want"
+  sed -n '/^License: Expat$/,/^$/p' "$copyright" | sed -n 's/^ //p' | grep -vx '\.' |
+    sed -n '/^Permission is hereby granted/,$p' >"$work/licence.got"
+  diff -u "$work/licence.want" "$work/licence.got" >&2 || fail "the copyright file's licence is not LICENSE's"
+  grep -q "^Copyright: .*the Talvoric developers$" "$copyright" || fail "the copyright file names no holder"
+  local what
+  for what in 'Allegro 4' giftware libpng zlib X11 libstdc++ libgcc 'GCC Runtime Library Exception' \
+      /usr/share/common-licenses/GPL-3; do
+    grep -qF "$what" "$copyright" || fail "the copyright file does not name $what"
+  done
+}
+
+# The metainfo passes appstreamcli (when it is installed), along with the
+# desktop entry it names; its screenshot is on the project's site.
+check_metainfo() {
+  local root=$1 share=$2
+  local metainfo=$share/metainfo/org.talvoric.talvoric.metainfo.xml
+  grep -q '<image>https://[^<]*/examples/screenshot.png</image>' "$metainfo" ||
+    fail "the metainfo has no screenshot"
+  grep -q '<launchable type="desktop-id">talvoric.desktop</launchable>' "$metainfo" ||
+    fail "the metainfo does not name the desktop entry"
+  if ! command -v appstreamcli >/dev/null; then
+    echo "appstreamcli is not installed: the metainfo is not validated"
+    return
+  fi
+  appstreamcli validate-tree --no-net --pedantic "$root" >"$work/appstream" 2>&1
+  local status=$?
+  cat "$work/appstream"
+  [ $status = 0 ] || fail "appstreamcli refused the metainfo"
+  grep -q '^ *[EW]: ' "$work/appstream" && fail "appstreamcli has errors or warnings"
+  return 0
 }
 
 test_layout() {
@@ -167,7 +263,12 @@ test_layout() {
   check_desktop_files "$prefix/share"
   check_icons "$prefix/share"
   check_man_pages "$prefix/share/man/man1"
+  check_versions "$prefix/share"
+  check_copyright "$prefix/share"
+  check_metainfo "$prefix" "$prefix/share"
   check_programs_elsewhere "$prefix/bin"
+  [ "$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --modversion talvoric-gen)" = "$version" ] ||
+    fail "talvoric-gen.pc does not give the version $version"
   # The generator library's file still names the prefix it was installed to.
   grep -qx "prefix=$prefix" "$prefix/lib/pkgconfig/talvoric-gen.pc" || fail "talvoric-gen.pc does not name the prefix"
 }
@@ -204,7 +305,12 @@ test_deb() {
   [ "$(dpkg-deb -f "$deb" Package)" = talvoric ] || fail "the package is called $(dpkg-deb -f "$deb" Package)"
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] || fail "wrong architecture"
   [ "$(dpkg-deb -f "$deb" Section)" = graphics ] || fail "section $(dpkg-deb -f "$deb" Section)"
-  [ -n "$(dpkg-deb -f "$deb" Version)" ] || fail "no version"
+  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is $(dpkg-deb -f "$deb" Version)"
+  [ "${deb##*/}" = "talvoric_${version}_$(dpkg --print-architecture).deb" ] || fail "the package is called ${deb##*/}"
+  local field
+  for field in Maintainer Homepage; do
+    dpkg-deb -f "$deb" "$field" | grep -q 'example\.' && fail "$field is still a placeholder"
+  done
 
   # The contents: the editor's files under /usr, nothing of the generator
   # library.
@@ -230,16 +336,114 @@ test_deb() {
     grep -qxF "$p" "$work/depends" || fail "Depends lacks $p: $depends"
   done
 
-  # Unpacked, the programs work from their /usr layout.
+  # Unpacked, the programs work from their /usr layout; they hold no
+  # symbol table and none of the sections Debian strips.
   dpkg-deb -x "$deb" "$work/root"
   expect_shipped_copies "$work/root/usr/share"
   check_desktop_files "$work/root/usr/share"
+  check_man_pages "$work/root/usr/share/man/man1"
+  check_versions "$work/root/usr/share"
+  check_copyright "$work/root/usr/share"
+  check_metainfo "$work/root" "$work/root/usr/share"
   check_programs_elsewhere "$work/root/usr/bin"
+  for p in talvoric talvoric-render; do
+    file "$work/root/usr/bin/$p" | grep -q ', stripped$' || fail "usr/bin/$p is not stripped"
+    objdump -h "$work/root/usr/bin/$p" | awk '$2 == ".comment" || $2 == ".note" { bad = 1 } END { exit bad }' ||
+      fail "usr/bin/$p keeps a .comment or .note section"
+  done
+
+  check_lintian "$deb"
+}
+
+# lintian, when it is installed, finds no error and no warning in the
+# package, pedantic tags included in what it looks at.
+check_lintian() {
+  local deb=$1
+  if ! command -v lintian >/dev/null; then
+    echo "lintian is not installed: the package is not checked with it"
+    return
+  fi
+  # As root lintian warns that it runs as root: that goes to stderr, kept
+  # apart from the tags.
+  lintian --pedantic --display-info "$deb" >"$work/lintian" 2>"$work/lintian.err"
+  local status=$?
+  echo "lintian --pedantic:"
+  cat "$work/lintian"
+  grep -v 'running with root privileges' "$work/lintian.err" >&2
+  grep -q '^[EW]: ' "$work/lintian" && fail "lintian reports errors or warnings"
+  [ $status = 0 ] || fail "lintian failed ($status)"
+  return 0
+}
+
+# The README's commands in a copy of the source tree, by a user who is not
+# root (nobody, when the tests run as root) and has every package: ./run.sh
+# builds and starts without calling a package tool and without the test
+# frameworks; then the generator library installs on its own from that build
+# and a program compiles against it; then the package commands give a
+# package that lintian finds nothing wrong with, hardened.
+test_from_source() {
+  chmod 711 "$work"
+  local copy=$work/src home=$work/home fake=$work/fake-bin
+  mkdir -p "$copy" "$home" "$fake"
+  tar -C "$src" --exclude=./.git --exclude=./build --exclude='./build-*' --exclude=./run \
+    --exclude=./fuzz-artifacts --exclude='*.dat' -cf - . | tar -C "$copy" -xf - ||
+    fail "cannot copy the source tree"
+  # Package tools that note that they were called and fail.
+  local tool
+  for tool in apt-get apt aptitude sudo; do
+    printf '#!/bin/sh\necho "%s $*" >>"%s/package-tool-calls"\nexit 1\n' "$tool" "$home" >"$fake/$tool"
+    chmod 755 "$fake/$tool"
+  done
+  local as_user=()
+  if [ "$(id -u)" = 0 ]; then
+    local uid gid
+    uid=$(id -u nobody) && gid=$(id -g nobody) || fail "there is no user nobody"
+    chown -R "$uid:$gid" "$copy" "$home"
+    as_user=(setpriv --reuid="$uid" --regid="$gid" --clear-groups)
+  fi
+  in_copy() {
+    (cd "$copy" && "${as_user[@]}" env HOME="$home" PATH="$fake:$PATH" bash -c "$1") >>"$work/log" 2>&1 ||
+      { tail -40 "$work/log" >&2; fail "'$1' failed"; }
+  }
+
+  in_copy './run.sh --version >"$HOME/run.out"'
+  [ "$(tail -1 "$home/run.out")" = "talvoric (Talvoric) $version" ] || fail "./run.sh --version said: $(tail -1 "$home/run.out")"
+  [ -e "$home/package-tool-calls" ] && fail "./run.sh called a package tool: $(cat "$home/package-tool-calls")"
+  grep -qE '^(GTest|GMock|benchmark)_DIR:' "$copy/build/CMakeCache.txt" &&
+    fail "./run.sh's build looked for the test frameworks"
+
+  # The generator library after ./run.sh, which built neither it nor the
+  # icons that the editor's own install needs.
+  in_copy 'cmake --build build --target talvoric_gen && cmake --install build --component talvoric-gen --prefix "$HOME/.local"'
+  files_under "$home/.local" >"$work/got"
+  generator_files | LC_ALL=C sort >"$work/want"
+  expect_same_list "$work/got" "$work/want" "the library's installed files"
+  in_copy 'g++ -std=c++17 examples/sky.cpp -o sky $(PKG_CONFIG_PATH="$HOME/.local/lib/pkgconfig" pkg-config --cflags --libs talvoric-gen) && ./sky sky.png'
+  identify "$copy/sky.png" >/dev/null 2>&1 || fail "./sky wrote no picture"
+
+  # The package, built as the README says.
+  in_copy 'cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DTALVORIC_TESTS=OFF && cmake --build build-deb -j4 && (cd build-deb && cpack -G DEB)'
+  grep -qE '^(GTest|GMock|benchmark)_DIR:' "$copy/build-deb/CMakeCache.txt" &&
+    fail "the package build looked for the test frameworks"
+  local deb
+  deb=$copy/build-deb/talvoric_${version}_$(dpkg --print-architecture).deb
+  [ -f "$deb" ] || fail "the package commands made no $(basename "$deb")"
+  dpkg-deb -x "$deb" "$work/root"
+  local p
+  for p in talvoric talvoric-render; do
+    readelf -d "$work/root/usr/bin/$p" | grep -q 'BIND_NOW' || fail "usr/bin/$p is not linked with -z now"
+    readelf -lW "$work/root/usr/bin/$p" | grep -q 'GNU_RELRO' || fail "usr/bin/$p is not linked with -z relro"
+    readelf -hW "$work/root/usr/bin/$p" | grep -q 'Type: *DYN' || fail "usr/bin/$p is not position independent"
+    objdump -T "$work/root/usr/bin/$p" | grep -q '__stack_chk_fail' || fail "usr/bin/$p has no stack protector"
+    objdump -T "$work/root/usr/bin/$p" | grep -qE '__[a-z]+_chk( |$)' || fail "usr/bin/$p calls no fortified function"
+  done
+  check_lintian "$deb"
 }
 
 case "$what" in
   layout) test_layout ;;
   deb) test_deb ;;
+  from_source) test_from_source ;;
   *) fail "unknown test" ;;
 esac
 echo "PASS [install.$what]"
