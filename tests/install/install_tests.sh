@@ -347,7 +347,7 @@ test_deb() {
   check_metainfo "$work/root" "$work/root/usr/share"
   check_programs_elsewhere "$work/root/usr/bin"
   for p in talvoric talvoric-render; do
-    file "$work/root/usr/bin/$p" | grep -q ', stripped$' || fail "usr/bin/$p is not stripped"
+    grep -q ', stripped$' <<<"$(file "$work/root/usr/bin/$p")" || fail "usr/bin/$p is not stripped"
     objdump -h "$work/root/usr/bin/$p" | awk '$2 == ".comment" || $2 == ".note" { bad = 1 } END { exit bad }' ||
       fail "usr/bin/$p keeps a .comment or .note section"
   done
@@ -429,13 +429,18 @@ test_from_source() {
   deb=$copy/build-deb/talvoric_${version}_$(dpkg --print-architecture).deb
   [ -f "$deb" ] || fail "the package commands made no $(basename "$deb")"
   dpkg-deb -x "$deb" "$work/root"
-  local p
+  # (Each listing is read whole before it is searched: grep -q would stop
+  # reading at the first match, and the listing's writer would fail.)
+  local p program headers symbols
   for p in talvoric talvoric-render; do
-    readelf -d "$work/root/usr/bin/$p" | grep -q 'BIND_NOW' || fail "usr/bin/$p is not linked with -z now"
-    readelf -lW "$work/root/usr/bin/$p" | grep -q 'GNU_RELRO' || fail "usr/bin/$p is not linked with -z relro"
-    readelf -hW "$work/root/usr/bin/$p" | grep -q 'Type: *DYN' || fail "usr/bin/$p is not position independent"
-    objdump -T "$work/root/usr/bin/$p" | grep -q '__stack_chk_fail' || fail "usr/bin/$p has no stack protector"
-    objdump -T "$work/root/usr/bin/$p" | grep -qE '__[a-z]+_chk( |$)' || fail "usr/bin/$p calls no fortified function"
+    program=$work/root/usr/bin/$p
+    headers=$(readelf -hlWd "$program") || fail "readelf cannot read usr/bin/$p"
+    symbols=$(objdump -T "$program") || fail "objdump cannot read usr/bin/$p"
+    grep -q 'BIND_NOW' <<<"$headers" || fail "usr/bin/$p is not linked with -z now"
+    grep -q 'GNU_RELRO' <<<"$headers" || fail "usr/bin/$p is not linked with -z relro"
+    grep -q 'Type: *DYN' <<<"$headers" || fail "usr/bin/$p is not position independent"
+    grep -q '__stack_chk_fail' <<<"$symbols" || fail "usr/bin/$p has no stack protector"
+    grep -qE '__[a-z]+_chk( |$)' <<<"$symbols" || fail "usr/bin/$p calls no fortified function"
   done
   check_lintian "$deb"
 }
