@@ -98,6 +98,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           args.h > PICTURE_MAX_SIDE)) {
     fuzz::fail("a size beyond the limits");
   }
+  if (args.fit != 0) {
+    if (args.fit < 1 || args.fit > PICTURE_MAX_SIDE) fuzz::fail("a square beyond the limits");
+    if (args.size_given) fuzz::fail("a size and a square at once");
+    // Any project's picture fits the square, its longer side the square's.
+    for (const int doc : {-5, 0, 1, 3, 4096, 70000, 2147483647}) {
+      int w = 0;
+      int h = 0;
+      fitted_size(doc, 7, args.fit, w, h);
+      if (w < 1 || h < 1 || w > args.fit || h > args.fit || (w != args.fit && h != args.fit))
+        fuzz::fail("a fitted picture outside its square");
+    }
+  }
+  if (args.action == RENDER_ARGUMENTS::USAGE && !harmless(args.reason)) {
+    fuzz::fail("a reason shown with what a terminal acts on");
+  }
   for (const std::string& w : words) {
     const std::string shown = printable(w);
     if (!harmless(shown)) fuzz::fail("a name shown with what a terminal acts on");

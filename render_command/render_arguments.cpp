@@ -8,19 +8,31 @@
 
 namespace {
 
-// Reads "WxH" with two decimal numbers; each is then limited to 1..4096.
-bool parse_size(const char* text, int& w, int& h) {
-  char* end = nullptr;
-  errno = 0;
-  const long pw = std::strtol(text, &end, 10);
-  if (end == text || (*end != 'x' && *end != 'X')) return false;
-  const char* second = end + 1;
-  const long ph = std::strtol(second, &end, 10);
-  if (end == second || *end != '\0') return false;
-  w = limit_picture_side(pw);
-  h = limit_picture_side(ph);
+// Reads one side: decimal digits only (no sign, no blank), 1..4096.
+// Where it ends in *end.
+bool parse_side(const char* text, const char** end, int& side) {
+  long value = 0;
+  const char* p = text;
+  while (*p >= '0' && *p <= '9') {
+    // Past the limit it stays past it, however many digits follow.
+    if (value <= PICTURE_MAX_SIDE) value = value * 10 + (*p - '0');
+    ++p;
+  }
+  *end = p;
+  if (p == text || value < 1 || value > PICTURE_MAX_SIDE) return false;
+  side = static_cast<int>(value);
   return true;
 }
+
+// Reads "WxH", each side 1..4096.
+bool parse_size(const char* text, int& w, int& h) {
+  const char* end = nullptr;
+  if (!parse_side(text, &end, w) || (*end != 'x' && *end != 'X')) return false;
+  const char* const second = end + 1;
+  return parse_side(second, &end, h) && *end == '\0';
+}
+
+const std::string kSideLimits = " (each side a whole number from 1 to 4096)";
 
 }  // namespace
 
@@ -48,14 +60,24 @@ RENDER_ARGUMENTS parse_render_arguments(int argc, const char* const* argv) {
     if (arg == "--size") {
       if (i + 1 >= argc) return usage("--size needs a value such as 640x480");
       if (!parse_size(argv[++i], out.w, out.h)) {
-        return usage(std::string("size '") + argv[i] + "' is not WIDTHxHEIGHT");
+        return usage("size '" + printable(argv[i]) + "' is not WIDTHxHEIGHT" + kSideLimits);
       }
+      if (out.fit != 0) return usage("--size and --fit cannot be combined");
       out.size_given = true;
+    } else if (arg == "--fit") {
+      if (i + 1 >= argc) return usage("--fit needs the side of a square, such as 256");
+      const char* end = nullptr;
+      int side = 0;
+      if (!parse_side(argv[++i], &end, side) || *end != '\0') {
+        return usage("--fit '" + printable(argv[i]) + "' is not a whole number from 1 to 4096");
+      }
+      if (out.size_given) return usage("--size and --fit cannot be combined");
+      out.fit = side;
     } else if (arg == "--format") {
       if (i + 1 >= argc) return usage("--format needs one of bmp, pcx, tga, png");
       const std::string probe = std::string("x.") + argv[++i];
       if (!stream_format_of(probe.c_str(), batch_format)) {
-        return usage(std::string("format '") + argv[i] + "' is not bmp, pcx, tga or png");
+        return usage("format '" + printable(argv[i]) + "' is not bmp, pcx, tga or png");
       }
       format_given = true;
     } else if (arg == "--out-dir") {
@@ -65,7 +87,7 @@ RENDER_ARGUMENTS parse_render_arguments(int argc, const char* const* argv) {
     } else if (arg == "--") {
       for (++i; i < argc; ++i) positional.push_back(argv[i]);
     } else if (arg.size() > 1 && arg[0] == '-') {
-      return usage("unknown option " + arg);
+      return usage("unknown option " + printable(arg));
     } else {
       positional.push_back(arg);
     }
@@ -126,6 +148,19 @@ std::string printable(const std::string& name) {
     i += length;
   }
   return out;
+}
+
+void fitted_size(int doc_w, int doc_h, int side, int& w, int& h) {
+  const long long dw = limit_picture_side(doc_w);
+  const long long dh = limit_picture_side(doc_h);
+  const long long n = limit_picture_side(side);
+  if (dw >= dh) {
+    w = static_cast<int>(n);
+    h = limit_picture_side(static_cast<long>((2 * n * dh + dw) / (2 * dw)));
+  } else {
+    h = static_cast<int>(n);
+    w = limit_picture_side(static_cast<long>((2 * n * dw + dh) / (2 * dh)));
+  }
 }
 
 std::string stem_of(const std::string& path) {

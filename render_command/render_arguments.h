@@ -28,6 +28,7 @@ struct RENDER_ARGUMENTS {
   bool size_given = false;  // --size, each side within 1..PICTURE_MAX_SIDE
   int w = 0;
   int h = 0;
+  int fit = 0;              // --fit: the side of the square the picture fits in; 0 for none
   bool batch = false;       // --out-dir, as given
   std::string out_dir;
   std::vector<RENDER_JOB> jobs;
@@ -43,6 +44,12 @@ RENDER_ARGUMENTS parse_render_arguments(int argc, const char* const* argv);
 // ones, U+0080..U+009F) and bytes that are no UTF-8 are written as \xNN, so
 // a name cannot move the cursor, change colours or hide itself.
 std::string printable(const std::string& name);
+
+// The size of a picture of a doc_w x doc_h project (each side limited to
+// 1..PICTURE_MAX_SIDE first) that fits a square of side pixels with the
+// project's proportions: its longer side is side, the other in proportion,
+// rounded, at least 1.
+void fitted_size(int doc_w, int doc_h, int side, int& w, int& h);
 
 // The file name without its folders and its last extension.
 std::string stem_of(const std::string& path);

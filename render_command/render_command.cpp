@@ -1,11 +1,12 @@
 // talvoric-render: renders project files into BMP, PCX, TGA or PNG pictures
 // without a display.
 //
-//   talvoric-render PROJECT.mivo OUTPUT [--size WxH]
-//   talvoric-render [--size WxH] [--format FMT] --out-dir DIR PROJECT.mivo...
+//   talvoric-render PROJECT.mivo OUTPUT [--size WxH | --fit N]
+//   talvoric-render [--size WxH | --fit N] [--format FMT] --out-dir DIR PROJECT.mivo...
 //
-// The picture has the document's size, or the size given, each side limited
-// to 1..4096 pixels as in the editor's image export. An empty document gives
+// The picture has the document's size (each side limited to 1..4096 pixels
+// as in the editor's image export), the size given, or the document's
+// proportions within the square given (thumbnails). An empty document gives
 // the empty-canvas picture. The picture is rendered in one go and written a
 // band of rows at a time as the render draws them, so a big picture is never
 // held whole. It goes to a temporary file beside its output and is
@@ -73,8 +74,8 @@ void install_interrupt_handlers() {
 }
 
 const char* const kUsage =
-    "usage: talvoric-render PROJECT.mivo OUTPUT.{bmp,pcx,tga,png} [--size WxH]\n"
-    "       talvoric-render [--size WxH] [--format FMT] --out-dir DIR PROJECT.mivo...\n";
+    "usage: talvoric-render PROJECT.mivo OUTPUT.{bmp,pcx,tga,png} [--size WxH | --fit N]\n"
+    "       talvoric-render [--size WxH | --fit N] [--format FMT] --out-dir DIR PROJECT.mivo...\n";
 
 const char* const kHelp =
     "Renders Talvoric project files into pictures, without a display.\n"
@@ -86,12 +87,16 @@ const char* const kHelp =
     "\n"
     "Options:\n"
     "  --size WxH      picture size (each side 1..4096); default: the project's\n"
+    "  --fit N         the project's proportions in an N x N square (N 1..4096),\n"
+    "                  its longer side N: for thumbnails\n"
+    "  --              what follows are file names, even when they start with '-'\n"
     "  --format FMT    bmp, pcx, tga or png for --out-dir (default: png)\n"
     "  --out-dir DIR   write one picture per project into the folder DIR\n"
     "  -h, --help      show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
-    "Exit codes: 0 done, 1 a file failed, 2 wrong arguments, 130 interrupted.\n";
+    "Exit codes: 0 done, 1 a file failed, 2 wrong arguments (also a size out of\n"
+    "range), 130 interrupted (SIGINT, SIGTERM or SIGHUP).\n";
 
 // TALVORIC_VERSION comes from the build (cmake/release.cmake).
 const char* const kVersion = "talvoric-render (Talvoric) " TALVORIC_VERSION "\n";
@@ -256,7 +261,7 @@ int render_into(CA_LIST& document, PICTURE_STREAM& stream, int w, int h, bool& o
 
 // Renders one project into its output; prints the failure, if any, naming
 // the file. Returns an exit code.
-int render_one(const Job& job, bool size_given, int size_w, int size_h, bool batch) {
+int render_one(const Job& job, const RENDER_ARGUMENTS& size, bool batch) {
   // A name the folder does not take would fail only once the picture is
   // rendered.
   if (!name_fits_folder(job.output.c_str())) return fail(job.output, write_failure(errno));
@@ -290,8 +295,9 @@ int render_one(const Job& job, bool size_given, int size_w, int size_h, bool bat
     std::fclose(probe);
     return fail(job.project, "not a readable project file");
   }
-  const int w = size_given ? size_w : limit_picture_side(document.get_width());
-  const int h = size_given ? size_h : limit_picture_side(document.get_height());
+  int w = size.size_given ? size.w : limit_picture_side(document.get_width());
+  int h = size.size_given ? size.h : limit_picture_side(document.get_height());
+  if (size.fit != 0) fitted_size(document.get_width(), document.get_height(), size.fit, w, h);
 
   REPLACEMENT_FILE out;
   errno = 0;
@@ -363,13 +369,9 @@ int main(int argc, char** argv) {
   }
   const std::vector<Job>& jobs = args.jobs;
   const bool batch = args.batch;
-  const bool size_given = args.size_given;
-  const int w = args.w;
-  const int h = args.h;
-
   install_interrupt_handlers();
 
-  if (!batch) return render_one(jobs.front(), size_given, w, h, false);
+  if (!batch) return render_one(jobs.front(), args, false);
 
   // Two projects of the same name would write the same picture; the second
   // fails instead of silently replacing the first one's picture (when that
@@ -383,7 +385,7 @@ int main(int argc, char** argv) {
       fail(job.project,
            "its picture " + printable(job.output) + " is already written by another project");
     } else {
-      code = render_one(job, size_given, w, h, true);
+      code = render_one(job, args, true);
       if (code == EXIT_DONE) outputs.insert(job.output);
     }
     if (code == EXIT_INTERRUPTED) {

@@ -229,14 +229,26 @@ TEST_F(RenderCommand, SizeComesFromTheDocumentOrTheOptionWithinLimits) {
       {24, 16, "8X5", 8, 5},
       {70000, 2, "", 4096, 2},
       {0, -7, "", 1, 1},
-      {24, 16, "0x9999", 1, 4096},
-      {24, 16, "-3x2", 1, 2},
+      {24, 16, "1x4096", 1, 4096},
+      {24, 16, "4096x1", 4096, 1},
+      // --fit: the project's proportions in the square, its longer side
+      // the square's; the other rounded, at least 1.
+      {24, 16, "fit 48", 48, 32},
+      {16, 24, "fit 48", 32, 48},
+      {30, 20, "fit 7", 7, 5},
+      {1000, 1, "fit 256", 256, 1},
+      {24, 16, "fit 4096", 4096, 2731},
+      {70000, 0, "fit 64", 64, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.doc_w << "x" << c.doc_h << " --size " << c.size);
     const std::string in = dir.write("s.mivo", project(c.doc_w, c.doc_h, kTwoAttractors));
     std::vector<std::string> args = {in, dir.file("s.bmp")};
-    if (!c.size.empty()) args.insert(args.end(), {"--size", c.size});
+    if (c.size.rfind("fit ", 0) == 0) {
+      args.insert(args.end(), {"--fit", c.size.substr(4)});
+    } else if (!c.size.empty()) {
+      args.insert(args.end(), {"--size", c.size});
+    }
     const RunResult r = run(args);
     ASSERT_EQ(r.exit_code, 0) << r.errors;
     BITMAP* got = load_bitmap(dir.file("s.bmp").c_str(), nullptr);
@@ -281,6 +293,21 @@ TEST_F(RenderCommand, FailuresSayWhichFileAndWriteNothing) {
       {"size not a size", {in, dir.file("a.bmp"), "--size", "big"}, 2, ""},
       {"size half a size", {in, dir.file("a.bmp"), "--size", "5x"}, 2, ""},
       {"size with a unit", {in, dir.file("a.bmp"), "--size", "5x4px"}, 2, ""},
+      // A side outside 1..4096 is refused, not clamped.
+      {"size 0 wide", {in, dir.file("a.bmp"), "--size", "0x9"}, 2, ""},
+      {"size 0 high", {in, dir.file("a.bmp"), "--size", "9x0"}, 2, ""},
+      {"size negative", {in, dir.file("a.bmp"), "--size", "-3x2"}, 2, ""},
+      {"size too wide", {in, dir.file("a.bmp"), "--size", "4097x2"}, 2, ""},
+      {"size far too high", {in, dir.file("a.bmp"), "--size", "2x99999999999999999999"}, 2, ""},
+      {"size with a sign", {in, dir.file("a.bmp"), "--size", "+5x4"}, 2, ""},
+      {"size with a blank", {in, dir.file("a.bmp"), "--size", "5x 4"}, 2, ""},
+      {"size in hexadecimal", {in, dir.file("a.bmp"), "--size", "0x10x5"}, 2, ""},
+      {"fit without value", {in, dir.file("a.bmp"), "--fit"}, 2, ""},
+      {"fit 0", {in, dir.file("a.bmp"), "--fit", "0"}, 2, ""},
+      {"fit too big", {in, dir.file("a.bmp"), "--fit", "4097"}, 2, ""},
+      {"fit not a number", {in, dir.file("a.bmp"), "--fit", "big"}, 2, ""},
+      {"fit and size", {in, dir.file("a.bmp"), "--fit", "9", "--size", "4x4"}, 2, ""},
+      {"size and fit", {in, dir.file("a.bmp"), "--size", "4x4", "--fit", "9"}, 2, ""},
       {"unknown option", {in, dir.file("a.bmp"), "--fast"}, 2, ""},
       {"missing project", {dir.file("none.mivo"), dir.file("a.bmp")}, 1, "none.mivo"},
       {"unreadable project", {bad, dir.file("a.bmp")}, 1, "bad.mivo"},
@@ -303,6 +330,32 @@ TEST_F(RenderCommand, FailuresSayWhichFileAndWriteNothing) {
     EXPECT_EQ(sorted_names(), before);
   }
   EXPECT_EQ(dir.read("old.bmp"), "previous picture");
+}
+
+// A size that cannot be made is refused with what was wrong, before the
+// project is read: nothing is clamped.
+TEST_F(RenderCommand, ASizeOutOfRangeIsNamedWithTheLimits) {
+  const std::string in = dir.write("p.mivo", project(4, 4, kTwoAttractors));
+  const struct {
+    std::vector<std::string> option;
+    std::string reason;
+  } cases[] = {
+      {{"--size", "0x9"}, "size '0x9' is not WIDTHxHEIGHT (each side a whole number from 1 to 4096)"},
+      {{"--size", "-3x2"}, "size '-3x2' is not WIDTHxHEIGHT (each side a whole number from 1 to 4096)"},
+      {{"--size", "4097x4096"},
+       "size '4097x4096' is not WIDTHxHEIGHT (each side a whole number from 1 to 4096)"},
+      {{"--fit", "0"}, "--fit '0' is not a whole number from 1 to 4096"},
+      {{"--fit", "5000"}, "--fit '5000' is not a whole number from 1 to 4096"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {in, dir.file("a.png")};
+    args.insert(args.end(), c.option.begin(), c.option.end());
+    const RunResult r = run(args);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.errors.substr(0, r.errors.find('\n')), "talvoric-render: " + c.reason);
+    EXPECT_NE(r.errors.find("usage: talvoric-render"), std::string::npos);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("a.png")));
 }
 
 // A line that cannot be drawn at the picture's size is left out as the
