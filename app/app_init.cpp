@@ -15,6 +15,8 @@
 #include "app/menus.h"
 #include "app/pointer_inside_window.h"
 #include "app/recovery.h"
+#include "app/settings.h"
+#include "app/window_identity.h"
 #include "editor/dialogs.h"
 #include "editor/edit_history.h"
 #include "editor/error_box.h"
@@ -93,6 +95,24 @@ void set_up_palette() {
   install_mouse();
 }
 
+// The mode the selector gave, in words: its driver, size and depth.
+std::string chosen_mode_text() {
+  char text[256];
+  const char* driver = nullptr;
+  _DRIVER_INFO* const drivers =
+      system_driver != nullptr && system_driver->gfx_drivers != nullptr ? system_driver->gfx_drivers()
+                                                                        : _gfx_driver_list;
+  for (int i = 0; drivers != nullptr && drivers[i].driver != nullptr; ++i) {
+    if (drivers[i].id == mode_card) driver = static_cast<GFX_DRIVER*>(drivers[i].driver)->ascii_name;
+  }
+  if (mode_card == GFX_AUTODETECT_WINDOWED) driver = "a window";
+  if (mode_card == GFX_AUTODETECT_FULLSCREEN) driver = "full screen";
+  if (mode_card == GFX_AUTODETECT) driver = "the first that works";
+  std::snprintf(text, sizeof text, "%s, %d x %d, %d bits", driver != nullptr ? driver : "driver ?",
+                mode_w, mode_h, mode_depth);
+  return text;
+}
+
 // A shipped file that is in none of the places searched: the box names the
 // places, and so does a line on stderr for whoever started the editor from
 // a terminal.
@@ -106,7 +126,53 @@ void not_found_box(const char* message, const char* button, const char* name,
   error_box_lines(message, details, button, 'o');
 }
 
+std::string language_folder;
+std::string language_file;
+
+// lang_load's code when not even the default file is there.
+constexpr int kNoLanguageFile = 1;
+
+// Loads the language start-up begins with: the file loaded last from the
+// options menu (the settings remember it), else the shipped one of the
+// user's language (LANG and the other locale variables), else the shipped
+// English one. A remembered or German file that cannot be used gives way
+// to the next, with a line on stderr; only the English file's failure ends
+// start-up (lang_load's code, or kNoLanguageFile when it is nowhere).
+int load_start_language(const std::vector<std::string>& folders) {
+  const std::string english = find_in_folders(folders, default_language_name);
+  language_folder = english.empty() ? std::string() : english.substr(0, english.find_last_of('/') + 1);
+  std::vector<std::string> tries;
+  const std::string remembered = remembered_language();
+  if (!remembered.empty()) tries.push_back(remembered);
+  const std::string own = shipped_language_for_user();
+  if (own != default_language_name) {
+    const std::string found = find_in_folders(folders, own);
+    if (!found.empty()) tries.push_back(found);
+  }
+  for (const std::string& file : tries) {
+    const int code = lang_load(file.c_str(), lang_text, lang_more_text);
+    if (code == 0) {
+      language_file = file;
+      return 0;
+    }
+    lang_free(lang_text);
+    lang_free_more(lang_more_text);
+    const char* const why = code == -1   ? "it cannot be read"
+                            : code == -2 ? "it is of another version"
+                            : code == -3 ? "it is incomplete"
+                                         : "there is not enough memory";
+    std::fprintf(stderr, "talvoric: the language file %s is not used: %s\n", file.c_str(), why);
+  }
+  if (english.empty()) return kNoLanguageFile;
+  language_file = english;
+  return lang_load(english.c_str(), lang_text, lang_more_text);
+}
+
 }  // namespace
+
+const std::string& shipped_language_folder() { return language_folder; }
+
+const std::string& start_language_file() { return language_file; }
 
 void language_error_box(int code) {
   switch (code) {
@@ -146,8 +212,16 @@ int app_init() {
   init_stage = 0;
   set_uformat(U_UNICODE);
 
-  if (allegro_init() != 0) return -1;
+  // The window is named as the library makes it.
+  name_window_class();
+  if (allegro_init() != 0) {
+    // Without a display nothing could show a box: the reason goes to
+    // whoever started the editor.
+    std::fprintf(stderr, "talvoric: %s\n", no_display_reason().c_str());
+    return -1;
+  }
   init_stage = 1;
+  title_shown = show_title_as_typed;
   // The library has put in signal handlers that shut it down from inside
   // the signal, and the display it opened ends the process through exit()
   // when it goes away; both can hang or abort instead of ending.
@@ -155,7 +229,10 @@ int app_init() {
   watch_display_connection();
   remember_layout_32();
 
-  if (install_keyboard() != 0) return -2;
+  if (install_keyboard() != 0) {
+    std::fprintf(stderr, "talvoric: the keyboard could not be set up\n");
+    return -2;
+  }
   // Ctrl+Z and Ctrl+Y count as pressed, however late they are handled.
   read_history_keys_as_pressed();
   // A held canvas tool key then acts once, when it really comes up.
@@ -164,33 +241,56 @@ int app_init() {
   three_finger_flag = FALSE;  // Ctrl+Alt+End must not end the editor
   init_stage = 2;
 
-  if (install_mouse() == -1) return -3;
+  if (install_mouse() == -1) {
+    std::fprintf(stderr, "talvoric: the mouse could not be set up\n");
+    return -3;
+  }
   init_stage = 3;
   install_timer();
 
-  set_color_depth(32);
-  if (!set_probe_mode()) return -4;
-  set_gui_colours();
+  // The selector comes back after a mode that cannot be set, until a mode
+  // is set or the selector is cancelled.
+  for (;;) {
+    set_color_depth(32);
+    if (!set_probe_mode()) {
+      std::fprintf(stderr, "talvoric: no graphics mode of 320 x 200 can be set for the mode selector\n");
+      return -4;
+    }
+    show_window_icon();
+    set_gui_colours();
 
-  set_window_title_ascii("Please select GFX Mode:");
-  if (gfx_mode_select_filter(&mode_card, &mode_w, &mode_h, &mode_depth, gfx_mode_filter) == 0)
-    return -5;
+    set_window_title_utf8("Please select GFX Mode:");
+    if (gfx_mode_select_filter(&mode_card, &mode_w, &mode_h, &mode_depth, gfx_mode_filter) == 0)
+      return -5;
 
-  set_color_depth(mode_depth);
-  if (mode_depth == 8) restore_layout_32();
-  if (set_gfx_mode(mode_card, mode_w, mode_h, 0, 0) != 0) {
+    set_color_depth(mode_depth);
+    if (mode_depth == 8) restore_layout_32();
+    if (set_gfx_mode(mode_card, mode_w, mode_h, 0, 0) == 0) break;
+    const std::string chosen = chosen_mode_text();
     set_color_depth(8);
     restore_layout_32();
-    if (!set_probe_mode()) return -4;
+    if (!set_probe_mode()) {
+      std::fprintf(stderr, "talvoric: the chosen mode (%s) cannot be set, nor a mode for a message\n",
+                   chosen.c_str());
+      return -4;
+    }
+    std::fprintf(stderr, "talvoric: the chosen mode (%s) cannot be set; choose another\n",
+                 chosen.c_str());
     set_palette(default_palette);  // the box's colours come from it
-    error_box("Error! Can not set selected mode.", "T&oo bad.", 'o');
-    return -4;
+    error_box_lines("Error! Can not set selected mode.", {chosen, "Choose another mode."},
+                    "T&oo bad.", 'o');
+    // The selector offers its usual choice again, a window of 800 x 600.
+    mode_card = GFX_AUTODETECT_WINDOWED;
+    mode_w = 800;
+    mode_h = 600;
+    mode_depth = 32;
   }
+  show_window_icon();
   gui_font = font;
   keep_point_decimals();
   init_stage = 4;
 
-  set_window_title_ascii(main_window_title);
+  set_window_title_utf8(main_window_title);
   set_display_switch_mode(SWITCH_BACKGROUND);
   // A held canvas tool key must not wait for a release that another window got.
   watch_keyboard_focus();
@@ -224,12 +324,11 @@ int app_init() {
   const std::vector<std::string> folders = data_search_folders();
   lang_clear(lang_text);
   lang_clear_more(lang_more_text);
-  const std::string language = find_in_folders(folders, default_language_name);
-  if (language.empty()) {
+  const int lang_result = load_start_language(folders);
+  if (lang_result == kNoLanguageFile) {
     not_found_box("Error! Languagefile not found!", "T&oo bad.", default_language_name, folders);
     return -7;
   }
-  const int lang_result = lang_load(language.c_str(), lang_text, lang_more_text);
   if (lang_result != 0) {
     language_error_box(lang_result);
     return -7;

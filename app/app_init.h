@@ -5,6 +5,8 @@
 // undoes exactly those stages, in reverse.
 #pragma once
 
+#include <string>
+
 // Brings the editor up. 0, or the process exit code of the failure:
 // -1 library, -2 keyboard, -3 mouse, -4 graphics mode, -5 mode selection
 // cancelled, -6 GUI buffer, -7 language texts or extension strings,
@@ -34,3 +36,10 @@ void keep_point_decimals();
 // The box for a failed language load (a lang_load code); codes without a
 // message show nothing. At start-up and when the user loads another file.
 void language_error_box(int code);
+
+// The folder that start-up found the shipped language files in (ending in
+// '/'): where Options > Load language starts. "" before start-up.
+const std::string& shipped_language_folder();
+
+// The language file start-up loaded (a file-system name).
+const std::string& start_language_file();

@@ -26,10 +26,14 @@ const char* const editor_help =
     "\n"
     "Unsaved work is kept in $XDG_STATE_HOME/talvoric/ (~/.local/state/talvoric/)\n"
     "and offered back at the next start after a crash, a signal or a lost display.\n"
+    "The language, automatic rendering, the file selectors' folders and the\n"
+    "recent projects are remembered in $XDG_CONFIG_HOME/talvoric/settings\n"
+    "(~/.config/talvoric/settings).\n"
     "\n"
     "Exit codes: 0 done, 1 the X display was lost, 2 wrong arguments, 128 + the\n"
-    "signal for SIGTERM, SIGHUP or SIGINT; a failed start-up ends with 255 to 247\n"
-    "(-1 to -9) after its message.\n";
+    "signal for SIGTERM, SIGHUP, SIGINT and the other exit signals, 255 no X\n"
+    "display (DISPLAY unset or unreachable); any other failed start-up ends with\n"
+    "254 to 247 (-2 to -9) after its message.\n";
 
 // TALVORIC_VERSION comes from the build (cmake/release.cmake).
 const char* const editor_version = "talvoric (Talvoric) " TALVORIC_VERSION "\n";

@@ -6,12 +6,12 @@
 
 #include <string>
 
-// The longest title the library passes on to the window system, in ASCII
+// The longest title the library passes on to the window system, in
 // characters; longer file names are shortened in the middle to fit.
 enum { DOCUMENT_TITLE_MAX = 127 };
 
-// The title for a project path (GUI text, empty for none) and state. The
-// window system is given ASCII: other characters of the name show as '^'.
+// The title for a project path (GUI text, empty for none) and state, in
+// UTF-8: the name as typed, "grün €.mivo" too.
 std::string document_title(const char* project_path, bool unsaved);
 
 // Shows the title for the current project and state, when it is not the

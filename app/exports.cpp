@@ -15,6 +15,7 @@
 #include "app/file_flows.h"
 #include "app/menu_actions.h"
 #include "app/paths.h"
+#include "app/settings.h"
 #include "document/ca_list.h"
 #include "document/ca_target.h"
 #include "document/picture_file.h"
@@ -66,6 +67,13 @@ void show_editor_under_selector() {
   release_screen();
 }
 
+// The remembered folder of each picture selector, by its path buffer.
+SELECTOR selector_of(const char* path) {
+  if (path == pcx_path) return SELECTOR_PCX;
+  if (path == tga_path) return SELECTOR_TGA;
+  return SELECTOR_BMP;
+}
+
 int export_picture(const char* extension, char* path, PICTURE_FORMAT format) {
   if (export_image_prepare(extension, path) != 0) return D_REDRAW;
   if (write_picture(file_system_name(path).c_str(), export_bitmap, format, program_palette) != 0) {
@@ -101,7 +109,9 @@ int export_image_prepare(const char* extension, char* path) {
                                              prepare_progress, kProgressIntervalMs);
     if (rendered != 0 || document.count() < 1) draw_empty_canvas(export_bitmap);
 
-    if (!file_select_ex(lang_entry(LANG_EXPORT_IMAGE_AS), path, extension, PATH_SIZE, 0, 0)) {
+    const bool chosen = file_select_ex(lang_entry(LANG_EXPORT_IMAGE_AS), path, extension, PATH_SIZE, 0, 0) != 0;
+    if (chosen) remember_folder(selector_of(path), file_system_name(path));
+    if (!chosen) {
       drop_export_bitmap();
     } else if (!has_extension(path, extension)) {
       show_export_failure(LANG_WRONG_EXTENSION);
@@ -134,6 +144,7 @@ int flow_export_code() {
 
     const char* const extension = file_ext[FILE_EXT_CPP];
     if (file_select_ex(lang_entry(LANG_EXPORT_CODE_AS), code_path, extension, PATH_SIZE, 0, 0)) {
+      remember_folder(SELECTOR_CODE, file_system_name(code_path));
       bool write = false;
       if (!has_extension(code_path, extension)) {
         show_export_failure(LANG_WRONG_EXTENSION);

@@ -16,8 +16,11 @@
 #include "app/exit_signals.h"
 #include "app/main_loop.h"
 #include "app/menu_actions.h"
+#include "app/menus.h"
 #include "app/paths.h"
+#include "app/settings.h"
 #include "document/ca_list.h"
+#include "document/file_problem.h"
 #include "editor/controls.h"
 #include "editor/dialogs.h"
 #include "editor/dispatcher.h"
@@ -97,13 +100,27 @@ void take_screen_back() {
   use_buffer_gui();
 }
 
+// The project goes to the top of Open recent, which shows it at once.
+void note_recent_project(const std::string& file_name) {
+  remember_recent_project(file_name);
+  update_recent_menu();
+}
+
+// The recent project that the unsaved-changes question stands before.
+std::string pending_recent;
+
 bool is_project_name(const char* path) { return has_extension(path, file_ext[FILE_EXT_MIVO]); }
 
 bool project_file_exists() { return file_exists(project_path, FA_ARCH | FA_HIDDEN, nullptr) != 0; }
 
 // Saves the document under the project path; what it saved counts as saved
 // from then on.
-bool save_project() { return save_document(file_system_name(project_path).c_str()) == 0; }
+bool save_project() {
+  const std::string name = file_system_name(project_path);
+  if (save_document(name.c_str()) != 0) return false;
+  note_recent_project(name);
+  return true;
+}
 
 void show_save_failure(int reason_entry) {
   critical_box(lang_entry(LANG_FILE_ERROR), lang_entry(LANG_NOT_SAVED), lang_entry(reason_entry), lang_entry(LANG_ESC), KEY_ESC);
@@ -188,10 +205,41 @@ void report_skipped_lines(int count) {
       lang_entry(LANG_ESC), KEY_ESC);
 }
 
+// The box for a project that could not be opened: the file box's usual
+// first lines, then the file's name and what was wrong with it, in the
+// words of the loaded language where its file has them. further (GUI text,
+// may be null) is one line more before the last.
+void report_open_failure(const std::string& file_name, const char* further) {
+  std::string reason;
+  switch (project_file_problem(file_name)) {
+    case PROJECT_FILE_MISSING:
+      reason = lang_more_entry(LANG_MORE_NO_SUCH_FILE, "There is no such file.");
+      break;
+    case PROJECT_FILE_IS_FOLDER:
+      reason = lang_more_entry(LANG_MORE_IS_FOLDER, "This is a folder, not a project file.");
+      break;
+    case PROJECT_FILE_NOT_PERMITTED:
+      reason = lang_more_entry(LANG_MORE_NOT_PERMITTED, "Reading this file is not permitted.");
+      break;
+    case PROJECT_FILE_NOT_PROJECT:
+      reason = lang_more_entry(LANG_MORE_NOT_PROJECT, "This file is not a Talvoric project.");
+      break;
+    case PROJECT_FILE_UNREADABLE: break;
+  }
+  const std::string name = file_name_line(file_name);
+  std::vector<const char*> lines = {lang_entry(LANG_FILE_ERROR), lang_entry(LANG_NOT_LOADED),
+                                    name.c_str(),
+                                    reason.empty() ? lang_entry(LANG_FILE_UNREADABLE) : reason.c_str()};
+  if (further != nullptr) lines.push_back(further);
+  lines.push_back(lang_entry(LANG_ESC));
+  critical_box_lines(lines, KEY_ESC);
+}
+
 // Loads the project file file_name (a file-system name) as the open flow
 // does once a file is chosen, with the same boxes: the document it held, or
 // the empty document and the box when it cannot be read. The library's
-// dialogs draw on the screen meanwhile.
+// dialogs draw on the screen meanwhile. A project that opened goes to the
+// top of Open recent.
 void open_project_file(const std::string& file_name) {
   bool loaded = false;
   // Undo stops here: the document before belongs to another file.
@@ -205,8 +253,9 @@ void open_project_file(const std::string& file_name) {
     show_opened_document();
     // A signal to end stopped the reading: the editor ends, with no box.
     if (exit_signal() != 0) return;
-    critical_box(lang_entry(LANG_FILE_ERROR), lang_entry(LANG_NOT_LOADED), lang_entry(LANG_FILE_UNREADABLE), lang_entry(LANG_ESC), KEY_ESC);
+    report_open_failure(file_name, nullptr);
   } else {
+    note_recent_project(file_name);
     show_opened_document();
     // Lines that did not parse are not in the document, so the next save
     // would drop them from the file: the user has to know.
@@ -232,7 +281,7 @@ bool restore_project(const CA_LIST& copy, const std::string& project_file) {
       [&](CA_LIST& d) {
         if (d.restore_state(copy.capture_state()) != 0) return false;
         set_selector_path(project_path, project_file);
-        if (ugetc(project_path) == 0) set_selector_path(project_path, selector_start_folder());
+        if (ugetc(project_path) == 0) set_selector_path(project_path, project_start_folder());
         main_dialog[MAIN_LIST].d1 = 0;
         main_dialog[MAIN_LIST].d2 = 0;
         create_canvas_bitmap();
@@ -274,7 +323,7 @@ int start_new_document() {
   });
   create_canvas_bitmap();
   reset_field_buffers();
-  set_selector_path(project_path, selector_start_folder());
+  set_selector_path(project_path, project_start_folder());
   set_image_size_fields(320, 240);
   if (active_dialog == main_dialog) {
     object_message(&main_dialog[MAIN_LIST], MSG_REFRESH_PANEL, 0);
@@ -295,8 +344,11 @@ int flow_open() {
 
 int open_project() {
   hand_screen_to_library(true);
-  if (file_select_ex(lang_entry(LANG_CHOOSE_PROJECT), project_path, file_ext[FILE_EXT_MIVO], PATH_SIZE, 0, 0))
-    open_project_file(file_system_name(project_path));
+  if (file_select_ex(lang_entry(LANG_CHOOSE_PROJECT), project_path, file_ext[FILE_EXT_MIVO], PATH_SIZE, 0, 0)) {
+    const std::string chosen = file_system_name(project_path);
+    remember_folder(SELECTOR_PROJECT, chosen);
+    open_project_file(chosen);
+  }
   take_screen_back();
   if (active_dialog == main_dialog) broadcast_dialog_message(MSG_START, 0);
   return D_REDRAW;
@@ -332,6 +384,7 @@ int flow_save_as() {
   bool failed = false;
   bool saved = false;
   if (file_select_ex(lang_entry(LANG_CHOOSE_PROJECT), project_path, file_ext[FILE_EXT_MIVO], PATH_SIZE, 0, 0)) {
+    remember_folder(SELECTOR_PROJECT, file_system_name(project_path));
     if (!is_project_name(project_path)) {
       wrong_extension = true;
     } else if (!project_file_exists() || confirm_overwrite(project_path)) {
@@ -364,11 +417,53 @@ void open_project_at_start(const std::string& file_name) {
     if (!error) full = (folder / given.filename()).string();
   }
   set_selector_path(project_path, full);
-  if (ugetc(project_path) == 0) set_selector_path(project_path, selector_start_folder());
+  if (ugetc(project_path) == 0) set_selector_path(project_path, project_start_folder());
 
   show_main_dialog_once();
   use_screen_gui();
   modal_active = true;
   open_project_file(file_name);
   take_screen_back();
+}
+
+int flow_open_recent() {
+  // The menu names the item it runs; its place in the list is the project's.
+  const std::vector<std::string>& recent = recent_projects();
+  const int index = recent_menu_index(active_menu);
+  if (index < 0 || static_cast<size_t>(index) >= recent.size()) return D_O_K;
+  const std::string project = recent[static_cast<size_t>(index)];
+  commit_typed_value();
+  if (document_unsaved()) {
+    pending_recent = project;
+    pending_action = ACTION_OPEN_RECENT;
+    next_view = VIEW_SAVE_CHANGES;
+    return D_CLOSE;
+  }
+  return open_recent_project(project);
+}
+
+int open_pending_recent_project() {
+  const std::string project = pending_recent;
+  pending_recent.clear();
+  return project.empty() ? D_O_K : open_recent_project(project);
+}
+
+int open_recent_project(const std::string& project) {
+  hand_screen_to_library(true);
+  if (project_file_problem(project) == PROJECT_FILE_MISSING) {
+    // Gone since it was listed: the document stays, the list lets it go.
+    forget_recent_project(project);
+    update_recent_menu();
+    const std::string removed =
+        lang_more_entry(LANG_MORE_RECENT_REMOVED, "It is no longer listed under Open recent.");
+    report_open_failure(project, removed.c_str());
+  } else {
+    // As when the selector gave this name: later saves go there.
+    set_selector_path(project_path, project);
+    if (ugetc(project_path) == 0) set_selector_path(project_path, project_start_folder());
+    open_project_file(project);
+  }
+  take_screen_back();
+  if (active_dialog == main_dialog) broadcast_dialog_message(MSG_START, 0);
+  return D_REDRAW;
 }

@@ -26,6 +26,18 @@ void reset_field_buffers();
 int start_new_document();
 int open_project();
 
+// Opens project (a file-system name, from Open recent) as the open flow
+// opens a file chosen in its selector, without the question about unsaved
+// changes. A project that is no longer there leaves the list, with a box
+// that says so, and the document stays as it was. The library's dialog
+// return value.
+int open_recent_project(const std::string& project);
+
+// The recent project that Open recent asked for before the unsaved-changes
+// question came, once the question is settled (the main loop's pending
+// action); nothing when there is none.
+int open_pending_recent_project();
+
 // Brings back a recovery copy: the document becomes copy (just loaded from
 // it), shown as after an open, under the project path project_file (as the
 // file system names it; empty for a project never saved). It is one step of

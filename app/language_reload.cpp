@@ -8,6 +8,7 @@
 #include "app/menu_actions.h"
 #include "app/menus.h"
 #include "app/paths.h"
+#include "app/settings.h"
 #include "editor/dialogs.h"
 #include "editor/dispatcher.h"
 #include "editor/edit_history.h"
@@ -24,13 +25,15 @@ bool choose_and_load() {
   if (file_select_ex(lang_entry(LANG_LOAD_LANGUAGE), language_path, file_ext[FILE_EXT_LANG], PATH_SIZE, 0, 0) == 0)
     return false;
 
+  // In the file system's own encoding, as project paths: a file picked from
+  // the selector's list must load whatever letters its name holds.
+  const std::string chosen = file_system_name(language_path);
+  remember_folder(SELECTOR_LANGUAGE, chosen);
   char* table[LANG_ENTRY_COUNT];
   char* more[LANG_MORE_COUNT];
   lang_clear(table);
   lang_clear_more(more);
-  // In the file system's own encoding, as project paths: a file picked from
-  // the selector's list must load whatever letters its name holds.
-  const int code = lang_load(file_system_name(language_path).c_str(), table, more);
+  const int code = lang_load(chosen.c_str(), table, more);
   if (code != 0) {
     // lang_load left the local tables empty; lang_text was never touched.
     language_error_box(code);
@@ -43,6 +46,8 @@ bool choose_and_load() {
   for (int i = 0; i < LANG_MORE_COUNT; ++i) lang_more_text[i] = more[i];
   lang_distribute();
   lang_set_library_texts();
+  // The next start begins with it.
+  remember_language(chosen);
   return true;
 }
 

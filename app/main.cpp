@@ -11,6 +11,8 @@
 #include "app/file_flows.h"
 #include "app/main_loop.h"
 #include "app/recovery.h"
+#include "app/settings.h"
+#include "editor/dialogs.h"
 
 int main(int argc, char** argv) {
   // The help, the version and wrong arguments are answered before any
@@ -23,15 +25,20 @@ int main(int argc, char** argv) {
   remember_crash_handlers();
   take_over_signals();
   start_exit_watch();
+  // Start-up loads the language the settings remember.
+  load_settings();
   const int code = app_init();
   if (code != 0) {
     app_shutdown();
     stop_exit_watch();
     return code;
   }
+  bool remembered_render = true;
+  if (remembered_auto_render(remembered_render)) auto_render = remembered_render;
   prepare_editor();
   start_recovery();
   if (!command.project.empty()) open_project_at_start(command.project);
+  report_settings_problem();
   // After the named project: restoring a copy replaces a document that is
   // on disk anyway, and undo goes back to it.
   offer_recovery();

@@ -12,6 +12,7 @@
 
 #include <allegro.h>
 
+#include "app/app_init.h"
 #include "app/document_title.h"
 #include "app/exit_signals.h"
 #include "app/file_flows.h"
@@ -21,6 +22,7 @@
 #include "app/paths.h"
 #include "app/pointer_inside_window.h"
 #include "app/recovery.h"
+#include "app/settings.h"
 #include "editor/canvas.h"
 #include "editor/controls.h"
 #include "editor/dialogs.h"
@@ -237,6 +239,7 @@ void settle_question(int result) {
     switch (pending_action) {
       case ACTION_NEW: start_new_document(); break;
       case ACTION_OPEN: open_project(); break;
+      case ACTION_OPEN_RECENT: open_pending_recent_project(); break;
       case ACTION_EXIT: next_view = VIEW_NONE; break;
       default: break;
     }
@@ -302,6 +305,8 @@ void settle_pass(int result) {
   } else if (next_view == VIEW_ABOUT) {
     position_dialog(about_dialog, 2 * th, 2 * th);
     open_view(VIEW_ABOUT, about_dialog);
+    // Enter closes it, as OK.
+    loop_position.focus = ABOUT_OK;
     modal_active = true;
     quit_requested = false;
   } else if (const Chooser* c = chooser_of_view(next_view)) {
@@ -311,6 +316,8 @@ void settle_pass(int result) {
     quit_requested = false;
   } else if (!quit_requested) {
     open_view(VIEW_MAIN, main_dialog);
+    // Projects that have gone meanwhile show greyed.
+    update_recent_menu();
     if (loop_position.focus < 0) loop_position.focus = loop_position.main_focus;
   }
   next_view = VIEW_NONE;
@@ -337,7 +344,7 @@ void prepare_editor() {
   keys_come_here = tool_keys_come_here;
   show_waiting_frame = present_frame;
   clear_paths();
-  start_selectors_in(selector_start_folder());
+  start_selectors(shipped_language_folder());
   gui_fg_color = makecol(0, 0, 0);
   gui_mg_color = makecol(128, 128, 128);
   gui_bg_color = makecol(255, 255, 255);
@@ -384,6 +391,7 @@ int flow_quit() {
 int toggle_auto_render() {
   auto_render = !auto_render;
   options_menu[OPTIONS_AUTO_RENDER_ITEM].flags = auto_render ? D_SELECTED : 0;
+  remember_auto_render(auto_render);
   return D_O_K;
 }
 

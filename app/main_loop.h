@@ -20,7 +20,13 @@ enum VIEW {
 };
 
 // What to do once the unsaved-changes question is settled.
-enum PENDING_ACTION { ACTION_NONE = 0, ACTION_NEW = 1, ACTION_OPEN = 2, ACTION_EXIT = 3 };
+enum PENDING_ACTION {
+  ACTION_NONE = 0,
+  ACTION_NEW = 1,
+  ACTION_OPEN = 2,
+  ACTION_EXIT = 3,
+  ACTION_OPEN_RECENT = 4  // the project chosen in Open recent
+};
 
 extern bool quit_requested;  // the loop ends when set at the top of a pass
 extern int next_view;        // VIEW for the next pass; 0 after every pass

@@ -7,6 +7,7 @@
 // file_menu
 int flow_new();
 int flow_open();
+int flow_open_recent();  // an item of recent_menu (app/menus.h)
 int flow_save();
 int flow_save_as();
 int export_bmp();

@@ -1,12 +1,16 @@
 #include "app/paths.h"
 
 #include <allegro.h>
+#include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "app/settings.h"
 
 char project_path[PATH_SIZE];
 char bmp_path[PATH_SIZE];
@@ -35,6 +39,34 @@ std::string selector_start_folder() {
   return selector_start_folder(access(".", W_OK) == 0, std::getenv("HOME"));
 }
 
+std::string project_start_folder(const std::string& remembered, bool current_has_projects,
+                                 bool current_writable, const char* home) {
+  if (!remembered.empty()) return remembered;
+  if (current_has_projects && current_writable) return "";
+  // A home folder to go to, or the current folder after all.
+  return selector_start_folder(false, home);
+}
+
+std::string project_start_folder() {
+  return project_start_folder(remembered_folder(SELECTOR_PROJECT), folder_holds_projects("."),
+                              access(".", W_OK) == 0, std::getenv("HOME"));
+}
+
+bool folder_holds_projects(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  bool found = false;
+  // A huge folder is not read to its end for this.
+  for (int looked = 0; !found && looked < 5000; ++looked) {
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) break;
+    const size_t length = std::strlen(entry->d_name);
+    found = length > 5 && strcasecmp(entry->d_name + length - 5, ".mivo") == 0;
+  }
+  closedir(dir);
+  return found;
+}
+
 void set_selector_path(char* buffer, const std::string& name) {
   std::memset(buffer, 0, PATH_SIZE);
   if (name.empty()) return;
@@ -50,4 +82,22 @@ void set_selector_path(char* buffer, const std::string& name) {
 void start_selectors_in(const std::string& folder) {
   char* const selectors[] = {project_path, bmp_path, pcx_path, tga_path, language_path, code_path};
   for (char* p : selectors) set_selector_path(p, folder);
+}
+
+void start_selectors(const std::string& language_folder) {
+  const std::string fallback = selector_start_folder();
+  const struct {
+    char* buffer;
+    SELECTOR selector;
+  } selectors[] = {{bmp_path, SELECTOR_BMP},
+                   {pcx_path, SELECTOR_PCX},
+                   {tga_path, SELECTOR_TGA},
+                   {code_path, SELECTOR_CODE}};
+  for (const auto& s : selectors) {
+    const std::string remembered = remembered_folder(s.selector);
+    set_selector_path(s.buffer, remembered.empty() ? fallback : remembered);
+  }
+  set_selector_path(project_path, project_start_folder());
+  const std::string language = remembered_folder(SELECTOR_LANGUAGE);
+  set_selector_path(language_path, language.empty() ? language_folder : language);
 }

@@ -28,6 +28,21 @@ std::string selector_start_folder(bool current_writable, const char* home);
 // $HOME).
 std::string selector_start_folder();
 
+// The folder File > Open starts in while no project is open: the one it
+// was last confirmed in (remembered, "" when none), else the current folder
+// ("") when it holds projects and may be written, else the user's home
+// folder with a '/' at its end ("" too when there is no usable home).
+std::string project_start_folder(const std::string& remembered, bool current_has_projects,
+                                 bool current_writable, const char* home);
+
+// The same for this process: the remembered folder (app/settings.h), the
+// current folder's projects and write access, $HOME.
+std::string project_start_folder();
+
+// True when folder holds a file whose name ends in ".mivo" (in any case);
+// only the first few thousand names are looked at.
+bool folder_holds_projects(const std::string& folder);
+
 // Zero-fills buffer, then puts name (a folder ending in '/', or a file) in
 // as GUI text, converted from the file-name encoding; left empty when the
 // name does not fit or cannot be converted back to the same name.
@@ -35,3 +50,10 @@ void set_selector_path(char* buffer, const std::string& name);
 
 // After clear_paths: every selector's buffer starts in the start folder.
 void start_selectors_in(const std::string& folder);
+
+// After clear_paths, at start-up: each selector starts in the folder it was
+// last confirmed in, where one is remembered and still there; otherwise the
+// project selector where project_start_folder() says, the language file's
+// in language_folder (where the shipped language files are), the others in
+// selector_start_folder().
+void start_selectors(const std::string& language_folder);

@@ -77,7 +77,7 @@ void error_box(const char* message, const char* button, int key_char) {
   }
 
   use_screen_gui();
-  set_window_title_ascii("Error!");
+  set_window_title_utf8("Error!");
   gui_fg_color = makecol(255, 0, 0);
   gui_bg_color = makecol(255, 255, 200);
   alert(text, nullptr, nullptr, caption, nullptr, key_char, 0);
@@ -102,7 +102,7 @@ void error_box_lines(const char* message, const std::vector<std::string>& detail
   if (text == nullptr || caption == nullptr) return;
 
   use_screen_gui();
-  set_window_title_ascii("Error!");
+  set_window_title_utf8("Error!");
   gui_fg_color = makecol(255, 0, 0);
   gui_bg_color = makecol(255, 255, 200);
 
@@ -147,12 +147,25 @@ void error_box_lines(const char* message, const std::vector<std::string>& detail
 
   gui_fg_color = makecol(0, 0, 0);
   gui_bg_color = makecol(255, 255, 255);
-  set_window_title_ascii(main_window_title);
+  set_window_title_utf8(main_window_title);
   use_buffer_gui();
 }
 
 void critical_box(const char* line1, const char* line2, const char* line3, const char* line4,
                   int k) {
+  critical_box_lines({line1, line2, line3, line4}, k);
+}
+
+std::string file_name_line(const std::string& name) {
+  FONT* const f = gui_font != nullptr ? gui_font : font;
+  char space[8];
+  usetc(space + usetc(space, ' '), 0);
+  const int margin = 4 * text_length(f, space);
+  const int width = screen != nullptr ? screen->w : SCREEN_W;
+  return fitting_gui_text(name, f, width - margin);
+}
+
+void critical_box_lines(const std::vector<const char*>& all_lines, int k) {
   BITMAP* const previous_target = gui_get_screen();
   FONT* const f = gui_font != nullptr ? gui_font : font;
   const int th = text_height(f);
@@ -160,12 +173,13 @@ void critical_box(const char* line1, const char* line2, const char* line3, const
   // mode the editor sets, and still right when a memory bitmap stands in.
   const int screen_w = screen->w;
   const int screen_h = screen->h;
+  const int count = MAX(4, static_cast<int>(all_lines.size()));
   const int top = screen_h / 2 - 3 * th;
-  const int bottom = screen_h / 2 + 4 * th;
+  const int bottom = screen_h / 2 + 4 * th + (count - 4) * th;
   const int right = screen_w - 1;
   const int red = makecol(255, 0, 0);
 
-  set_window_title_ascii("CRITICAL ERROR!");
+  set_window_title_utf8("CRITICAL ERROR!");
   show_mouse(nullptr);
   acquire_screen();
   rectfill(screen, 0, top, right, top + th / 2, red);
@@ -173,11 +187,12 @@ void critical_box(const char* line1, const char* line2, const char* line3, const
   rectfill(screen, 0, top + th / 2 + th + 4, right, top + 2 * th + 4, red);  // rule under line 1
   rectfill(screen, 0, bottom - th / 2, right, bottom, red);
   const int text_top = top + th / 2;
-  const char* const lines[4] = {line1, line2, line3, line4};
-  const int line_y[4] = {text_top + 2, text_top + 2 * th + 4, text_top + 3 * th + 4,
-                         text_top + 4 * th + 4};
-  for (int i = 0; i < 4; ++i)
-    if (lines[i] != nullptr) textout_centre_ex(screen, f, lines[i], screen_w / 2, line_y[i], red, -1);
+  for (size_t i = 0; i < all_lines.size(); ++i) {
+    if (all_lines[i] == nullptr) continue;
+    // The heading, then the rule, then one line under another.
+    const int y = i == 0 ? text_top + 2 : text_top + (static_cast<int>(i) + 1) * th + 4;
+    textout_centre_ex(screen, f, all_lines[i], screen_w / 2, y, red, -1);
+  }
   release_screen();
   show_mouse(screen);
   gui_set_screen(nullptr);

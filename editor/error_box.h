@@ -26,6 +26,16 @@ void error_box_lines(const char* message, const std::vector<std::string>& detail
 void critical_box(const char* line1, const char* line2, const char* line3, const char* line4,
                   int key);
 
+// critical_box with any number of lines: the first is the heading, ruled
+// under; a null line is left out but keeps its place. Up to four lines give
+// critical_box's banner exactly; each further one makes it a line taller.
+void critical_box_lines(const std::vector<const char*>& lines, int key);
+
+// A file-system name (the library's file-name encoding) as a line of a
+// critical box: GUI text no wider than the screen, characters from its
+// middle given way to "..." where it is wider.
+std::string file_name_line(const std::string& name);
+
 // critical_box with ASCII lines; each is converted into a 512-byte buffer
 // and cut there when longer. For internal errors with fixed English texts.
 void critical_box_ascii(const char* line1, const char* line2, const char* line3,

@@ -13,16 +13,20 @@ std::string& main_title() {
 
 }  // namespace
 
-void set_window_title_ascii(const char* title) {
-  char buffer[256];
-  set_window_title(uconvert_ascii(title, buffer));
+void (*title_shown)(const char* utf8_title) = nullptr;
+
+void set_window_title_utf8(const char* title) {
+  // The library keeps at most 127 characters of a title.
+  char buffer[256 * 4];
+  set_window_title(uconvert(title, U_UTF8, buffer, U_CURRENT, sizeof buffer));
+  if (title_shown != nullptr) title_shown(title);
 }
 
 void set_main_window_title(const std::string& title) {
   main_title() = title;
-  set_window_title_ascii(title.c_str());
+  set_window_title_utf8(title.c_str());
 }
 
-void restore_main_window_title() { set_window_title_ascii(main_title().c_str()); }
+void restore_main_window_title() { set_window_title_utf8(main_title().c_str()); }
 
 const std::string& current_main_window_title() { return main_title(); }

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -11,6 +13,15 @@ const char* const data_file_name = "mivodata.dat";
 const char* const default_language_name = "default.sarnix_lang";
 
 namespace {
+
+// The shipped translations by the language part of a locale name.
+struct ShippedLanguage {
+  const char* code;
+  const char* file;
+};
+const ShippedLanguage kShippedLanguages[] = {{"de", "deutsch.sarnix_lang"}};
+
+bool is_set(const char* value) { return value != nullptr && value[0] != '\0'; }
 
 // An absolute folder name, normalised, with exactly one '/' at its end.
 std::string folder_name(const std::filesystem::path& folder) {
@@ -20,6 +31,22 @@ std::string folder_name(const std::filesystem::path& folder) {
 }
 
 }  // namespace
+
+std::string shipped_language_for(const char* lc_all, const char* lc_messages, const char* lang) {
+  const char* locale = is_set(lc_all) ? lc_all : is_set(lc_messages) ? lc_messages : lang;
+  if (!is_set(locale)) return default_language_name;
+  // language[_territory][.codeset][@modifier]
+  const size_t length = std::strcspn(locale, "_.@");
+  for (const ShippedLanguage& l : kShippedLanguages) {
+    if (length == std::strlen(l.code) && std::strncmp(locale, l.code, length) == 0) return l.file;
+  }
+  return default_language_name;
+}
+
+std::string shipped_language_for_user() {
+  return shipped_language_for(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
+                              std::getenv("LANG"));
+}
 
 std::vector<std::string> data_search_folders(const std::string& current,
                                              const std::string& executable) {

@@ -8,9 +8,17 @@
 #include <string>
 #include <vector>
 
-// "mivodata.dat" and "default.sarnix_lang".
+// "mivodata.dat" and "default.sarnix_lang" (English).
 extern const char* const data_file_name;
 extern const char* const default_language_name;
+
+// The shipped language file for the language of the user's messages: the
+// first of LC_ALL, LC_MESSAGES and LANG that is set and not empty names it
+// ("de", "de_AT.UTF-8", "de_DE@euro" are German: "deutsch.sarnix_lang");
+// every other language, and none, gives English (default_language_name).
+std::string shipped_language_for(const char* lc_all, const char* lc_messages, const char* lang);
+// The same for this process's environment.
+std::string shipped_language_for_user();
 
 // The folders to search, in order, each ending in '/'. current is the
 // current folder and executable the program's own path, both absolute

@@ -56,6 +56,14 @@ char* lang_entry(int n) {
   return lang_text[n];
 }
 
+std::string lang_more_entry(int n, const char* english) {
+  const char* text = n >= 0 && n < LANG_MORE_COUNT ? lang_more_text[n] : nullptr;
+  if (text != nullptr) return std::string(text, static_cast<size_t>(ustrsizez(text)));
+  std::string out((std::strlen(english) + 1) * static_cast<size_t>(uwidth_max(U_CURRENT)), '\0');
+  do_uconvert(english, U_ASCII, &out[0], U_CURRENT, static_cast<int>(out.size()));
+  return out;
+}
+
 void lang_clear(char** table) {
   for (int i = 0; i < LANG_ENTRY_COUNT; ++i) table[i] = nullptr;
 }

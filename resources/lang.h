@@ -2,6 +2,8 @@
 // owned string in the GUI text format (U_UNICODE while the editor runs).
 #pragma once
 
+#include <string>
+
 enum { LANG_ENTRY_COUNT = 86 };
 
 // The 86 entries by name: everything that shows a language text names it
@@ -100,6 +102,15 @@ enum {
   LANG_MORE_SKIPPED_MANY,   // the same for more; "%d" stands for the count
   LANG_MORE_SAVING_ONE,     // saving now would remove that line
   LANG_MORE_SAVING_MANY,    // saving now would remove those lines
+  // The file menu's list of recent projects, and what the boxes about a
+  // project that cannot be opened say was wrong with its file.
+  LANG_MORE_OPEN_RECENT,       // "Open &recent": the file menu's submenu
+  LANG_MORE_NO_SUCH_FILE,      // the file named is not there
+  LANG_MORE_IS_FOLDER,         // it is a folder
+  LANG_MORE_NOT_PROJECT,       // it is a file, but no project
+  LANG_MORE_NOT_PERMITTED,     // it may not be read
+  LANG_MORE_RECENT_REMOVED,    // a recent project that has gone leaves the list
+  LANG_MORE_SETTINGS_UNUSED,   // the settings file is broken and not used
   LANG_MORE_COUNT
 };
 extern char* lang_more_text[LANG_MORE_COUNT];
@@ -107,6 +118,10 @@ extern char* lang_more_text[LANG_MORE_COUNT];
 // Entry n of lang_text, or the placeholder "." (GUI text) when it is
 // missing or n is no entry.
 char* lang_entry(int n);
+
+// Further entry n as GUI text: the loaded language's words where its file
+// has them, else english (ASCII).
+std::string lang_more_entry(int n, const char* english);
 
 // Sets every pointer of table (86 entries) to null; frees nothing.
 void lang_clear(char** table);

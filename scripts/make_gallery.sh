@@ -33,7 +33,7 @@ editor_pid=
 # if it is still there after a few seconds.
 cleanup() {
   if [ -n "$editor_pid" ] && kill -0 "$editor_pid" 2>/dev/null; then
-    xdotool search --class allegro 2>/dev/null | head -n 1 | xargs -r xdotool windowkill 2>/dev/null || true
+    xdotool search --class talvoric 2>/dev/null | head -n 1 | xargs -r xdotool windowkill 2>/dev/null || true
     for _ in $(seq 50); do kill -0 "$editor_pid" 2>/dev/null || break; sleep 0.1; done
     kill -KILL "$editor_pid" 2>/dev/null || true
   fi
@@ -52,7 +52,7 @@ export DISPLAY=":$(cat "$work/display")"
 wait_title() {
   local id name
   for _ in $(seq 300); do
-    id=$(xdotool search --class allegro 2>/dev/null | head -n 1 || true)
+    id=$(xdotool search --class talvoric 2>/dev/null | head -n 1 || true)
     if [ -n "$id" ]; then
       name=$(xdotool getwindowname "$id" 2>/dev/null || true)
       # The main window's title goes on with the project's name.
@@ -67,7 +67,7 @@ wait_title() {
 (cd "$work" && exec "$run_dir/talvoric" "$examples/sky.mivo") >"$work/editor.log" 2>&1 &
 editor_pid=$!
 wait_title 'Please select GFX Mode:'
-id=$(xdotool search --class allegro | head -n 1)
+id=$(xdotool search --class talvoric | head -n 1)
 xdotool windowfocus --sync "$id"
 xdotool keydown Return sleep 0.05 keyup Return
 wait_title 'Talvoric (v.beta2 (18/07/2007))'

@@ -1,10 +1,12 @@
 // The shell's plain decisions: which modes the selector offers, how the
 // scroll timer moves the view, when the close button counts, what the
-// command line asks for, where the file selectors start.
+// command line asks for, where the file selectors start, the window's icon
+// and why no display could be opened.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "app/app_init.h"
 #include "app/command_line.h"
 #include "app/paths.h"
+#include "app/window_identity.h"
 #include "editor/gui_state.h"
 #include "tests/temp_dir.h"
 
@@ -251,6 +254,101 @@ TEST(SelectorStartFolder, TheHomeFolderOnlyWhenTheCurrentOneIsNotWritable) {
         << c.writable << " " << (c.home ? c.home : "(none)");
   const std::string file = home.file("file");
   EXPECT_EQ(selector_start_folder(false, file.c_str()), "") << "a file is no home folder";
+}
+
+// A BMP of w x h as the library's writer and talvoric-render write them:
+// 24 bits, rows bottom-up, each padded to four bytes; pixel(x, y) is
+// 0xRRGGBB.
+std::vector<unsigned char> bmp_of(int w, int h, unsigned (*pixel)(int, int), bool top_down = false) {
+  const int stride = (w * 3 + 3) & ~3;
+  std::vector<unsigned char> b(54 + static_cast<size_t>(stride) * h, 0);
+  auto put32 = [&b](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, static_cast<uint32_t>(b.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(w));
+  put32(22, static_cast<uint32_t>(top_down ? -h : h));
+  b[26] = 1;
+  b[28] = 24;
+  for (int y = 0; y < h; ++y) {
+    const int row = top_down ? y : h - 1 - y;
+    for (int x = 0; x < w; ++x) {
+      const unsigned c = pixel(x, y);
+      unsigned char* p = &b[54 + static_cast<size_t>(row) * stride + static_cast<size_t>(x) * 3];
+      p[0] = c & 0xFF;
+      p[1] = (c >> 8) & 0xFF;
+      p[2] = (c >> 16) & 0xFF;
+    }
+  }
+  return b;
+}
+
+unsigned gradient(int x, int y) { return static_cast<unsigned>(x * 40) << 16 | static_cast<unsigned>(y * 50) << 8 | 7; }
+
+TEST(WindowIcon, ABmpBecomesOpaquePixelsTopRowFirst) {
+  for (const bool top_down : {false, true}) {
+    const std::vector<unsigned char> bmp = bmp_of(3, 2, gradient, top_down);
+    const std::vector<unsigned long> icon = icon_from_bmp(bmp.data(), bmp.size());
+    ASSERT_EQ(icon.size(), 2u + 3 * 2) << (top_down ? "top down" : "bottom up");
+    EXPECT_EQ(icon[0], 3u);
+    EXPECT_EQ(icon[1], 2u);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x)
+        EXPECT_EQ(icon[2 + static_cast<size_t>(y) * 3 + x], 0xFF000000UL | gradient(x, y)) << x << "," << y;
+  }
+}
+
+TEST(WindowIcon, WhatIsNoSmall24BitBmpGivesNoIcon) {
+  std::vector<unsigned char> good = bmp_of(4, 4, gradient);
+  EXPECT_FALSE(icon_from_bmp(good.data(), good.size()).empty());
+  const struct {
+    const char* what;
+    size_t at;
+    unsigned char value;
+  } damages[] = {{"no BM", 0, 'X'}, {"8 bits", 28, 8}, {"compressed", 30, 1}, {"no width", 18, 0}};
+  for (const auto& d : damages) {
+    std::vector<unsigned char> bad = good;
+    bad[d.at] = d.value;
+    EXPECT_TRUE(icon_from_bmp(bad.data(), bad.size()).empty()) << d.what;
+  }
+  EXPECT_TRUE(icon_from_bmp(good.data(), good.size() - 1).empty()) << "cut short";
+  EXPECT_TRUE(icon_from_bmp(good.data(), 20).empty()) << "a header only";
+  EXPECT_TRUE(icon_from_bmp(nullptr, 0).empty());
+  std::vector<unsigned char> huge = bmp_of(1, 1, gradient);
+  huge[19] = 0x40;  // 16 385 wide
+  EXPECT_TRUE(icon_from_bmp(huge.data(), huge.size()).empty()) << "too wide for an icon";
+}
+
+// The icons built into the editor: the sizes window managers ask for, each
+// the square picture of the desktop icon's project.
+TEST(WindowIcon, TheBuiltIconsAreSquaresFrom16To64) {
+  const std::vector<unsigned long> all = window_icon_property();
+  std::vector<unsigned long> sizes;
+  for (size_t at = 0; at + 2 <= all.size();) {
+    EXPECT_EQ(all[at], all[at + 1]) << "square";
+    sizes.push_back(all[at]);
+    at += 2 + all[at] * all[at + 1];
+  }
+  EXPECT_EQ(sizes, (std::vector<unsigned long>{16, 32, 48, 64}));
+  size_t expected = 0;
+  for (unsigned long s : sizes) expected += 2 + s * s;
+  EXPECT_EQ(all.size(), expected);
+}
+
+TEST(NoDisplay, OneLineSaysWhichDisplayAndWhy) {
+  const std::string unset = no_display_reason(nullptr, false, "");
+  EXPECT_EQ(unset, no_display_reason("", false, "ignored"));
+  EXPECT_NE(unset.find("DISPLAY is not set"), std::string::npos) << unset;
+  const std::string gone = no_display_reason(":77", false, "");
+  EXPECT_NE(gone.find("cannot open the X display \":77\""), std::string::npos) << gone;
+  const std::string other = no_display_reason(":0", true, "no shared memory");
+  EXPECT_NE(other.find(":0"), std::string::npos) << other;
+  EXPECT_NE(other.find("no shared memory"), std::string::npos) << other;
+  for (const std::string& line : {unset, gone, other}) EXPECT_EQ(line.find('\n'), std::string::npos);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/main_loop.h"
 #include "app/menus.h"
 #include "editor/edit_history.h"
 #include "resources/data_file.h"
@@ -117,8 +118,12 @@ TEST_F(Dialogs, LanguageEntriesReachMenusAndDialogs) {
   // Spot checks across every kind of assignment.
   EXPECT_EQ(main_menu[0].text, lang_text[0]);
   EXPECT_EQ(main_menu[2].text, lang_text[18]);
-  EXPECT_EQ(file_menu[8].text, lang_text[14]);
-  EXPECT_EQ(file_menu[4].text, lang_text[6]);
+  // Open recent (item 2) stands after Open; the items from Save on follow it.
+  EXPECT_EQ(file_menu[1].text, lang_text[2]);
+  EXPECT_EQ(file_menu[FILE_EXIT_ITEM].text, lang_text[14]);
+  EXPECT_EQ(file_menu[5].text, lang_text[6]);
+  EXPECT_EQ(ascii_string(file_menu[FILE_OPEN_RECENT_ITEM].text), "Open &recent");
+  EXPECT_EQ(file_menu[FILE_OPEN_RECENT_ITEM].child, recent_menu);
   EXPECT_EQ(options_menu[1].text, lang_text[17]);
   EXPECT_EQ(info_menu[0].text, lang_text[19]);
   EXPECT_EQ(save_changes_dialog[1].dp, lang_text[82]);
@@ -211,6 +216,29 @@ TEST_F(Dialogs, TheAboutDialogPutsNoTextOnItsPictures) {
         << "object " << i;
   }
   shutdown_dialog(player);
+  active_dialog = nullptr;
+  about_dialog[ABOUT_PICTURE_1].dp = nullptr;
+  about_dialog[ABOUT_PICTURE_0].dp = nullptr;
+  unload_data_file();
+}
+
+// Opened as the loop opens it, with the focus on OK, the about dialog
+// closes on Enter as on a click of OK; Escape closes it too.
+TEST_F(Dialogs, TheAboutDialogClosesOnEnter) {
+  ASSERT_EQ(load_data_file(TALVORIC_DATA_FILE), DATA_LOAD_OK);
+  store_data_file_pictures();
+  lang_distribute();
+  const int th = text_height(font);
+  position_dialog(about_dialog, 2 * th, 2 * th);
+  const struct {
+    int scancode, character, closed_by;
+  } keys[] = {{KEY_ENTER, 13, ABOUT_OK}, {KEY_ENTER_PAD, 13, ABOUT_OK}, {KEY_ESC, 27, -1}};
+  for (const auto& k : keys) {
+    clear_keybuf();
+    simulate_keypress((k.scancode << 8) | k.character);
+    EXPECT_EQ(run_dialog(about_dialog, ABOUT_OK), k.closed_by) << "key " << k.scancode;
+  }
+  clear_keybuf();
   active_dialog = nullptr;
   about_dialog[ABOUT_PICTURE_1].dp = nullptr;
   about_dialog[ABOUT_PICTURE_0].dp = nullptr;

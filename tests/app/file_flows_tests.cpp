@@ -15,7 +15,9 @@
 
 #include "app/main_loop.h"
 #include "app/main_loop_internal.h"
+#include "app/menus.h"
 #include "app/paths.h"
+#include "app/settings.h"
 #include "document/ca_list.h"
 #include "document/render.h"
 #include "editor/dispatcher.h"
@@ -46,11 +48,12 @@ std::string project(int w, int h, const std::vector<std::string>& lines) {
   return text;
 }
 
-// The rows of the screen that a critical box covers, as pixels.
-std::vector<int> box_band() {
+// The rows of the screen that a critical box of that many lines covers, as
+// pixels.
+std::vector<int> box_band(int lines = 4) {
   const int th = text_height(gui_font);
   std::vector<int> pixels;
-  for (int y = screen->h / 2 - 3 * th; y <= screen->h / 2 + 4 * th; ++y)
+  for (int y = screen->h / 2 - 3 * th; y <= screen->h / 2 + lines * th; ++y)
     for (int x = 0; x < screen->w; ++x) pixels.push_back(getpixel(screen, x, y));
   return pixels;
 }
@@ -66,6 +69,24 @@ std::vector<int> expected_box(const char* l1, const char* l2, const char* l3, co
 
 std::vector<int> expected_file_box(int second, int third) {
   return expected_box(lang_entry(74), lang_entry(second), lang_entry(third), lang_entry(75));
+}
+
+// The box of an open that failed: the file box's first two lines, the
+// file's name, what was wrong (English), [then further, ASCII,] the last line.
+const int kOpenBoxLines = 5;
+std::vector<int> expected_open_box(const std::string& file, const std::string& reason,
+                                   const std::string& further = std::string()) {
+  const std::string name = file_name_line(file);
+  const std::string why = gui_string(reason);
+  const std::string more = gui_string(further);
+  std::vector<const char*> lines = {lang_entry(74), lang_entry(76), name.c_str(), why.c_str()};
+  if (!further.empty()) lines.push_back(more.c_str());
+  lines.push_back(lang_entry(75));
+  {
+    HeldInput esc = HeldInput::key_index(KEY_ESC);
+    critical_box_lines(lines, KEY_ESC);
+  }
+  return box_band(static_cast<int>(lines.size()));
 }
 
 // Makes a folder the working folder while it lives.
@@ -178,7 +199,8 @@ TEST_F(FileFlows, NewLeavesAnEmpty320By240DocumentWithAFreshCanvas) {
   EXPECT_EQ(getpixel(canvas_bitmap, 160, 3), makecol(255, 255, 255));  // white inside
   EXPECT_EQ(ascii_string(field_text(image_size_dialog, IMAGE_SIZE_WIDTH)), "320");
   EXPECT_EQ(ascii_string(field_text(image_size_dialog, IMAGE_SIZE_HEIGHT)), "240");
-  EXPECT_EQ(ascii_string(project_path), "");
+  EXPECT_EQ(ascii_string(project_path), project_start_folder()) << "no project: saving asks";
+  EXPECT_FALSE(has_extension(project_path, file_ext[FILE_EXT_MIVO]));
   EXPECT_EQ(edit_coefficients[3], 0.0);
   EXPECT_FALSE(document_unsaved());
   EXPECT_EQ(next_view, 0);
@@ -327,24 +349,29 @@ TEST_F(FileFlows, OpenCancelledChangesNothing) {
   EXPECT_EQ(ascii_string(project_path), dir.file("some.mivo"));
 }
 
+// The box names the file and says what was wrong with it, under the file
+// box's usual first lines.
 TEST_F(FileFlows, OpenFailureShowsTheBoxAndTheEmptyDocument) {
-  const std::vector<int> box = expected_file_box(76, 79);
   const struct {
     const char* what;
     std::string file;
+    const char* reason;
   } cases[] = {
-      {"missing file", dir.file("missing.mivo")},
-      {"size line no number", dir.write("bad.mivo", "name\r\ndesc\r\nwide\r\n240\r\n")},
+      {"missing file", dir.file("missing.mivo"), "There is no such file."},
+      {"size line no number", dir.write("bad.mivo", "name\r\ndesc\r\nwide\r\n240\r\n"),
+       "This file is not a Talvoric project."},
+      {"empty file", dir.write("empty.mivo", ""), "This file is not a Talvoric project."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    const std::vector<int> box = expected_open_box(c.file, c.reason);
     ASSERT_EQ(test_document().add_line(kPoint), 0);
     test_document().set_width(50);
     ASSERT_EQ(create_canvas_bitmap(), 0);
     clear_to_color(screen, makecol(0, 0, 255));
     set_path(project_path, c.file);
     EXPECT_EQ(run(flow_open, {choose_project()}, DialogScript::THEN_BOX), D_REDRAW);
-    EXPECT_TRUE(box_band() == box) << "the load-failure box";
+    EXPECT_TRUE(box_band(kOpenBoxLines) == box) << "the load-failure box";
     EXPECT_EQ(test_document().count(), -1);
     EXPECT_EQ(test_document().get_width(), 320);
     ASSERT_NE(canvas_bitmap, nullptr);
@@ -407,12 +434,56 @@ TEST_F(FileFlows, SelectorsStartInTheFolderGivenAndNewKeepsTheProjectSelectorThe
   set_selector_path(project_path, "/home/ann/" + std::string(400, 'y') + ".mivo");
   EXPECT_EQ(ascii_string(project_path), "/home/ann/" + std::string(400, 'y') + ".mivo");
 
-  // The test runs in a folder it may write to: a new document's project
-  // path is empty, so the selector starts there.
-  set_path(project_path, dir.file("old.mivo"));
-  EXPECT_EQ(flow_new(), D_O_K);
-  EXPECT_EQ(ascii_string(project_path), selector_start_folder());
-  EXPECT_EQ(ascii_string(project_path), "");
+  // A new document's project path is where File > Open starts: here a
+  // folder the test may write to that holds a project, so the current
+  // folder (an empty path).
+  dir.write("old.mivo", project(20, 10, {kGlobal}));
+  {
+    WorkingFolder in(dir.path);
+    set_path(project_path, dir.file("old.mivo"));
+    EXPECT_EQ(flow_new(), D_O_K);
+    EXPECT_EQ(ascii_string(project_path), project_start_folder());
+    EXPECT_EQ(ascii_string(project_path), "");
+  }
+}
+
+// Where File > Open starts before a project is open: the folder it was last
+// confirmed in, else the current folder when it holds projects and may be
+// written, else the home folder.
+TEST(ProjectStartFolder, RememberedThenAWritableFolderWithProjectsThenHome) {
+  TempDir home;
+  const std::string home_folder = home.path + "/";
+  const struct {
+    const char* what;
+    std::string remembered;
+    bool has_projects, writable;
+    const char* home;
+    std::string expected;
+  } cases[] = {
+      {"remembered", "/srv/gradients/", true, true, home.path.c_str(), "/srv/gradients/"},
+      {"projects here", "", true, true, home.path.c_str(), ""},
+      {"projects, but read-only", "", true, false, home.path.c_str(), home_folder},
+      {"writable, but no projects", "", false, true, home.path.c_str(), home_folder},
+      {"no home", "", false, true, nullptr, ""},
+      {"a relative home", "", false, true, "home", ""},
+      {"a home that is no folder", "", false, true, "/no/such/home", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(project_start_folder(c.remembered, c.has_projects, c.writable, c.home), c.expected)
+        << c.what;
+}
+
+TEST(ProjectStartFolder, AFolderHoldsProjectsWhenANameEndsInMivo) {
+  TempDir dir;
+  EXPECT_FALSE(folder_holds_projects(dir.path));
+  dir.write("notes.txt", "");
+  dir.write("mivo", "");
+  std::filesystem::create_directory(dir.file("sub"));
+  dir.write("sub/deep.mivo", "");
+  EXPECT_FALSE(folder_holds_projects(dir.path)) << "only the folder itself counts";
+  dir.write("Sky.MIVO", "");
+  EXPECT_TRUE(folder_holds_projects(dir.path));
+  EXPECT_FALSE(folder_holds_projects(dir.file("missing")));
 }
 
 // ---------------------------------------------------------------------------
@@ -488,19 +559,22 @@ TEST_F(OpenAtStart, OpensTheProjectUnderItsAbsoluteNameOverTheMainDialog) {
 }
 
 TEST_F(OpenAtStart, AFileThatCannotBeReadGivesTheOpenFlowsBoxAndTheEmptyDocument) {
-  const std::vector<int> box = expected_file_box(76, 79);
   const struct {
     const char* what;
     std::string file;
+    const char* reason;
   } cases[] = {
-      {"missing file", dir.file("missing.mivo")},
-      {"size line no number", dir.write("bad.mivo", "name\r\ndesc\r\nwide\r\n240\r\n")},
-      {"a folder", dir.path},
+      {"missing file", dir.file("missing.mivo"), "There is no such file."},
+      {"size line no number", dir.write("bad.mivo", "name\r\ndesc\r\nwide\r\n240\r\n"),
+       "This file is not a Talvoric project."},
+      {"a folder", dir.path, "This is a folder, not a project file."},
+      {"a missing folder on the way", dir.file("none/p.mivo"), "There is no such file."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    const std::vector<int> box = expected_open_box(c.file, c.reason);
     open(c.file, DialogScript::THEN_BOX);
-    EXPECT_TRUE(box_band() == box) << "the load-failure box";
+    EXPECT_TRUE(box_band(kOpenBoxLines) == box) << "the load-failure box";
     EXPECT_EQ(test_document().count(), -1);
     EXPECT_EQ(test_document().get_width(), 320);
     ASSERT_NE(canvas_bitmap, nullptr);
@@ -531,7 +605,9 @@ TEST_F(OpenAtStart, ANameTooLongForTheProjectPathStillOpensAndSavingAsksForAName
   open(file);
   EXPECT_EQ(test_document().count(), 1);
   EXPECT_EQ(test_document().get_width(), 20);
-  EXPECT_EQ(ascii_string(project_path), "") << "the current folder: saving asks for a name";
+  EXPECT_EQ(ascii_string(project_path), project_start_folder())
+      << "where File > Open starts: saving asks for a name";
+  EXPECT_FALSE(has_extension(project_path, file_ext[FILE_EXT_MIVO]));
 }
 
 // UTF-8 text in the GUI text format.
@@ -884,6 +960,282 @@ TEST_F(FileFlows, SavedProjectOpensAsTheSameDocument) {
   EXPECT_EQ(test_document().get_width(), 64);
   EXPECT_EQ(test_document().get_height(), 48);
   EXPECT_EQ(lines_of(document), before);
+}
+
+// ---------------------------------------------------------------------------
+// What the editor remembers: Open recent, the selectors' folders, the
+// automatic-render switch (app/settings.h), with the settings file in the
+// test's folder.
+
+class Remembered : public FileFlows {
+ protected:
+  void SetUp() override {
+    FileFlows::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    load_settings(settings_file());
+    update_recent_menu();
+  }
+  void TearDown() override {
+    unload_settings();
+    update_recent_menu();
+    active_menu = nullptr;
+    FileFlows::TearDown();
+  }
+  std::string settings_file() const { return dir.file("config/talvoric/settings"); }
+  std::string settings_text() const { return dir.read("config/talvoric/settings"); }
+  // A new run of the editor: the file as it is now, read again.
+  void restart() {
+    load_settings(settings_file());
+    update_recent_menu();
+  }
+  int open_recent_item(int place, std::vector<DialogStep> steps = {},
+                       DialogScript::Ending ending = DialogScript::NO_BOX) {
+    active_menu = &recent_menu[place];
+    return run(flow_open_recent, std::move(steps), ending);
+  }
+};
+
+TEST(RecentItemText, ItsDigitThenTheNameShortHomeAsTildeAndAmpersandsShown) {
+  SKIP_WITHOUT_XVFB();
+  const struct {
+    int place;
+    std::string project, home, text;
+  } cases[] = {
+      {0, "/home/ann/sky.mivo", "/home/ann", "&1 ~/sky.mivo"},
+      {1, "/home/ann/sky.mivo", "/home/ann/", "&2 ~/sky.mivo"},
+      {2, "/home/anna/sky.mivo", "/home/ann", "&3 /home/anna/sky.mivo"},
+      {3, "/srv/sky.mivo", "", "&4 /srv/sky.mivo"},
+      {4, "/srv/sky.mivo", "/", "&5 /srv/sky.mivo"},
+      {5, "/srv/rock & roll.mivo", "", "&6 /srv/rock && roll.mivo"},
+      {6, "/srv/tab\there.mivo", "", "&7 /srv/tab here.mivo"},
+      {7, "/" + std::string(100, 'a') + "/end.mivo", "",
+       "&8 /" + std::string(25, 'a') + "..." + std::string(18, 'a') + "/end.mivo"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = recent_item_text(c.place, c.project, c.home);
+    EXPECT_EQ(ascii_string(text.c_str()), c.text) << c.project;
+  }
+  // A long name is cut to the same number of characters, however long.
+  const std::string longer = "/" + std::string(300, 'b') + "/end.mivo";
+  EXPECT_EQ(ustrlen(recent_item_text(0, longer, "").c_str()), 3 + RECENT_NAME_MAX);
+}
+
+TEST_F(Remembered, OpenedAndSavedProjectsAreListedNewestFirstInTheFileAndTheMenu) {
+  EXPECT_TRUE(recent_projects().empty());
+  EXPECT_TRUE(file_menu[FILE_OPEN_RECENT_ITEM].flags & D_DISABLED) << "nothing to list yet";
+  EXPECT_EQ(settings_text(), "") << "nothing changed, nothing written";
+
+  const std::string a = dir.write("a.mivo", project(20, 10, {kGlobal}));
+  set_path(project_path, a);
+  EXPECT_EQ(run(flow_open, {choose_project()}), D_REDRAW);
+  EXPECT_EQ(recent_projects(), std::vector<std::string>{a});
+
+  const std::string b = dir.file("b.mivo");
+  set_path(project_path, b);
+  EXPECT_EQ(run(flow_save_as, {choose_project()}), D_O_K);
+  EXPECT_EQ(recent_projects(), (std::vector<std::string>{b, a}));
+  // Saving again keeps it on top, once.
+  EXPECT_EQ(run(flow_save, {overwrite_question(key_enter())}), D_O_K);
+  EXPECT_EQ(recent_projects(), (std::vector<std::string>{b, a}));
+
+  EXPECT_FALSE(file_menu[FILE_OPEN_RECENT_ITEM].flags & D_DISABLED);
+  EXPECT_EQ(ascii_string(recent_menu[0].text), "&1 " + b);
+  EXPECT_EQ(ascii_string(recent_menu[1].text), "&2 " + a);
+  EXPECT_EQ(recent_menu[0].proc, flow_open_recent);
+  EXPECT_EQ(recent_menu[0].flags, 0);
+  EXPECT_EQ(recent_menu[2].text, nullptr) << "the list ends there";
+
+  const std::string text = settings_text();
+  EXPECT_NE(text.find("recent=" + b + "\nrecent=" + a + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("folder.project=" + dir.path + "/\n"), std::string::npos) << text;
+
+  // The next run lists them again.
+  unload_settings();
+  EXPECT_TRUE(recent_projects().empty());
+  restart();
+  EXPECT_EQ(recent_projects(), (std::vector<std::string>{b, a}));
+  EXPECT_EQ(ascii_string(recent_menu[0].text), "&1 " + b);
+}
+
+TEST_F(Remembered, TheListKeepsTheLastEightEachOnce) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 10; ++i) files.push_back(dir.write("p" + std::to_string(i) + ".mivo", ""));
+  for (const std::string& f : files) remember_recent_project(f);
+  ASSERT_EQ(recent_projects().size(), static_cast<size_t>(RECENT_PROJECT_COUNT));
+  EXPECT_EQ(recent_projects().front(), files[9]);
+  EXPECT_EQ(recent_projects().back(), files[2]);
+  remember_recent_project(files[5]);
+  EXPECT_EQ(recent_projects().front(), files[5]);
+  EXPECT_EQ(recent_projects()[1], files[9]);
+  EXPECT_EQ(std::count(recent_projects().begin(), recent_projects().end(), files[5]), 1);
+  // Known by its absolute name, however it was given.
+  {
+    WorkingFolder in(dir.path);
+    remember_recent_project("./sub/../p9.mivo");
+  }
+  EXPECT_EQ(recent_projects().front(), files[9]);
+  EXPECT_EQ(recent_projects().size(), static_cast<size_t>(RECENT_PROJECT_COUNT));
+}
+
+TEST_F(Remembered, ChoosingARecentProjectOpensItAsTheOpenFlowDoes) {
+  const std::string a = dir.write("a.mivo", project(40, 30, {kGlobal, kPoint}));
+  const std::string b = dir.write("b.mivo", project(20, 10, {kGlobal}));
+  remember_recent_project(a);
+  remember_recent_project(b);
+  update_recent_menu();
+  EXPECT_EQ(open_recent_item(1), D_REDRAW);
+  EXPECT_EQ(test_document().get_name(), u"Sunset");
+  EXPECT_EQ(test_document().count(), 2);
+  EXPECT_EQ(test_document().get_width(), 40);
+  EXPECT_EQ(ascii_string(project_path), a) << "later saves go there";
+  EXPECT_FALSE(document_unsaved());
+  EXPECT_EQ(recent_projects(), (std::vector<std::string>{a, b})) << "now the newest";
+
+  // With unsaved changes the question comes first; once the changes are
+  // given up, the project chosen opens.
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
+  mark_document_changed();
+  update_recent_menu();
+  active_menu = &recent_menu[1];
+  EXPECT_EQ(flow_open_recent(), D_CLOSE);  // no dialog may come: run without a script
+  EXPECT_EQ(pending_action, ACTION_OPEN_RECENT);
+  EXPECT_EQ(next_view, VIEW_SAVE_CHANGES);
+  EXPECT_EQ(test_document().count(), 3) << "nothing is lost before the question";
+  loop_position = {VIEW_SAVE_CHANGES, save_changes_dialog, -1, -1};
+  {
+    DialogScript script({}, DialogScript::NO_BOX);
+    settle_pass(SAVE_CHANGES_DISCARD);
+    EXPECT_EQ(script.finish(), "");
+  }
+  EXPECT_EQ(loop_position.view, VIEW_MAIN);
+  EXPECT_EQ(ascii_string(project_path), b);
+  EXPECT_EQ(test_document().get_width(), 20);
+  EXPECT_FALSE(document_unsaved());
+  EXPECT_EQ(pending_action, ACTION_NONE);
+  loop_position = {VIEW_NONE, nullptr, -1, -1};
+
+  // An item that is no recent project's does nothing.
+  active_menu = &file_menu[0];
+  EXPECT_EQ(flow_open_recent(), D_O_K);
+}
+
+// A project that has gone shows greyed; chosen while it was still listed,
+// it leaves the list with a box that names it and the document stays.
+TEST_F(Remembered, AProjectThatHasGoneIsGreyedAndLeavesTheListWhenChosen) {
+  const std::string gone = dir.write("gone.mivo", project(20, 10, {kGlobal}));
+  const std::string kept = dir.write("kept.mivo", project(20, 10, {kGlobal}));
+  remember_recent_project(kept);
+  remember_recent_project(gone);
+  update_recent_menu();
+  EXPECT_EQ(recent_menu[0].flags, 0);
+  std::filesystem::remove(gone);
+  update_recent_menu();
+  EXPECT_TRUE(recent_menu[0].flags & D_DISABLED);
+  EXPECT_EQ(recent_menu[1].flags, 0);
+
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
+  const std::vector<std::string> before = lines_of(document);
+  set_path(project_path, kept);
+  const std::vector<int> box =
+      expected_open_box(gone, "There is no such file.", "It is no longer listed under Open recent.");
+  clear_to_color(screen, makecol(0, 0, 255));
+  EXPECT_EQ(open_recent_item(0, {}, DialogScript::THEN_BOX), D_REDRAW);
+  EXPECT_TRUE(box_band(6) == box) << "the box names the project and what became of it";
+  EXPECT_EQ(lines_of(document), before) << "the document stays";
+  EXPECT_EQ(ascii_string(project_path), kept);
+  EXPECT_EQ(recent_projects(), std::vector<std::string>{kept});
+  EXPECT_EQ(settings_text().find("gone.mivo"), std::string::npos) << settings_text();
+  EXPECT_EQ(ascii_string(recent_menu[0].text), "&1 " + kept);
+  EXPECT_EQ(recent_menu[1].text, nullptr);
+}
+
+// Each selector starts where it was last confirmed, in this run and the
+// next; a folder that has gone meanwhile is not gone to.
+TEST_F(Remembered, SelectorsStartInTheFoldersLastConfirmed) {
+  std::filesystem::create_directories(dir.file("projects"));
+  std::filesystem::create_directories(dir.file("pictures"));
+  const std::string a = dir.write("projects/a.mivo", project(20, 10, {kGlobal}));
+  set_path(project_path, a);
+  EXPECT_EQ(run(flow_open, {choose_project()}), D_REDRAW);
+  remember_folder(SELECTOR_TGA, dir.file("pictures/x.tga"));
+  remember_folder(SELECTOR_CODE, dir.file("gone/x.cpp"));
+
+  restart();
+  clear_paths();
+  start_selectors(dir.path + "/");
+  EXPECT_EQ(ascii_string(project_path), dir.file("projects/"));
+  EXPECT_EQ(ascii_string(tga_path), dir.file("pictures/"));
+  EXPECT_EQ(ascii_string(language_path), dir.path + "/") << "the shipped languages' folder";
+  EXPECT_EQ(ascii_string(bmp_path), selector_start_folder()) << "none remembered";
+  EXPECT_EQ(ascii_string(code_path), selector_start_folder()) << "its folder is not there";
+  // A new document's path is the project selector's folder too.
+  EXPECT_EQ(flow_new(), D_O_K);
+  EXPECT_EQ(ascii_string(project_path), dir.file("projects/"));
+
+  std::filesystem::remove_all(dir.file("projects"));
+  EXPECT_EQ(remembered_folder(SELECTOR_PROJECT), "");
+}
+
+TEST_F(Remembered, TheAutomaticRenderSwitchIsKeptForTheNextRun) {
+  bool on = true;
+  EXPECT_FALSE(remembered_auto_render(on));
+  ASSERT_TRUE(auto_render);
+  EXPECT_EQ(toggle_auto_render(), D_O_K);
+  EXPECT_FALSE(auto_render);
+  EXPECT_EQ(settings_text(), "auto_render=off\n");
+  restart();
+  ASSERT_TRUE(remembered_auto_render(on));
+  EXPECT_FALSE(on);
+  toggle_auto_render();
+  restart();
+  ASSERT_TRUE(remembered_auto_render(on));
+  EXPECT_TRUE(on);
+  // A value the editor does not know is left alone.
+  dir.write("config/talvoric/settings", "auto_render=sometimes\n");
+  restart();
+  EXPECT_FALSE(remembered_auto_render(on));
+}
+
+// A broken settings file is used for nothing: a box over the editor says
+// so, naming the file and what is wrong with it, and the first change keeps
+// it aside.
+TEST_F(Remembered, ABrokenSettingsFileIsToldAndKeptAside) {
+  std::filesystem::create_directories(dir.file("config/talvoric"));
+  dir.write("config/talvoric/settings", "recent=/a.mivo\nthis line is no setting\n");
+  restart();
+  EXPECT_EQ(settings_problem(), "line 2 is not KEY=VALUE");
+  EXPECT_TRUE(recent_projects().empty());
+
+  const std::string name = file_name_line(settings_file());
+  const std::string unused = gui_string("The settings could not be read and are not used.");
+  const std::string problem = gui_string("line 2 is not KEY=VALUE");
+  std::vector<int> box;
+  {
+    HeldInput esc = HeldInput::key_index(KEY_ESC);
+    critical_box_lines({lang_entry(74), unused.c_str(), name.c_str(), problem.c_str(), lang_entry(75)},
+                       KEY_ESC);
+    box = box_band(5);
+  }
+  clear_to_color(screen, makecol(0, 0, 255));
+  {
+    DialogScript script({}, DialogScript::THEN_BOX);
+    report_settings_problem();
+    EXPECT_EQ(script.finish(), "");
+  }
+  EXPECT_TRUE(box_band(5) == box);
+  EXPECT_FALSE(modal_active);
+
+  remember_auto_render(false);
+  EXPECT_EQ(dir.read("config/talvoric/settings.broken"),
+            "recent=/a.mivo\nthis line is no setting\n");
+  EXPECT_EQ(settings_text(), "auto_render=off\n");
+
+  // Without a problem there is no box.
+  restart();
+  EXPECT_EQ(settings_problem(), "");
+  DialogScript quiet({}, DialogScript::NO_BOX);
+  report_settings_problem();
+  EXPECT_EQ(quiet.finish(), "");
 }
 
 }  // namespace

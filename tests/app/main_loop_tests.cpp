@@ -162,6 +162,7 @@ TEST_F(MainLoop, AboutOpensAtTheTopLeftAsAModalView) {
   EXPECT_TRUE(modal_active);
   EXPECT_EQ(corner(about_dialog), std::make_pair(2 * th(), 2 * th()));
   EXPECT_EQ(next_view, VIEW_NONE);
+  EXPECT_EQ(loop_position.focus, ABOUT_OK) << "Enter closes it";
 
   // Closed in any way, it gives the main dialog back.
   settle_pass(-1);
@@ -611,7 +612,8 @@ TEST_F(LanguageReload, TheGermanFileTakesEffectEverywhereAtOnce) {
   EXPECT_FALSE(box);
   EXPECT_EQ(result, D_REDRAW);
   EXPECT_EQ(ascii_string(main_menu[0].text), "&Datei");
-  EXPECT_EQ(ascii_string(file_menu[8].text), "B&eenden");
+  EXPECT_EQ(ascii_string(file_menu[FILE_EXIT_ITEM].text), "B&eenden");
+  EXPECT_EQ(ascii_string(file_menu[FILE_OPEN_RECENT_ITEM].text), "&Zuletzt ge\xF6" "ffnet");
   EXPECT_EQ(ascii_string(static_cast<char*>(main_dialog[MAIN_RENDER].dp)), "Berechnen");
   EXPECT_EQ(ascii_string(get_config_text("Cancel")), "Abbrechen");
   EXPECT_FALSE(modal_active);

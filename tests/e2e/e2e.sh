@@ -37,6 +37,16 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/talvoric-e2e-XXXXXX")
 # Recovery copies of this scenario's editors stay in its own folder: none
 # reaches the user's, and none left by another scenario is offered here.
 export XDG_STATE_HOME="$work/state"
+# The same for the settings each scenario's editors remember.
+export XDG_CONFIG_HOME="$work/config"
+# The home folder, where File > Open starts in a folder without projects,
+# is the run folder: names typed into a selector land there, and nothing
+# reaches the user's own home.
+export HOME="$work/run"
+# The editor speaks the language of the user's messages: English here, with
+# the menus where the scenarios look for them, whatever the user's locale.
+unset LC_ALL LANGUAGE
+export LC_MESSAGES=C
 # The editor start_editor starts, and the folder it starts in (the installed
 # editor's scenarios start another one elsewhere).
 editor_program=./talvoric
@@ -403,7 +413,7 @@ window_id() {
 # The same in window, without a process of its own.
 find_window() {
   window=$known_window
-  if [ -z "$window" ] && probe window allegro; then window=$probe_out; fi
+  if [ -z "$window" ] && probe window talvoric; then window=$probe_out; fi
 }
 
 # Window geometry as X, Y, WIDTH, HEIGHT.
@@ -778,7 +788,8 @@ case "$scenario" in
     ;;
   mode_not_settable)
     # DGA needs an X extension that Xvfb lacks: setting that mode fails and
-    # the box appears in the 8-bit 320 x 200 fallback mode.
+    # the box appears in the 8-bit 320 x 200 fallback mode, naming the mode;
+    # then the selector comes back, and its usual choice starts the editor.
     start_editor
     wait_title "$selector_title"
     geometry
@@ -787,7 +798,19 @@ case "$scenario" in
     wait_title 'Error!'
     geometry
     [ "${WIDTH}x${HEIGHT}" = 320x200 ] || fail "the box's mode is ${WIDTH}x${HEIGHT}"
-    expect_error_box 252
+    wait_colour 255,255,200 1001
+    [ "$(count_colour 255,0,0)" -gt 20 ] || fail "no red alert text"
+    press Return
+    wait_title "$selector_title"
+    running "$editor_pid" || fail "the editor ended after the box"
+    grep -q "the chosen mode (.*) cannot be set; choose another" "$work/editor.log" ||
+      fail "no line on stderr about the mode"
+    press Return
+    wait_title "$main_title"
+    geometry
+    [ "${WIDTH}x${HEIGHT}" = 800x600 ] || fail "window is ${WIDTH}x${HEIGHT}"
+    close_window
+    expect_exit 0
     ;;
   selector_cancel)
     start_editor

@@ -66,9 +66,9 @@ scenario_menus_show_language_words() {
   local bar drop drop2
   bar=$(menu_bar_end)
   drop=$(file_menu_box)
-  # Nine items of 12 pixels under the bar.
+  # Ten items of 12 pixels under the bar (Open recent the third).
   local bottom=${drop#* }
-  [ "$bottom" -ge 120 ] && [ "$bottom" -le 135 ] || fail "the file menu ends at y $bottom"
+  [ "$bottom" -ge 132 ] && [ "$bottom" -le 147 ] || fail "the file menu ends at y $bottom"
   close_window
   expect_exit 0
 
@@ -183,17 +183,17 @@ scenario_exit_asks_when_unsaved() {
   loop_park_pointer
   shot
   [ "$(count_colour 255,255,200)" = 0 ] || fail "pale yellow before the question"
-  menu_item 10 8
+  menu_item 10 9
   wait_colour 255,255,200 1000
   press Escape
   wait_colour 255,255,200 0 0
   expect_running
-  menu_item 10 8
+  menu_item 10 9
   wait_colour 255,255,200 1000
   click_and_wait 259 43
   wait_colour 255,255,200 0 0
   expect_running
-  menu_item 10 8
+  menu_item 10 9
   wait_colour 255,255,200 1000
   close_window
   expect_exit 0

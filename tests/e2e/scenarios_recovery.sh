@@ -432,7 +432,7 @@ recovery_other_xdotool() { DISPLAY=":$other_display" timeout 10 xdotool "$@"; }
 recovery_other_titled() {
   local id title
   running "$outer_pid" || return 3
-  id=$(recovery_other_probe window allegro) || return 1
+  id=$(recovery_other_probe window talvoric) || return 1
   title=$(recovery_other_probe title "$id") || return 1
   [ "$title" = "$1" ] || [[ $title == "$1 - "* ]]
 }
@@ -451,7 +451,7 @@ recovery_other_main() {
   local id
   wait_until 30 recovery_other_titled "$selector_title" || fail "no mode selector on the second server"
   recovery_other_probe settle 300 10000 >/dev/null || fail "the second server's screen does not settle"
-  id=$(recovery_other_probe window allegro) || fail "no window on the second server"
+  id=$(recovery_other_probe window talvoric) || fail "no window on the second server"
   recovery_other_xdotool windowfocus --sync "$id" keydown Return sleep 0.05 keyup Return ||
     fail "cannot press Return on the second server"
   wait_until 30 recovery_other_titled "$main_title - untitled" ||

@@ -102,3 +102,37 @@ TEST(FindInFolders, TheFirstFolderWithAReadablePlainFileWins) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped language of the user's messages: the first locale variable
+// that is set decides, German for every German locale, English otherwise.
+TEST(ShippedLanguageFor, TheFirstLocaleVariableSetNamesTheLanguage) {
+  const struct {
+    const char *lc_all, *lc_messages, *lang;
+    const char* file;
+  } cases[] = {
+      {nullptr, nullptr, "de_DE.UTF-8", "deutsch.sarnix_lang"},
+      {nullptr, nullptr, "de", "deutsch.sarnix_lang"},
+      {nullptr, nullptr, "de_AT@euro", "deutsch.sarnix_lang"},
+      {nullptr, nullptr, "de.UTF-8", "deutsch.sarnix_lang"},
+      {nullptr, nullptr, "en_GB.UTF-8", "default.sarnix_lang"},
+      {nullptr, nullptr, "C.UTF-8", "default.sarnix_lang"},
+      {nullptr, nullptr, "POSIX", "default.sarnix_lang"},
+      {nullptr, nullptr, "deu", "default.sarnix_lang"},
+      {nullptr, nullptr, "dsb_DE.UTF-8", "default.sarnix_lang"},
+      {nullptr, nullptr, nullptr, "default.sarnix_lang"},
+      {nullptr, "de_CH.UTF-8", "en_US.UTF-8", "deutsch.sarnix_lang"},
+      {nullptr, "C", "de_DE.UTF-8", "default.sarnix_lang"},
+      {"", "", "de_DE.UTF-8", "deutsch.sarnix_lang"},
+      {"en_US.UTF-8", "de_DE.UTF-8", "de_DE.UTF-8", "default.sarnix_lang"},
+      {"de_DE.UTF-8", "C", "C", "deutsch.sarnix_lang"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shipped_language_for(c.lc_all, c.lc_messages, c.lang), c.file)
+        << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_messages ? c.lc_messages : "-") << " "
+        << (c.lang ? c.lang : "-");
+  }
+}
+
+}  // namespace
