@@ -51,6 +51,7 @@ share/talvoric/examples/dunes.mivo
 share/talvoric/examples/rings.mivo
 share/talvoric/examples/sky.mivo
 share/talvoric/mivodata.dat
+share/thumbnailers/talvoric.thumbnailer
 LIST
 }
 
@@ -113,6 +114,45 @@ check_desktop_files() {
   grep -q "^$type text/plain$" "$work/mime/subclasses" || fail "$type is not a kind of text"
 }
 
+# The thumbnailer is for the entry's file type, and its command, run as a
+# file manager runs it (the size asked for, the project, a PNG to write),
+# gives the project's picture in its own proportions within that square;
+# the installed renderer is the one it names.
+check_thumbnailer() {
+  local share=$1 bin=$2
+  local entry=$share/thumbnailers/talvoric.thumbnailer
+  [ "$(head -1 "$entry")" = '[Thumbnailer Entry]' ] || fail "the thumbnailer has no [Thumbnailer Entry]"
+  grep -qx 'TryExec=talvoric-render' "$entry" || fail "the thumbnailer does not try talvoric-render"
+  local type
+  type=$(sed -n 's/^MimeType=\([^;]*\);$/\1/p' "$share/applications/talvoric.desktop")
+  grep -qx "MimeType=$type;" "$entry" || fail "the thumbnailer is not for $type"
+  local exec
+  exec=$(sed -n 's/^Exec=//p' "$entry")
+  [ -n "$exec" ] || fail "the thumbnailer has no Exec"
+  mkdir -p "$work/thumbs"
+  cp "$src/examples/sky.mivo" "$work/thumbs/sky project.mivo"
+  local size want
+  for size in 128 256 31; do
+    # sky.mivo is 320 x 240.
+    want="PNG $size"x"$(( (size * 240 * 2 + 320) / 640 ))"
+    local args=()
+    local word
+    for word in $exec; do
+      case $word in
+        %s) args+=("$size") ;;
+        %i) args+=("$work/thumbs/sky project.mivo") ;;
+        %o) args+=("$work/thumbs/out-$size.png") ;;
+        %u) args+=("file://$work/thumbs/sky%20project.mivo") ;;
+        *) args+=("$word") ;;
+      esac
+    done
+    [ "${args[0]}" = talvoric-render ] || fail "the thumbnailer runs ${args[0]}"
+    (cd / && env -u DISPLAY PATH="$bin:$PATH" "${args[@]}") || fail "the thumbnailer's command failed: $exec"
+    [ "$(identify -format '%m %wx%h' "$work/thumbs/out-$size.png")" = "$want" ] ||
+      fail "the $size thumbnail is $(identify -format '%m %wx%h' "$work/thumbs/out-$size.png"), not $want"
+  done
+}
+
 # Each icon is the renderer's picture of data/icon.mivo at its size.
 check_icons() {
   local share=$1 size picture
@@ -158,6 +198,28 @@ check_man_pages() {
   grep -q 'share/talvoric' "$work/talvoric.txt" || fail "talvoric.1 does not say where its data is"
   grep -q 'share/talvoric/examples' "$work/talvoric.txt" || fail "talvoric.1 does not name the examples"
   grep -q -- '--out-dir' "$work/talvoric-render.txt" || fail "talvoric-render.1 does not explain --out-dir"
+  # Every option, and every exit status.
+  local option
+  for option in --help --version --; do
+    grep -q -- "^ *\(-h, \)\?$option\( \|,\|$\)" "$work/talvoric.txt" || fail "talvoric.1 does not list $option"
+  done
+  for option in --size --fit --format --out-dir --help --version --; do
+    grep -q -- "^ *\(-h, \)\?$option\( \|,\|$\)" "$work/talvoric-render.txt" ||
+      fail "talvoric-render.1 does not list $option"
+  done
+  local code
+  for code in 0 1 2 129 130 143 247 251 252 255; do
+    sed -n '/^EXIT STATUS/,/^EXAMPLES/p' "$work/talvoric.txt" | grep -q "\b$code\b" ||
+      fail "talvoric.1 does not give the exit status $code"
+  done
+  for code in 0 1 2 130; do
+    sed -n '/^EXIT STATUS/,/^EXAMPLES/p' "$work/talvoric-render.txt" | grep -q "^ *$code " ||
+      fail "talvoric-render.1 does not give the exit status $code"
+  done
+  sed -n '/^EXIT STATUS/,/^EXAMPLES/p' "$work/talvoric-render.txt" | grep -q 'SIGHUP' ||
+    fail "talvoric-render.1 does not say what SIGHUP gives"
+  grep -q 'settings' "$work/talvoric.txt" || fail "talvoric.1 does not name the settings file"
+  grep -q 'thumbnailer' "$work/talvoric-render.txt" || fail "talvoric-render.1 does not name the thumbnailer"
 }
 
 # The installed programs run from a folder of their own, away from the build
@@ -261,6 +323,7 @@ test_layout() {
   done
   expect_shipped_copies "$prefix/share"
   check_desktop_files "$prefix/share"
+  check_thumbnailer "$prefix/share" "$prefix/bin"
   check_icons "$prefix/share"
   check_man_pages "$prefix/share/man/man1"
   check_versions "$prefix/share"
@@ -341,6 +404,7 @@ test_deb() {
   dpkg-deb -x "$deb" "$work/root"
   expect_shipped_copies "$work/root/usr/share"
   check_desktop_files "$work/root/usr/share"
+  check_thumbnailer "$work/root/usr/share" "$work/root/usr/bin"
   check_man_pages "$work/root/usr/share/man/man1"
   check_versions "$work/root/usr/share"
   check_copyright "$work/root/usr/share"
