@@ -299,6 +299,19 @@ check_metainfo() {
     fail "the metainfo has no screenshot"
   grep -q '<launchable type="desktop-id">talvoric.desktop</launchable>' "$metainfo" ||
     fail "the metainfo does not name the desktop entry"
+  # What it says the package provides is there: both programs, and the
+  # file type that the entry opens and the thumbnailer draws.
+  local binary
+  for binary in $(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' "$metainfo"); do
+    [ -x "${share%/share}/bin/$binary" ] ||
+      fail "the metainfo names the program $binary, which is not installed"
+  done
+  [ "$(grep -c '<binary>' "$metainfo")" = 2 ] || fail "the metainfo does not name both programs"
+  local type
+  type=$(sed -n 's/^MimeType=\([^;]*\);$/\1/p' "$share/applications/talvoric.desktop")
+  grep -q "<mediatype>$type</mediatype>" "$metainfo" || fail "the metainfo does not provide $type"
+  grep -qx "MimeType=$type;" "$share/thumbnailers/talvoric.thumbnailer" ||
+    fail "the thumbnailer and the metainfo name different file types"
   if ! command -v appstreamcli >/dev/null; then
     echo "appstreamcli is not installed: the metainfo is not validated"
     return
