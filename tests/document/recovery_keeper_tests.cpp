@@ -212,7 +212,9 @@ TEST(RecoveryFolder, OneOthersCouldWriteInIsNeitherReadNorWritten) {
     fake_now += 60s;
     EXPECT_FALSE(keeper.tick()) << "and nothing later either";
     EXPECT_EQ(names_in(real), before);
-    if (c.foreign) chown(real.c_str(), 0, 0);
+    if (c.foreign) {
+      EXPECT_EQ(chown(real.c_str(), 0, 0), 0) << "the folder is given back";
+    }
   }
 }
 

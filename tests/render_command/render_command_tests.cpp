@@ -537,7 +537,7 @@ TEST_F(RenderCommand, OneProgressLinePerFileOnATerminal) {
                             a + "' '" + dir.file("none.mivo") + "' '" + b + "'";
   const std::string command = "script -qec \"" + inner + "\" '" + dir.file("typescript") +
                               "' >/dev/null 2>&1 </dev/null";
-  std::system(command.c_str());
+  ASSERT_NE(std::system(command.c_str()), -1) << "script could not be started";
   std::string shown = dir.read("typescript");
   // The terminal turned each line end into "\r\n".
   for (size_t at; (at = shown.find("\r\n")) != std::string::npos;) shown.erase(at, 1);
@@ -598,7 +598,7 @@ TEST_F(RenderCommand, TheProgressLineOnlyClimbsToAHundred) {
     SCOPED_TRACE(inner);
     const std::string command = "script -qec \"" + inner + "\" '" + dir.file("typescript") +
                                 "' >/dev/null 2>&1 </dev/null";
-    std::system(command.c_str());
+    ASSERT_NE(std::system(command.c_str()), -1) << "script could not be started";
     const std::vector<int> shown = drawn_percentages(dir.read("typescript"));
     const bool batch = inner.find("--out-dir") != std::string::npos;
     if (batch) {
