@@ -3,7 +3,8 @@
 # fuzz targets and the benchmarks, and the de_DE.UTF-8 locale that the
 # locale tests need), builds Talvoric with AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs the threaded render test and the recovery
-# copy keeper's tests in a ThreadSanitizer build (build-tsan), runs every
+# copy keeper's tests in a ThreadSanitizer build (build-tsan), compiles an
+# optimised build (build-release), runs every
 # fuzz target for a short while (build-fuzz; TALVORIC_FUZZ_SECONDS, 0 leaves
 # them out), then every test through ctest.
 set -euo pipefail
@@ -34,6 +35,13 @@ cmake -S "$root" -B "$tsan_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVORIC_T
 tsan_status=0
 (cd "$tsan_build" && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
   "${no_aslr[@]}" ctest --output-on-failure --no-tests=error -R '^(RenderThreads|RecoveryKeeper)') || tsan_status=$?
+
+# An optimised build without batches, compiled but not run: the optimiser and
+# the hardening flags of a Release build warn of what the debug build cannot
+# see (an unchecked result, a pointer left dangling), and each source must
+# compile on its own.
+cmake -S "$root" -B "$root/build-release" -DCMAKE_BUILD_TYPE=Release -DTALVORIC_WERROR=ON >/dev/null
+cmake --build "$root/build-release" -j "$(nproc)" >/dev/null
 
 # Short fuzz runs: every fuzz target for a while, side by side (30 s unless
 # TALVORIC_FUZZ_SECONDS says otherwise; 0 leaves them out), each from a
