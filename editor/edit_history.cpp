@@ -17,6 +17,7 @@
 #include "editor/panel.h"
 #include "editor/preview.h"
 #include "editor/selection.h"
+#include "model/ca_text.h"
 
 // ---------------------------------------------------------------------------
 // [the document and the door]
@@ -32,13 +33,39 @@ CA_HISTORY history;
 // Set while the door applies a change.
 bool changing = false;
 
+// The open live change: the row it changes and that attractor's exact line
+// from before it began.
+struct LIVE_CHANGE {
+  bool open = false;
+  int row = -1;
+  std::string line_before;
+};
+LIVE_CHANGE live;
+
+// The attractor of the live change back as it was, the change closed. The
+// line goes in beside the changed attractor before that one goes, so that a
+// line that cannot be made (no memory) leaves the document whole; then the
+// history's last state, which holds the line too, is the way back.
+void put_back_live() {
+  if (!live.open) return;
+  live.open = false;
+  if (the_document.insert_line(live.row, live.line_before) == 0) {
+    the_document.remove(live.row + 1);
+  } else {
+    the_document.restore_state(history.current());
+  }
+  live.line_before.clear();
+}
+
 // What every change passes: applied with the document itself, recorded by
 // record (which says whether it added a step), and told to the shell. A
 // change that did not go ahead is neither recorded nor told; one asked for
-// while another is applied is refused.
+// while another is applied is refused. A live change still open is given up
+// first: nothing is recorded on top of values that are no step.
 bool pass_door(EDIT_KIND kind, const std::function<bool(CA_LIST&)>& change,
                const std::function<bool()>& record) {
   if (changing) return false;
+  put_back_live();
   changing = true;
   const bool went_ahead = change(the_document);
   const bool recorded = went_ahead && record();
@@ -78,6 +105,34 @@ bool edit_document(EDIT_KIND kind, const std::function<bool(CA_LIST&)>& change,
     }
     return history.commit(std::move(state), before, list_view());
   });
+}
+
+bool edit_attractor_live(int row, const std::function<bool(CA_LIST&)>& change) {
+  if (changing || the_document.get(row) == nullptr) return false;
+  if (live.open && live.row != row) return false;
+  if (!live.open) {
+    const CA_EXACT_NUMBERS exact;
+    live.line_before = the_document.get_line(row);
+    live.row = row;
+    live.open = true;
+  }
+  changing = true;
+  const bool changed = change(the_document);
+  changing = false;
+  return changed;
+}
+
+bool live_edit_open() { return live.open; }
+
+void cancel_live_edit() {
+  if (changing) return;
+  put_back_live();
+}
+
+bool commit_live_edit(EDIT_KIND kind, const std::function<bool(CA_LIST&)>& change) {
+  if (changing) return false;
+  put_back_live();
+  return edit_document(kind, change);
 }
 
 void start_document(const std::function<void(CA_LIST&)>& make) {

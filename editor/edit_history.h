@@ -61,6 +61,35 @@ CA_HISTORY_VIEW list_view();
 bool edit_document(EDIT_KIND kind, const std::function<bool(CA_LIST&)>& change,
                    const std::string* file_before = nullptr);
 
+// Live changes. A change of one attractor that the user is still making - a
+// drag on the preview - shows in the document at once, so that the
+// preview, the panel and the list follow the pointer, but it is no step:
+// the history, the unsaved mark and the revision (and so the recovery copy)
+// stay as they were until it is committed, and a cancel leaves the document
+// as it was before the change began. Any other change asked of the door
+// while one is open cancels it first.
+//
+// Applies change to the document, as the door does, and records nothing;
+// the first call keeps the attractor of row as it is (its exact line). False,
+// with nothing done, for a row without an attractor, while the door applies
+// another change, or while a live change of another row is open; also when
+// change returns false.
+bool edit_attractor_live(int row, const std::function<bool(CA_LIST&)>& change);
+
+// Whether a live change is open.
+bool live_edit_open();
+
+// Puts the attractor back as it was before the live change began and closes
+// the change; nothing is recorded. Nothing when none is open.
+void cancel_live_edit();
+
+// Closes the live change and passes change through the door as one step
+// (edit_document with kind) from the document as it was before the live
+// change began: the attractor is put back first, so that change sees what
+// it would have seen without the live change. Without an open live change,
+// just edit_document. True when a step was added.
+bool commit_live_edit(EDIT_KIND kind, const std::function<bool(CA_LIST&)>& change);
+
 // A new or opened document: make builds it in the document (emptied, loaded
 // from a file), and the history starts again from it: it is where undo
 // stops, and it counts as saved.
