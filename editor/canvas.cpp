@@ -9,17 +9,22 @@
 //   d_canvas_proc      - messages: focus, keys, scrolling, mouse releases
 #include "editor/canvas.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
 
 #include "document/ca_list.h"
 #include "document/ca_target.h"
+#include "editor/canvas_drag.h"
+#include "editor/canvas_handles.h"
 #include "editor/controls.h"
 #include "editor/dialog_key.h"
 #include "editor/dialogs.h"
+#include "editor/dispatcher.h"
 #include "editor/edit_history.h"
 #include "editor/field_rows.h"
+#include "editor/gui_mode.h"
 #include "editor/gui_state.h"
 #include "editor/panel.h"
 #include "editor/preview.h"
@@ -28,6 +33,7 @@
 
 void (*canvas_key_pause)(unsigned int ms) = rest;
 bool (*keys_come_here)(bool pressed) = nullptr;
+bool (*drag_goes_on)(int button, bool pressed) = nullptr;
 void (*show_waiting_frame)() = nullptr;
 
 namespace {
@@ -77,24 +83,30 @@ bool to_fraction(int px, int py, Fraction& f) {
   return true;
 }
 
-// A value a tool gives a panel row.
-struct ROW_VALUE {
-  int row;
-  double value;
-};
+// A tool's values, in the order their rows are stored.
+bool tool_gives(CANVAS_TOOL_VALUES& out, std::initializer_list<CANVAS_ROW_VALUE> values) {
+  out.count = 0;
+  for (const CANVAS_ROW_VALUE& v : values) out.values[out.count++] = v;
+  return true;
+}
 
-// A tool's change: the values written into their fields' texts, as if
+// A tool's change: its values written into their fields' texts, as if
 // typed, and stored by the fields' setters - one step of the edit history.
 // The preview follows it while rendering is automatic. Always true: the
 // attractor changed.
-bool apply_tool(std::initializer_list<ROW_VALUE> values) {
+bool apply_tool(const CANVAS_TOOL_VALUES& values) {
   edit_document(EDIT_CANVAS_TOOL, [&](CA_LIST& d) {
-    for (const ROW_VALUE& v : values) write_real_field(&main_dialog[v.row], v.value);
-    for (const ROW_VALUE& v : values) store_field(d, v.row);
+    store_tool_values(d, values);
     return true;
   });
   if (auto_render) render_preview();
   return true;
+}
+
+// A release or key tool: the tool's values for the pointer, applied.
+bool run_tool(bool (*values_of)(int, int, int, CANVAS_TOOL_VALUES&), int px, int py, int row) {
+  CANVAS_TOOL_VALUES values;
+  return values_of(px, py, row, values) && apply_tool(values);
 }
 
 // The pointer's direction from the attractor, in radians [0, 2pi): 0 for
@@ -198,7 +210,10 @@ void draw_canvas(DIALOG* d) {
   if (canvas_bitmap != nullptr) blit(canvas_bitmap, bmp, 0, 0, x0, y0, pic_w, pic_h);
   if (d->flags & D_GOTFOCUS) {
     const CA_GLOBAL* const a = selected_attractor();
-    if (a != nullptr) draw_marker(bmp, a, x0, y0);
+    if (a != nullptr) {
+      draw_handles(bmp, a, x0, y0, document.get_width(), document.get_height());
+      draw_marker(bmp, a, x0, y0);
+    }
   }
 
   set_clip_rect(bmp, cl, ct, cr, cb);
@@ -282,25 +297,182 @@ int release_tool(const DIALOG* d, canvas_tool tool) {
   return tool(px, py, selected_row()) ? D_REDRAW : D_O_K;
 }
 
+// ---------------------------------------------------------------------------
+// dragging
+//
+// A press over the canvas only notes its button; the dialog engine's click
+// message that follows runs the drag until the button comes up, the way the
+// library's own controls follow a held button. Until the pointer moves,
+// nothing changes: a release there is left to the release message, whose
+// tool acts as it always has.
+
+typedef std::chrono::steady_clock wall;
+
+// How often a drag looks at the pointer while nothing happens; how long the
+// pointer must rest before a coarse picture is drawn at full resolution;
+// how often a long render lets the screen be shown.
+constexpr int kDragPollMs = 4;
+constexpr int kRestBeforeRefineMs = 100;
+constexpr int kFrameMs = 30;
+
+// The button pressed over the canvas whose click is still to come, and the
+// button of an ended drag whose release message is still to come and is
+// not a release tool's.
+int pressed_button = 0;
+int drag_release_taken = 0;
+
+enum DRAG_END { DRAG_GOES_ON, DRAG_RELEASED, DRAG_CANCELLED };
+
+struct HELD {
+  const DIALOG* canvas = nullptr;
+  int button = 0;
+  int px = 0, py = 0;  // the pointer's picture pixel at the last step
+  DRAG_END end = DRAG_GOES_ON;
+  bool escape = false;
+  wall::time_point last_frame;
+};
+HELD held;
+
+void show_frame() {
+  if (show_waiting_frame != nullptr) show_waiting_frame();
+  held.last_frame = wall::now();
+}
+
+// Whether the drag ends now, and how. Escape cancels (the key buffer is read:
+// no key typed during a drag acts), as does losing the window's focus or
+// the pointer, or a request to end the editor; the button coming up ends it
+// with its values.
+DRAG_END drag_end_now() {
+  if (held.end != DRAG_GOES_ON) return held.end;
+  poll_input();
+  bool escape = key[KEY_ESC] != 0;
+  while (keypressed()) {
+    int scancode = 0;
+    if (ureadkey(&scancode) == 27 || scancode == KEY_ESC) escape = true;
+  }
+  if (escape) {
+    held.escape = true;
+    held.end = DRAG_CANCELLED;
+  } else if (drag_goes_on != nullptr && !drag_goes_on(held.button, false)) {
+    held.end = DRAG_CANCELLED;
+  } else if ((gui_mouse_b() & held.button) == 0) {
+    held.end = DRAG_RELEASED;
+  }
+  return held.end;
+}
+
+bool pointer_moved() {
+  int px, py;
+  pointer_pixel(held.canvas, px, py);
+  return px != held.px || py != held.py;
+}
+
+// While a render of the drag runs: it stops once the drag ends, and a
+// refinement also once the pointer moves on; meanwhile the screen is shown
+// at least every kFrameMs.
+bool drag_render_keeps_going(bool refining) {
+  if (drag_end_now() != DRAG_GOES_ON) return false;
+  if (refining && pointer_moved()) return false;
+  if (wall::now() - held.last_frame >= std::chrono::milliseconds(kFrameMs)) {
+    object_message(const_cast<DIALOG*>(held.canvas), MSG_DRAW, 0);
+    show_frame();
+  }
+  return true;
+}
+
+int drag_on_canvas(DIALOG* d, int button) {
+  // What was typed into a field goes in first, as before any tool.
+  commit_typed_value();
+  int px, py;
+  pointer_pixel(d, px, py);
+  if (!begin_canvas_drag(d, button, px, py, selected_row())) return D_O_K;
+  held = HELD();
+  held.canvas = d;
+  held.button = button;
+  held.px = px;
+  held.py = py;
+  held.last_frame = wall::now();
+  if (drag_goes_on != nullptr) drag_goes_on(button, true);
+  drag_render_goes_on = drag_render_keeps_going;
+
+  wall::time_point last_motion = wall::now();
+  while (drag_end_now() == DRAG_GOES_ON) {
+    if (pointer_moved()) {
+      pointer_pixel(d, held.px, held.py);
+      canvas_drag_to(held.px, held.py);
+      last_motion = wall::now();
+      show_frame();
+      continue;
+    }
+    if (wall::now() - last_motion >= std::chrono::milliseconds(kRestBeforeRefineMs) &&
+        refine_canvas_drag()) {
+      show_frame();
+      continue;
+    }
+    show_frame();
+    canvas_key_pause(kDragPollMs);
+  }
+  drag_render_goes_on = nullptr;
+
+  const bool moved = canvas_drag_moved();
+  if (held.end == DRAG_RELEASED) {
+    pointer_pixel(d, px, py);
+    finish_canvas_drag(px, py);
+    // Without a move the release message that follows acts, as always.
+    if (!moved) return D_O_K;
+  } else {
+    cancel_canvas_drag();
+    if (held.escape) {
+      // The key's own release and repeats must not reach the dialog, where
+      // Escape closes it.
+      while (key[KEY_ESC]) {
+        poll_input();
+        show_frame();
+        canvas_key_pause(kDragPollMs);
+      }
+      clear_keybuf();
+    }
+  }
+  drag_release_taken = button;
+  return D_REDRAW;
+}
+
+// The release of a button: the release tool, unless a drag has dealt with
+// it.
+int button_release(const DIALOG* d, int button, canvas_tool tool) {
+  pressed_button &= ~button;
+  if (drag_release_taken & button) {
+    drag_release_taken &= ~button;
+    return D_O_K;
+  }
+  return release_tool(d, tool);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // tools
 
-bool canvas_move_tool(int px, int py, int row) {
+void store_tool_values(CA_LIST& list, const CANVAS_TOOL_VALUES& values) {
+  for (int i = 0; i < values.count; ++i)
+    write_real_field(&main_dialog[values.values[i].row], values.values[i].value);
+  for (int i = 0; i < values.count; ++i) store_field(list, values.values[i].row);
+}
+
+bool move_tool_values(int px, int py, int row, CANVAS_TOOL_VALUES& out) {
   Fraction f;
   const CA_GLOBAL* const a = tool_target(px, py, row, f);
   if (a == nullptr) return false;
   const int type = a->get_type();
   const bool x = type_shows_row(type, MAIN_POS_X);
   const bool y = type_shows_row(type, MAIN_POS_Y);
-  if (x && y) return apply_tool({{MAIN_POS_X, f.x}, {MAIN_POS_Y, f.y}});
-  if (x) return apply_tool({{MAIN_POS_X, f.x}});
-  if (y) return apply_tool({{MAIN_POS_Y, f.y}});
+  if (x && y) return tool_gives(out, {{MAIN_POS_X, f.x}, {MAIN_POS_Y, f.y}});
+  if (x) return tool_gives(out, {{MAIN_POS_X, f.x}});
+  if (y) return tool_gives(out, {{MAIN_POS_Y, f.y}});
   return false;
 }
 
-bool canvas_size_tool(int px, int py, int row) {
+bool size_tool_values(int px, int py, int row, CANVAS_TOOL_VALUES& out) {
   Fraction f;
   const CA_GLOBAL* const a = tool_target(px, py, row, f);
   if (a == nullptr) return false;
@@ -344,10 +516,10 @@ bool canvas_size_tool(int px, int py, int row) {
     default:
       return false;
   }
-  return apply_tool({{MAIN_SIZE, d}});
+  return tool_gives(out, {{MAIN_SIZE, d}});
 }
 
-bool canvas_extent_tool(int px, int py, int row) {
+bool extent_tool_values(int px, int py, int row, CANVAS_TOOL_VALUES& out) {
   Fraction f;
   const CA_GLOBAL* const a = tool_target(px, py, row, f);
   if (a == nullptr) return false;
@@ -357,11 +529,13 @@ bool canvas_extent_tool(int px, int py, int row) {
   const double dx = f.x - p->get_pos_x(), dy = f.y - p->get_pos_y();
   // Along the canvas axes, whatever the ellipse's angle.
   if (has_extent(type))
-    return apply_tool({{MAIN_EXTENT, 2.0 * std::fabs(dx)}, {MAIN_SIZE_Y, 2.0 * std::fabs(dy)}});
-  return apply_tool({{MAIN_EXTENT, std::hypot(dx, dy)}});
+    return tool_gives(out, {{MAIN_EXTENT, 2.0 * std::fabs(dx)}, {MAIN_SIZE_Y, 2.0 * std::fabs(dy)}});
+  return tool_gives(out, {{MAIN_EXTENT, std::hypot(dx, dy)}});
 }
 
-bool canvas_angle_tool(int px, int py, int row) {
+namespace {
+
+bool angle_tool_values(int px, int py, int row, CANVAS_TOOL_VALUES& out) {
   Fraction f;
   const CA_GLOBAL* const a = tool_target(px, py, row, f);
   if (a == nullptr || !has_angle(a->get_type())) return false;
@@ -371,7 +545,21 @@ bool canvas_angle_tool(int px, int py, int row) {
   const double dx = f.x - p->get_pos_x(), dy = f.y - p->get_pos_y();
   double phi = direction(dx, dy, std::hypot(dx, dy));
   if (phi == 0.0 && dx < 0.0) phi = CA_PI;
-  return apply_tool({{MAIN_ANGLE, phi * 180.0 / CA_PI}});
+  return tool_gives(out, {{MAIN_ANGLE, phi * 180.0 / CA_PI}});
+}
+
+}  // namespace
+
+bool canvas_move_tool(int px, int py, int row) { return run_tool(move_tool_values, px, py, row); }
+
+bool canvas_size_tool(int px, int py, int row) { return run_tool(size_tool_values, px, py, row); }
+
+bool canvas_extent_tool(int px, int py, int row) {
+  return run_tool(extent_tool_values, px, py, row);
+}
+
+bool canvas_angle_tool(int px, int py, int row) {
+  return run_tool(angle_tool_values, px, py, row);
 }
 
 // ---------------------------------------------------------------------------
@@ -415,12 +603,30 @@ int d_canvas_proc(int msg, DIALOG* d, int c) {
     case MSG_SCROLL_RIGHT:
       d->d1 += d->w / 8;
       return D_REDRAWME;
+    case MSG_LPRESS:
+    case MSG_RPRESS:
+    case MSG_MPRESS:
+      // One drag at a time: a second button pressed during it waits.
+      if (pressed_button == 0 && !canvas_drag_active())
+        pressed_button = msg == MSG_LPRESS ? DRAG_LEFT : msg == MSG_RPRESS ? DRAG_RIGHT : DRAG_MIDDLE;
+      return D_O_K;
+    case MSG_CLICK: {
+      const int button = pressed_button;
+      pressed_button = 0;
+      if (button == 0 || (c & button) == 0 || canvas_drag_active()) return D_O_K;
+      return drag_on_canvas(d, button);
+    }
+    case MSG_IDLE:
+      // A release that went to another object, or that came before the
+      // click: nothing is left to wait for.
+      if (pressed_button != 0 && (gui_mouse_b() & pressed_button) == 0) pressed_button = 0;
+      return D_O_K;
     case MSG_LRELEASE:
-      return release_tool(d, canvas_move_tool);
+      return button_release(d, DRAG_LEFT, canvas_move_tool);
     case MSG_RRELEASE:
-      return release_tool(d, canvas_size_tool);
+      return button_release(d, DRAG_RIGHT, canvas_size_tool);
     case MSG_MRELEASE:
-      return release_tool(d, canvas_extent_tool);
+      return button_release(d, DRAG_MIDDLE, canvas_extent_tool);
     case MSG_DRAW:
       if (d->dp != nullptr) draw_canvas(d);
       return D_O_K;

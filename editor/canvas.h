@@ -11,9 +11,10 @@
 
 int d_canvas_proc(int msg, DIALOG* d, int c);
 
-// The pause between two looks at a held tool key while the canvas waits for
-// its release: the library's rest(). A test puts its own here to change the
-// key between looks in a fixed order, without racing a clock.
+// The pause between two looks at a held tool key or mouse button while the
+// canvas waits for its release: the library's rest(). A test puts its own
+// here to change the key, the button or the pointer between looks in a
+// fixed order, without racing a clock.
 extern void (*canvas_key_pause)(unsigned int ms);
 
 // A tool key acts once it comes up. While it is held, the canvas asks the
@@ -25,8 +26,16 @@ extern void (*canvas_key_pause)(unsigned int ms);
 // late. Asked with pressed set as the key goes down, then while it is held.
 // Null: they always do.
 extern bool (*keys_come_here)(bool pressed);
-// Shows one frame of the running dialog while the canvas waits, so that the
-// screen and its pointer stay alive. Null: nothing is shown.
+// While a mouse button drags on the canvas (editor/canvas_drag.h), whether
+// the drag may go on: the window has kept the focus since the button went
+// down, the window system agrees that the button is still held (a release
+// that another program took, with the pointer, ends the drag), and nothing
+// asks the editor to end. Asked with pressed set as the drag begins, then
+// at every look while the button is held; button is its mouse_b bit. A
+// false answer cancels the drag. Null: it may always go on.
+extern bool (*drag_goes_on)(int button, bool pressed);
+// Shows one frame of the running dialog while the canvas waits or drags, so
+// that the screen and its pointer stay alive. Null: nothing is shown.
 extern void (*show_waiting_frame)();
 
 // The tools: (px, py) is a pixel of the picture, row the selected row of the

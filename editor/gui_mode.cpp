@@ -44,7 +44,18 @@ int buffer_mouse_y() {
   return mouse_y + scroll_y;
 }
 
+namespace {
+
+unsigned long drawings_elsewhere = 0;
+
+}  // namespace
+
+void screen_drawn_elsewhere() { ++drawings_elsewhere; }
+
+unsigned long screen_drawings_elsewhere() { return drawings_elsewhere; }
+
 void use_screen_gui() {
+  screen_drawn_elsewhere();
   keep_focus_off_the_pointer();
   gui_set_screen(nullptr);
   gui_mouse_x = screen_mouse_x;

@@ -23,3 +23,13 @@ int screen_mouse_x();
 int screen_mouse_y();
 int buffer_mouse_x();
 int buffer_mouse_y();
+
+// The screen no longer shows what the runner's last frame put there: a
+// banner, a box, a library dialog or a control's own copy drew on it. The
+// runner's next frame then copies the whole view again, not only what
+// changed. use_screen_gui says so by itself.
+void screen_drawn_elsewhere();
+
+// How many times that has been said; the runner compares it from frame to
+// frame.
+unsigned long screen_drawings_elsewhere();

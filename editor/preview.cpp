@@ -91,6 +91,7 @@ void draw_banner(const Band& b, Middle middle, Third third) {
   middle((mode_h - b.th) / 2);
   third(b.cy + b.th + 3);
   banner_line(b.cy + 2 * b.th + 3, "%s = %s", entry(LANG_ESC), entry(LANG_CANCEL));
+  screen_drawn_elsewhere();
   acquire_screen();
   blit(gui_buffer, screen, 0, b.top, 0, b.top, mode_w, 5 * b.th + 11);
   release_screen();
@@ -119,6 +120,14 @@ bool pixel_progress(int remaining) {
 
 void (*before_preview_render)() = nullptr;
 
+namespace {
+
+// The revision of the document whose whole picture canvas_bitmap shows.
+bool picture_shown = false;
+unsigned long picture_revision = 0;
+
+}  // namespace
+
 int render_preview() {
   if (before_preview_render != nullptr) before_preview_render();
   modal_active = true;
@@ -126,12 +135,20 @@ int render_preview() {
   const int result = document.render_all(canvas_target, 0.0, pixel_progress, kProgressIntervalMs,
                                          prepare_progress, kProgressIntervalMs);
   if (result != 0 || document.count() < 1) draw_empty_canvas(canvas_bitmap);
+  picture_shown = canvas_bitmap != nullptr && !live_edit_open() &&
+                  (result == 0 || document.count() < 1);
+  picture_revision = document_revision();
   use_buffer_gui();
   modal_active = false;
   return 0;
 }
 
+bool preview_is_current() {
+  return picture_shown && picture_revision == document_revision() && !live_edit_open();
+}
+
 int create_canvas_bitmap() {
+  picture_shown = false;
   if (canvas_bitmap != nullptr) {
     destroy_bitmap(canvas_bitmap);
     canvas_bitmap = nullptr;
@@ -140,6 +157,7 @@ int create_canvas_bitmap() {
   const int w = document.get_width();
   const int h = document.get_height();
   if (!bitmap_size_ok(w, h)) return -1;
+  picture_shown = false;
   canvas_bitmap = create_bitmap(w, h);
   if (canvas_bitmap == nullptr) return -1;
   draw_empty_canvas(canvas_bitmap);

@@ -18,6 +18,12 @@ extern void (*before_preview_render)();
 // The close button is ignored meanwhile. Always 0.
 int render_preview();
 
+// Whether canvas_bitmap shows the whole picture of the document as it is:
+// the last preview render was of this very document and completed (or the
+// document has no attractors and the picture is the empty canvas). A live
+// change of the door (editor/edit_history.h) makes it false while it lasts.
+bool preview_is_current();
+
 // Makes canvas_bitmap again at the document's size, showing the empty
 // canvas, and puts the canvas control's view back to its start (-60, -40).
 // -1 when that size cannot be made (more pixels than 4096 x 4096, a side
