@@ -15,6 +15,7 @@
 #include "app/menus.h"
 #include "app/pointer_inside_window.h"
 #include "app/recovery.h"
+#include "app/screen_frame.h"
 #include "app/settings.h"
 #include "app/window_identity.h"
 #include "editor/dialogs.h"
@@ -392,6 +393,7 @@ void app_shutdown() {
     file_ext_free();
   }
   if (init_stage >= 5) {
+    free_shown_frame();
     canvas_target.clear();
     BITMAP** const owned[] = {&export_bitmap, &canvas_bitmap, &pointer_save, &gui_buffer};
     for (BITMAP** b : owned) {

@@ -62,7 +62,10 @@ bool confirm_overwrite(const char* path) {
   return answer == 1;
 }
 
-void show_gui_buffer() { blit(gui_buffer, screen, scroll_x, scroll_y, 0, 0, mode_w, mode_h); }
+void show_gui_buffer() {
+  screen_drawn_elsewhere();
+  blit(gui_buffer, screen, scroll_x, scroll_y, 0, 0, mode_w, mode_h);
+}
 
 void show_main_dialog_once() {
   use_buffer_gui();

@@ -59,6 +59,7 @@ int on_load_language() {
   commit_typed_value();
   // The selector draws on the screen: close any open menu and leave the
   // dialog's last picture there under it.
+  screen_drawn_elsewhere();
   acquire_screen();
   broadcast_dialog_message(MSG_END, 0);
   blit(gui_buffer, screen, scroll_x, scroll_y, 0, 0, mode_w, mode_h);

@@ -12,6 +12,8 @@
 
 #include <allegro.h>
 
+#include <chrono>
+
 #include "app/app_init.h"
 #include "app/document_title.h"
 #include "app/exit_signals.h"
@@ -22,8 +24,10 @@
 #include "app/paths.h"
 #include "app/pointer_inside_window.h"
 #include "app/recovery.h"
+#include "app/screen_frame.h"
 #include "app/settings.h"
 #include "editor/canvas.h"
+#include "editor/change_queue.h"
 #include "editor/controls.h"
 #include "editor/dialogs.h"
 #include "editor/dispatcher.h"
@@ -92,27 +96,6 @@ int edge_scroll_flags(int pointer_x, int pointer_y, int visible_w, int visible_h
   return flags;
 }
 
-void present_frame() {
-  // The timer moves the view between frames: one frame uses one offset.
-  const int sx = scroll_x;
-  const int sy = scroll_y;
-  const int mx = mouse_x + sx;
-  const int my = mouse_y + sy;
-  const int pw = pointer_save->w;
-  const int ph = pointer_save->h;
-
-  acquire_screen();
-  blit(gui_buffer, pointer_save, mx, my, 0, 0, pw, ph);
-  if (mouse_sprite != nullptr) draw_sprite(gui_buffer, mouse_sprite, mx, my);
-  blit(gui_buffer, screen, sx, sy, 0, 0, mode_w, mode_h);
-  blit(pointer_save, gui_buffer, 0, 0, mx, my, pw, ph);
-  // The system shows its own pointer outside the window; the drawn one
-  // would stay stuck at the edge where the pointer left.
-  if (gfx_driver != nullptr && is_windowed_mode() && !pointer_inside_window())
-    blit(gui_buffer, screen, mx, my, mx - sx, my - sy, pw, ph);
-  release_screen();
-}
-
 namespace {
 
 // True when object index of the dialog is there to take the focus.
@@ -143,6 +126,19 @@ DIALOG_PLAYER* start_dialog(DIALOG* dialog, int focus) {
   return player;
 }
 
+// An idle editor waits for the window system rather than looking at the
+// input sixty times a second: after this many frames in a row that copied
+// nothing, with no key waiting, no button held, no scrolling and no change
+// to apply (long enough for the library's double-click wait and a menu's
+// opening delay to have passed). It looks again at least every
+// kLongestWaitMs; an exit signal wakes it at once.
+constexpr int kQuietFramesBeforeWaiting = 30;
+constexpr int kLongestWaitMs = 500;
+
+bool frame_was_quiet(bool drawn) {
+  return !drawn && !keypressed() && mouse_b == 0 && scroll_flags == 0 && pending_change.empty();
+}
+
 }  // namespace
 
 int closing_focus = -1;
@@ -160,6 +156,8 @@ int run_dialog(DIALOG* dialog, int focus) {
   // in the part that only scrolling shows would not be drawn at all.
   set_clip_rect(gui_buffer, 0, 0, gui_buffer->w - 1, gui_buffer->h - 1);
   show_document_title();
+  forget_shown_frame();
+  int quiet_frames = 0;
   bool ended_from_outside = false;
   while (update_dialog(player)) {
     // A signal ends the editor without a question: the work goes to the
@@ -180,8 +178,15 @@ int run_dialog(DIALOG* dialog, int focus) {
     if (mode_w < buffer_w || mode_h < buffer_h)
       scroll_flags = edge_scroll_flags(mouse_x, mouse_y, mode_w, mode_h, key[KEY_HOME],
                                        key[KEY_END], key[KEY_PGUP], key[KEY_PGDN]);
-    present_frame();
-    rest(16);
+    quiet_frames = frame_was_quiet(present_frame_changes()) ? quiet_frames + 1 : 0;
+    if (quiet_frames < kQuietFramesBeforeWaiting) {
+      rest(16);
+    } else {
+      const int waited = wait_for_input(kLongestWaitMs, exit_signal_fd());
+      if (waited < 0) rest(16);
+      // Input came: frames follow at the usual pace until it is dealt with.
+      if (waited > 0) quiet_frames = 0;
+    }
     apply_pending_change();
     show_document_title();
     follow_unsaved_mark();
@@ -338,10 +343,48 @@ bool tool_keys_come_here(bool pressed) {
          window_has_keyboard();
 }
 
+// While a drag on the canvas goes on: the window has kept the keyboard
+// focus since the button went down, no signal or close button asks the
+// editor to end, and the window system still holds the button. The library
+// hears of a release a little after the window system: only a release it
+// has not heard of for a while is taken for one that went elsewhere (another
+// program took the pointer), and the window system is asked at most every
+// kButtonLookMs.
+constexpr int kButtonLookMs = 50;
+constexpr int kReleaseUnheardMs = 200;
+
+bool drag_still_here(int button, bool pressed) {
+  typedef std::chrono::steady_clock wall;
+  static unsigned long losses_at_press = 0;
+  static wall::time_point last_look;
+  static wall::time_point released_since;
+  static bool released = false;
+  const wall::time_point now = wall::now();
+  if (pressed) {
+    losses_at_press = keyboard_focus_losses();
+    released = false;
+    last_look = now - std::chrono::milliseconds(kButtonLookMs);
+  }
+  if (exit_signal() != 0 || (close_requested && !close_unavailable)) return false;
+  if (keyboard_focus_losses() != losses_at_press) return false;
+  if (now - last_look >= std::chrono::milliseconds(kButtonLookMs)) {
+    last_look = now;
+    const int held = window_system_buttons();
+    if (held >= 0 && (held & button) == 0) {
+      if (!released) released_since = now;
+      released = true;
+    } else {
+      released = false;
+    }
+  }
+  return !released || now - released_since < std::chrono::milliseconds(kReleaseUnheardMs);
+}
+
 }  // namespace
 
 void prepare_editor() {
   keys_come_here = tool_keys_come_here;
+  drag_goes_on = drag_still_here;
   show_waiting_frame = present_frame;
   clear_paths();
   start_selectors(shipped_language_folder());

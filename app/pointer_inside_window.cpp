@@ -10,6 +10,9 @@
 // xalleg.h must follow allegro.h.
 #include <xalleg.h>
 
+#include <allegro/platform/aintunix.h>
+#include <poll.h>
+
 #include <atomic>
 
 bool pointer_inside_window() {
@@ -29,6 +32,22 @@ bool pointer_inside_window() {
   }
   XUNLOCK();
   return inside;
+}
+
+int window_system_buttons() {
+  if (_xwin.display == nullptr || _xwin.window == None) return -1;
+  int held = -1;
+  XLOCK();
+  Window root, child;
+  int root_x, root_y, x, y;
+  unsigned int mask = 0;
+  if (XQueryPointer(_xwin.display, _xwin.window, &root, &child, &root_x, &root_y, &x, &y,
+                    &mask)) {
+    held = ((mask & Button1Mask) ? 1 : 0) | ((mask & Button3Mask) ? 2 : 0) |
+           ((mask & Button2Mask) ? 4 : 0);
+  }
+  XUNLOCK();
+  return held;
 }
 
 namespace {
@@ -58,4 +77,30 @@ bool window_has_keyboard() {
   // PointerRoot, the root window, a window manager's frame around ours:
   // the keys go to the window under the pointer.
   return pointer_inside_window();
+}
+
+int wait_for_input(int timeout_ms, int wake_fd) {
+  if (_xwin.display == nullptr || _unix_bg_man == nullptr || !_unix_bg_man->multi_threaded)
+    return -1;
+  // The library's thread reads the window system's events in rounds of
+  // 10 ms, looking at the clock every millisecond in between. Held back, it
+  // sleeps until it is let go; meanwhile nobody else reads the connection,
+  // so what arrives on it waits there for the wait below to see.
+  _unix_bg_man->disable_interrupts();
+  XLOCK();
+  // What is drawn reaches the server before the editor sleeps, and events
+  // that already came in (with the answer to a question asked of the
+  // server) are not left waiting in the queue.
+  XFlush(_xwin.display);
+  const bool queued = XEventsQueued(_xwin.display, QueuedAfterReading) > 0;
+  const int connection = ConnectionNumber(_xwin.display);
+  XUNLOCK();
+  int came = 1;
+  if (!queued) {
+    pollfd fds[2] = {{connection, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    const int n = poll(fds, wake_fd >= 0 ? 2 : 1, timeout_ms);
+    came = n != 0 ? 1 : 0;
+  }
+  _unix_bg_man->enable_interrupts();
+  return came;
 }

@@ -10,6 +10,7 @@
 #include "editor/dialog_key.h"
 #include "editor/dialogs.h"
 #include "editor/edit_history.h"
+#include "editor/gui_mode.h"
 #include "editor/gui_state.h"
 
 bool nav_key_seen = false;
@@ -342,6 +343,7 @@ void present_active_dialog(DIALOG* sample) {
   const int sprite_w = mouse_sprite != nullptr ? mouse_sprite->w : 0;
   const int sprite_h = mouse_sprite != nullptr ? mouse_sprite->h : 0;
 
+  screen_drawn_elsewhere();
   acquire_screen();
   if (pointer) {
     blit(gui_buffer, pointer_save, px, py, 0, 0, pointer_save->w, pointer_save->h);

@@ -181,6 +181,7 @@ void critical_box_lines(const std::vector<const char*>& all_lines, int k) {
 
   set_window_title_utf8("CRITICAL ERROR!");
   show_mouse(nullptr);
+  screen_drawn_elsewhere();
   acquire_screen();
   rectfill(screen, 0, top, right, top + th / 2, red);
   rectfill(screen, 0, top + th / 2 + 1, right, bottom - th / 2 - 1, makecol(0, 0, 0));
