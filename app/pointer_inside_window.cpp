@@ -80,7 +80,10 @@ bool window_has_keyboard() {
 }
 
 int wait_for_input(int timeout_ms, int wake_fd) {
-  if (_xwin.display == nullptr || _unix_bg_man == nullptr || !_unix_bg_man->multi_threaded)
+  // Without a graphics mode (a memory bitmap stands in for the screen)
+  // there is no window whose events the editor waits for.
+  if (gfx_driver == nullptr || _xwin.display == nullptr || _unix_bg_man == nullptr ||
+      !_unix_bg_man->multi_threaded)
     return -1;
   // The library's thread reads the window system's events in rounds of
   // 10 ms, looking at the clock every millisecond in between. Held back, it

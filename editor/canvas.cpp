@@ -314,6 +314,8 @@ typedef std::chrono::steady_clock wall;
 constexpr int kDragPollMs = 4;
 constexpr int kRestBeforeRefineMs = 100;
 constexpr int kFrameMs = 30;
+// While the pointer rests, the screen is shown at the usual pace.
+constexpr int kRestingFrameMs = 16;
 
 // The button pressed over the canvas whose click is still to come, and the
 // button of an ended drag whose release message is still to come and is
@@ -409,7 +411,8 @@ int drag_on_canvas(DIALOG* d, int button) {
       show_frame();
       continue;
     }
-    show_frame();
+    // Nothing new to show but the pointer, which the next step shows.
+    if (wall::now() - held.last_frame >= std::chrono::milliseconds(kRestingFrameMs)) show_frame();
     canvas_key_pause(kDragPollMs);
   }
   drag_render_goes_on = nullptr;

@@ -19,11 +19,14 @@
 #include "document/ca_list.h"
 #include "document/render.h"
 #include "editor/canvas.h"
+#include "editor/canvas_drag.h"
 #include "editor/edit_history.h"
 #include "editor/panel.h"
 #include "editor/preview.h"
 #include "editor/window_title.h"
 #include "model/ca_global.h"
+#include "model/ca_point.h"
+#include "model/ca_text.h"
 #include "editor/dialogs.h"
 #include "tests/editor_fixture.h"
 #include "tests/temp_dir.h"
@@ -159,6 +162,13 @@ std::vector<Change> EditHistory::every_kind_of_change() {
       {"stretch tool", 2, [] { EXPECT_TRUE(canvas_extent_tool(10, 10, 2)); }},
       {"ring tool", 3, [] { EXPECT_TRUE(canvas_extent_tool(10, 10, 3)); }},
       {"turn tool", 2, [] { EXPECT_TRUE(canvas_angle_tool(300, 230, 2)); }},
+      {"drag", 2,
+       [] {
+         ASSERT_TRUE(begin_canvas_drag(&main_dialog[MAIN_CANVAS], DRAG_MIDDLE, 100, 100, 2));
+         canvas_drag_to(120, 110);
+         canvas_drag_to(30, 200);
+         finish_canvas_drag(10, 10);
+       }},
       {"row down", 0, [] { object_message(&main_dialog[MAIN_LIST], MSG_MOVE_DOWN, 0); }},
       {"row up", 3, [] { object_message(&main_dialog[MAIN_LIST], MSG_MOVE_UP, 0); }},
   };
@@ -244,7 +254,7 @@ TEST_F(EditDoor, EveryKindOfChangePassesOnceAndIsRecordedOnce) {
   } kinds[] = {{"row down", EDIT_ROW_MOVE}, {"row up", EDIT_ROW_MOVE},
                {"move tool", EDIT_CANVAS_TOOL}, {"size tool", EDIT_CANVAS_TOOL},
                {"stretch tool", EDIT_CANVAS_TOOL}, {"ring tool", EDIT_CANVAS_TOOL},
-               {"turn tool", EDIT_CANVAS_TOOL}};
+               {"turn tool", EDIT_CANVAS_TOOL}, {"drag", EDIT_CANVAS_TOOL}};
   size_t walked = 0;
   for (const Change& c : every_kind_of_change()) {
     SCOPED_TRACE(c.what);
@@ -341,6 +351,98 @@ TEST_F(EditDoor, AChangeAskedForWhileAnotherIsAppliedIsRefused) {
   EXPECT_EQ(test_document().get_name(), u"Dusk");
   EXPECT_EQ(edit_history().undo_steps(), 1u);
   ASSERT_EQ(passes().size(), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// Live changes (a drag on the preview)
+
+namespace {
+
+std::string exact_line(int row) {
+  const CA_EXACT_NUMBERS exact;
+  return test_document().get_line(row);
+}
+
+std::function<bool(CA_LIST&)> place_x(double x) {
+  return [x](CA_LIST& d) {
+    static_cast<CA_POINT*>(d.get(0))->set_pos_x(x);
+    return true;
+  };
+}
+
+double pos_x() { return static_cast<const CA_POINT*>(document.get(0))->get_pos_x(); }
+
+}  // namespace
+
+TEST_F(EditDoor, ALiveChangeIsNoStepUntilItIsCommittedAsOne) {
+  lay_out(0);
+  const std::string before = exact_line(0);
+  const unsigned long revision = edit_history().revision();
+  for (const double x : {0.1, 0.2, 0.3}) EXPECT_TRUE(edit_attractor_live(0, place_x(x)));
+  EXPECT_EQ(pos_x(), 0.3);
+  EXPECT_TRUE(live_edit_open());
+  // Nothing is told, recorded or marked while it lasts.
+  EXPECT_TRUE(passes().empty());
+  EXPECT_EQ(edit_history().revision(), revision);
+  EXPECT_EQ(edit_history().undo_steps(), 0u);
+  EXPECT_FALSE(document_unsaved());
+  // One attractor at a time, and only one that exists.
+  EXPECT_FALSE(edit_attractor_live(1, [](CA_LIST&) { return true; }));
+  EXPECT_FALSE(edit_attractor_live(9, [](CA_LIST&) { return true; }));
+
+  // The commit sees the attractor as it was before the live change.
+  double seen = -1.0;
+  EXPECT_TRUE(commit_live_edit(EDIT_CANVAS_TOOL, [&](CA_LIST& d) {
+    seen = static_cast<CA_POINT*>(d.get(0))->get_pos_x();
+    return place_x(0.7)(d);
+  }));
+  EXPECT_EQ(seen, 0.5);
+  EXPECT_FALSE(live_edit_open());
+  expect_one_recorded_pass(EDIT_CANVAS_TOOL, revision);
+  EXPECT_EQ(edit_history().undo_steps(), 1u);
+  EXPECT_TRUE(document_unsaved());
+  EXPECT_EQ(pos_x(), 0.7);
+  ASSERT_TRUE(undo_edit());
+  EXPECT_EQ(exact_line(0), before);
+  EXPECT_FALSE(document_unsaved());
+}
+
+TEST_F(EditDoor, ACancelledLiveChangeLeavesTheDocumentAsItWas) {
+  lay_out(0);
+  // A value no text of 8 decimals holds: it comes back exactly.
+  ASSERT_TRUE(edit_document(EDIT_CHANGE_ID, place_x(0.1 + 1e-12)));
+  passes().clear();
+  const std::string before = exact_line(0);
+  const unsigned long revision = edit_history().revision();
+  EXPECT_TRUE(edit_attractor_live(0, place_x(0.9)));
+  cancel_live_edit();
+  EXPECT_FALSE(live_edit_open());
+  EXPECT_EQ(exact_line(0), before);
+  EXPECT_EQ(test_document().count(), 4);
+  EXPECT_TRUE(passes().empty());
+  EXPECT_EQ(edit_history().revision(), revision);
+  EXPECT_EQ(edit_history().undo_steps(), 1u);
+  // Nothing to cancel: nothing happens.
+  cancel_live_edit();
+  EXPECT_EQ(exact_line(0), before);
+}
+
+TEST_F(EditDoor, AnyOtherChangeGivesAnOpenLiveChangeUpFirst) {
+  lay_out(0);
+  const std::string before = exact_line(0);
+  EXPECT_TRUE(edit_attractor_live(0, place_x(0.3)));
+  commit_field(MAIN_STRENGTH, "0.25");
+  EXPECT_FALSE(live_edit_open());
+  EXPECT_EQ(pos_x(), 0.5);
+  EXPECT_EQ(test_document().get(0)->get_strength(), 0.25);
+  EXPECT_EQ(edit_history().undo_steps(), 1u);
+
+  // Undo as well: the live change goes, then the step is taken back.
+  EXPECT_TRUE(edit_attractor_live(0, place_x(0.3)));
+  ASSERT_TRUE(undo_edit());
+  EXPECT_FALSE(live_edit_open());
+  EXPECT_EQ(exact_line(0), before);
+  EXPECT_EQ(edit_history().undo_steps(), 0u);
 }
 
 TEST_F(EditHistory, AChangeThatLeavesTheDocumentAsItWasIsNoStep) {

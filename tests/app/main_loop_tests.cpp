@@ -20,9 +20,11 @@
 #include "app/main_loop_internal.h"
 #include "app/menus.h"
 #include "app/paths.h"
+#include "app/screen_frame.h"
 #include "document/ca_list.h"
 #include "editor/controls.h"
 #include "editor/dispatcher.h"
+#include "editor/gui_mode.h"
 #include "editor/gui_state.h"
 #include "editor/preview.h"
 #include "resources/data_file.h"
@@ -411,6 +413,69 @@ TEST_F(Runner, ShowsTheScrolledViewWithItsPointerAndLeavesTheBufferClean) {
     for (int x = 258; x <= 265; ++x) EXPECT_EQ(getpixel(gui_buffer, x, y), Probe::pattern(x, y));
   // No edge is near and no key held: nothing to scroll.
   EXPECT_EQ(scroll_flags, 0);
+}
+
+// A frame copies only what changed since the last one: what the dialog
+// drew and where the pointer was and is; nothing while nothing changed; the
+// whole view after something else drew on the screen. A pixel painted on
+// the screen alone shows which copies reached it.
+TEST_F(Runner, AFrameCopiesOnlyWhatChanged) {
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) putpixel(gui_buffer, x, y, Probe::pattern(x, y));
+  mouse_x = 100;
+  mouse_y = 50;
+  const int pointer = makecol(250, 1, 2), mark = makecol(7, 7, 7);
+  clear_to_color(screen, makecol(0, 0, 0));
+  forget_shown_frame();
+  ASSERT_TRUE(present_frame_changes());
+  EXPECT_EQ(getpixel(screen, 700, 500), Probe::pattern(700, 500));
+  EXPECT_EQ(getpixel(screen, 101, 51), pointer);
+
+  auto mark_screen = [&] {
+    for (const int x : {300, 640, 150}) putpixel(screen, x, 300, mark);
+  };
+  auto marks_left = [&] {
+    int n = 0;
+    for (const int x : {300, 640, 150}) n += getpixel(screen, x, 300) == mark;
+    return n;
+  };
+  mark_screen();
+  EXPECT_FALSE(present_frame_changes());
+  EXPECT_EQ(marks_left(), 3);
+
+  // The dialog draws a rectangle: that, and only that, reaches the screen.
+  rectfill(gui_buffer, 290, 295, 310, 305, makecol(0, 200, 0));
+  EXPECT_TRUE(present_frame_changes());
+  EXPECT_EQ(getpixel(screen, 300, 300), makecol(0, 200, 0));
+  EXPECT_EQ(marks_left(), 2);
+  EXPECT_FALSE(present_frame_changes());
+
+  // The pointer moves: its old place shows the dialog again, its new place
+  // the pointer; the marks elsewhere stay.
+  mouse_x = 400;
+  mouse_y = 200;
+  EXPECT_TRUE(present_frame_changes());
+  EXPECT_EQ(getpixel(screen, 101, 51), Probe::pattern(101, 51));
+  EXPECT_EQ(getpixel(screen, 401, 201), pointer);
+  EXPECT_EQ(marks_left(), 2);
+  for (int y = 198; y <= 206; ++y)
+    for (int x = 398; x <= 406; ++x)
+      EXPECT_EQ(getpixel(gui_buffer, x, y), Probe::pattern(x, y)) << x << "," << y;
+
+  // Something else drew on the screen: the next frame is whole.
+  screen_drawn_elsewhere();
+  EXPECT_TRUE(present_frame_changes());
+  EXPECT_EQ(marks_left(), 0);
+  EXPECT_EQ(getpixel(screen, 640, 300), Probe::pattern(640, 300));
+
+  // So is the first frame after a scroll.
+  mark_screen();
+  mode_w = 640;
+  mode_h = 480;
+  scroll_x = 40;
+  EXPECT_TRUE(present_frame_changes());
+  EXPECT_EQ(getpixel(screen, 150, 300), Probe::pattern(190, 300));
+  scroll_x = 0;
 }
 
 TEST_F(Runner, HeldKeysScrollOnlyWhenTheScreenIsSmaller) {
