@@ -126,7 +126,14 @@ void end_drag() { drag = DRAG(); }
 // [steps]
 
 int next_drag_step(int step, double pixel_ms) {
-  if (pixel_ms > kPixelBudgetMs && step < kCoarsestStep) return step * 2;
+  if (pixel_ms > kPixelBudgetMs && step < kCoarsestStep) {
+    // Each doubling of the step quarters the pixels: straight to the step
+    // whose share fits, so that a crowded picture is not drawn once more
+    // at a step that is still too fine.
+    int next = step * 2;
+    while (next < kCoarsestStep && pixel_ms * step * step > kPixelBudgetMs * next * next) next *= 2;
+    return next;
+  }
   // Half the step is four times the pixels: only while that still fits
   // with room to spare.
   if (step > 1 && pixel_ms >= 0.0 && pixel_ms * 4.0 < kPixelBudgetMs / 2.0) return step / 2;

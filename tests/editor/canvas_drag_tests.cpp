@@ -174,7 +174,8 @@ TEST(DragStep, GrowsWhenThePixelsTakeLongAndShrinksWhenTheyTakeLittle) {
     double ms;
     int next;
   } cases[] = {
-      {1, 0.5, 1},  {1, 9.9, 1},  {1, 10.5, 2}, {2, 30.0, 4}, {4, 200.0, 4},
+      {1, 0.5, 1},  {1, 9.9, 1},  {1, 10.5, 2}, {1, 39.0, 2}, {1, 41.0, 4},
+      {1, 500.0, 4}, {2, 30.0, 4}, {4, 200.0, 4},
       {4, 1.0, 2},  {4, 1.3, 4},  {2, 0.2, 1},  {2, 5.0, 2},  {2, -1.0, 2},
   };
   for (const auto& c : cases)
