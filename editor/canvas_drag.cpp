@@ -16,6 +16,7 @@
 #include "editor/preview.h"
 
 bool (*drag_render_goes_on)(bool refining) = nullptr;
+double drag_give_up_ms = 30.0;
 
 namespace {
 
@@ -55,6 +56,9 @@ typedef std::chrono::steady_clock wall;
 wall::time_point pixels_began;
 bool pixels_begun = false;
 bool refining_now = false;
+// The render under way may be given up for a coarser one, and was.
+bool may_give_up = false;
+bool gave_up = false;
 
 // ---------------------------------------------------------------------------
 // [the visible part]
@@ -82,7 +86,14 @@ bool report_pixels(int remaining) {
     pixels_began = wall::now();
     return true;
   }
-  if (remaining == 0 || drag_render_goes_on == nullptr) return true;
+  if (remaining == 0) return true;
+  if (may_give_up &&
+      std::chrono::duration<double, std::milli>(wall::now() - pixels_began).count() >=
+          drag_give_up_ms) {
+    gave_up = true;
+    return false;
+  }
+  if (drag_render_goes_on == nullptr) return true;
   return drag_render_goes_on(refining_now);
 }
 
@@ -91,8 +102,12 @@ bool report_preparation(int, int, int) {
 }
 
 // Renders the visible part at step; the milliseconds its pixels took, or a
-// negative number when it did not complete.
-double render_visible(int step, bool refining) {
+// negative number when it did not complete. A render that may give up
+// stops once its pixels have taken drag_give_up_ms at a step finer than
+// the coarsest (gave_up tells).
+double render_visible(int step, bool refining, bool giving_up_allowed = false) {
+  may_give_up = giving_up_allowed && step < kCoarsestStep;
+  gave_up = false;
   int x, y, w, h;
   if (!visible_part(drag.canvas, x, y, w, h)) return 0.0;
   refining_now = refining;
@@ -182,8 +197,16 @@ void canvas_drag_to(int px, int py) {
   drag.moved = true;
   drag.shown = values;
   if (auto_render) {
-    const double ms = render_visible(drag.step, false);
+    double ms = render_visible(drag.step, false, true);
     if (!drag.active) return;
+    // Far too slow for a frame: the coarsest step at once, rather than the
+    // picture staying behind the pointer for as long as a crowded picture
+    // takes at a finer one.
+    if (gave_up) {
+      drag.step = kCoarsestStep;
+      ms = render_visible(drag.step, false);
+      if (!drag.active) return;
+    }
     drag.coarse = drag.step > 1;
     if (ms >= 0.0) drag.step = next_drag_step(drag.step, ms);
   }

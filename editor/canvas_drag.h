@@ -91,3 +91,10 @@ int next_drag_step(int step, double pixel_ms);
 // alive: this is called at most every few tens of milliseconds, and a false
 // answer stops the render (the drag is to end). Null: renders run through.
 extern bool (*drag_render_goes_on)(bool refining);
+
+// While the pointer moves, a render at a step finer than the coarsest whose
+// pixels have taken this many milliseconds is given up, and the coarsest
+// step taken at once (a crowded picture would otherwise stay behind the
+// pointer for the whole of its first render). Its progress is looked at
+// every few tens of milliseconds, so shorter times act only then.
+extern double drag_give_up_ms;

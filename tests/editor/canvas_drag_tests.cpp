@@ -92,6 +92,10 @@ class Drag : public EditorScreen {
     canvas_key_pause = scripted_pause;
     drag_goes_on = scripted_goes_on;
     show_waiting_frame = nullptr;
+    // No render gives up for its time but where a test asks for it: the
+    // pictures do not depend on the machine's speed.
+    saved_give_up_ = drag_give_up_ms;
+    drag_give_up_ms = HUGE_VAL;
     lost_at = -1;
     buttons = 0;
     script.clear();
@@ -114,6 +118,7 @@ class Drag : public EditorScreen {
     key[KEY_ESC] = 0;
     buttons = 0;
     cancel_canvas_drag();
+    drag_give_up_ms = saved_give_up_;
     EditorScreen::TearDown();
   }
 
@@ -163,6 +168,7 @@ class Drag : public EditorScreen {
   int (*saved_y_)() = nullptr;
   int (*saved_b_)() = nullptr;
   void (*saved_pause_)(unsigned int) = nullptr;
+  double saved_give_up_ = 0.0;
 };
 
 // ---------------------------------------------------------------------------
@@ -406,6 +412,45 @@ TEST_F(Drag, TheVisiblePartFollowsLiveAndTheReleaseRendersTheWhole) {
   cancel_canvas_drag();
   EXPECT_EQ(canvas_picture(), committed);
   EXPECT_TRUE(preview_is_current());
+}
+
+TEST_F(Drag, ARenderTooSlowForTheDragGivesWayToTheCoarsestStep) {
+  // A POINT among 150 turned polynomial bands: at full
+  // resolution the part in view takes far longer than the first look at
+  // its progress, which gives it up at once.
+  test_document().clear();
+  test_document().set_width(1024);
+  test_document().set_height(1024);
+  ASSERT_EQ(test_document().add_line("POINT,ATTRACT,255,255,255,4,1,0.1,0.1,0.05"), 0);
+  for (int i = 0; i < 150; ++i) {
+    const std::string band = "POLYNOMIAL,ATTRACT,40,30,20,0.01,1,0.2,0.1,0.125," +
+                             std::to_string(i % 90 + 1) + ",0.1,TOCURVE,3,1,0.5,0.2,0";
+    ASSERT_EQ(test_document().add_line(band.c_str()), 0);
+  }
+  ASSERT_EQ(create_canvas_bitmap(), 0);
+  main_dialog[MAIN_LIST].d1 = 0;
+  refresh_panel();
+  restart_history();
+  auto_render = true;
+
+  ASSERT_TRUE(begin_canvas_drag(&canvas(), DRAG_LEFT, 100, 100, 0));
+  drag_give_up_ms = 0.0;
+  canvas_drag_to(120, 110);
+  EXPECT_EQ(canvas_drag_step(), 4);
+  // In view (pixels 0..338 x 0..258): the live document at every 4th pixel.
+  CA_MEMORY_RASTER wanted(1024, 1024);
+  ASSERT_EQ(test_document().render_part(wanted, 0, 0, 339, 259, 4, nullptr, 250.0, nullptr, 250.0),
+            0);
+  const CA_TARGET shown(canvas_bitmap);
+  int wrong = 0;
+  for (int y = 0; y < 259; ++y)
+    for (int x = 0; x < 339; ++x)
+      if (shown.get_rgb(x, y) != wanted.get_rgb(x, y) && ++wrong <= 3)
+        ADD_FAILURE() << "pixel " << x << "," << y;
+  EXPECT_EQ(wrong, 0);
+  // The whole picture is not rendered again on the way out.
+  auto_render = false;
+  cancel_canvas_drag();
 }
 
 TEST_F(Drag, WithoutAutomaticRenderingThePictureWaits) {
