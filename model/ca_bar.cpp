@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/ca_row_internal.h"
 #include "model/ca_text.h"
 
 CA_BAR::CA_BAR() { type = CA_TYPE_BAR; }
@@ -61,7 +62,7 @@ double CA_BAR::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) 
     const CA_SPAN across = affine_span(dy * cos_a - dx0 * sin_a, dy * cos_a - dx1 * sin_a, far);
     return !(least_size(across) - estimate_margin(far) > radius);
   };
-  return fade_row_within(x, y, count, row, [&](int x0, int n, double* d, double* margins) {
+  return CA_ROW_FADE::within(*this, x, y, count, row, [&](int x0, int n, double* d, double* margins) {
     // The cheap estimate for the whole run: the pixels it rules out get a
     // distance that adds nothing. Where estimates will do, the others get it
     // with its margin (the centre, where both are 0, exactly); otherwise

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/ca_point.h"
+#include "model/ca_turn.h"
 
 class CA_BAR : public CA_POINT {
  public:

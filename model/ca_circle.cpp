@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/ca_row_internal.h"
 #include "model/ca_text.h"
 
 CA_CIRCLE::CA_CIRCLE() { type = CA_TYPE_CIRCLE; }
@@ -47,10 +48,10 @@ double CA_CIRCLE::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& ro
   // far inside it, adds nothing.
   auto reaches = [&](int x0, int n) {
     double least, most;
-    centre_span(x0, n, dy, least, most);
+    centre_span(cx, x0, n, dy, least, most);
     return !(least - ring_radius >= radius || ring_radius - most >= radius);
   };
-  return fade_row_within(x, y, count, row, [&](int x0, int n, double* d, double*) {
+  return CA_ROW_FADE::within(*this, x, y, count, row, [&](int x0, int n, double* d, double*) {
     for (int i = 0; i < n; ++i) {
       const double dx = cx - static_cast<double>(x0 + i);
       d[i] = std::fabs(std::sqrt(dx * dx + dy * dy) - ring_radius);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/ca_row_internal.h"
+
 CA_CIRCLEF::CA_CIRCLEF() { type = CA_TYPE_CIRCLEF; }
 
 CA_CIRCLEF::~CA_CIRCLEF() = default;
@@ -22,10 +24,10 @@ double CA_CIRCLEF::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& r
   // A run whose pixels all lie radius or more outside the disc adds nothing.
   auto reaches = [&](int x0, int n) {
     double least, most;
-    centre_span(x0, n, dy, least, most);
+    centre_span(cx, x0, n, dy, least, most);
     return !(least > ring_radius && least - ring_radius >= radius);
   };
-  return fade_row_within(x, y, count, row, [&](int x0, int n, double* d, double*) {
+  return CA_ROW_FADE::within(*this, x, y, count, row, [&](int x0, int n, double* d, double*) {
     for (int i = 0; i < n; ++i) {
       const double dx = cx - static_cast<double>(x0 + i);
       const double c = std::sqrt(dx * dx + dy * dy);

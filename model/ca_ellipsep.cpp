@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "model/ca_row_internal.h"
 #include "model/ca_text.h"
 
 struct ellipse_cells {
@@ -748,7 +749,7 @@ double CA_ELLIPSEP::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& 
   // coordinates).
   auto reaches = [&](int x0, int n) {
     double least, most;
-    centre_span(x0, n, cy - static_cast<double>(y), least, most);
+    centre_span(cx, x0, n, cy - static_cast<double>(y), least, most);
     if (least - big > slack || small - most > slack) return false;
     const CA_TURNED_RUN run = turned_run(x0, n, cx, dy, cos_a, sin_a);
     const CA_SPAN& along = run.along;
@@ -771,7 +772,7 @@ double CA_ELLIPSEP::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& 
     if (norm_hi <= 1.0 && small * (1.0 - norm_hi) > beyond) return false;
     return true;
   };
-  return fade_row_within(x, y, count, row, [&](int x0, int n, double* d, double*) {
+  return CA_ROW_FADE::within(*this, x, y, count, row, [&](int x0, int n, double* d, double*) {
     // As contribute: a distance that adds nothing for the pixels ruled out.
     // Every distance is exact.
     for (int i = 0; i < n; ++i) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/ca_row_internal.h"
 #include "model/ca_text.h"
 
 CA_HBAR::CA_HBAR() { type = CA_TYPE_HBAR; }
@@ -36,7 +37,7 @@ double CA_HBAR::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row)
   const double d = CA_HBAR::distance(x, y);
   // A row radius or more from the bar adds nothing.
   const bool near = !(d >= radius);
-  return fade_row_within(x, y, count, row, [&](int, int n, double* out, double*) {
+  return CA_ROW_FADE::within(*this, x, y, count, row, [&](int, int n, double* out, double*) {
     for (int i = 0; i < n; ++i) out[i] = d;
     return false;
   }, [near](int, int) { return near; });

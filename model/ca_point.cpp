@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/ca_row_internal.h"
 #include "model/ca_text.h"
 
 void reduce_angle(double degrees, double& angle, double& angle_rad) {
@@ -14,12 +15,6 @@ void reduce_angle(double degrees, double& angle, double& angle_rad) {
 double direction_of(double dx, double dy, double d) {
   const double a = std::acos(dx / d);
   return dy >= 0.0 ? a : CA_TWO_PI - a;
-}
-
-void CA_TURN::refresh(double angle_rad) {
-  sin_a.store(std::sin(angle_rad), std::memory_order_relaxed);
-  cos_a.store(std::cos(angle_rad), std::memory_order_relaxed);
-  rad.store(angle_rad, std::memory_order_release);
 }
 
 CA_POINT::CA_POINT() { type = CA_TYPE_POINT; }
@@ -58,10 +53,10 @@ double CA_POINT::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row
   // A run whose pixels all lie at radius or beyond adds nothing.
   auto reaches = [&](int x0, int n) {
     double least, most;
-    centre_span(x0, n, dy, least, most);
+    centre_span(cx, x0, n, dy, least, most);
     return !(least >= radius);
   };
-  return fade_row_within(x, y, count, row, [&](int x0, int n, double* d, double*) {
+  return CA_ROW_FADE::within(*this, x, y, count, row, [&](int x0, int n, double* d, double*) {
     for (int i = 0; i < n; ++i) {
       const double dx = cx - static_cast<double>(x0 + i);
       d[i] = std::sqrt(dx * dx + dy * dy);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/ca_row_internal.h"
 #include "model/ca_text.h"
 
 CA_POINTE::CA_POINTE() { type = CA_TYPE_POINTE; }
@@ -94,7 +95,7 @@ double CA_POINTE::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& ro
     const double v = std::max(0.0, least_size(run.across) - run.err);
     return !(u * u * over_aa + v * v * over_bb > 1.0 + 1e-9 && u * u / aa + v * v / bb > 1.0 + 1e-9);
   };
-  return fade_row_within(x, y, count, row, [&](int x0, int n, double* d, double* margins) {
+  return CA_ROW_FADE::within(*this, x, y, count, row, [&](int x0, int n, double* d, double* margins) {
     if (margins == nullptr) {
       // As contribute: the estimate rules out the pixels clearly outside,
       // the others get the exact distance.

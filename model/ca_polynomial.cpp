@@ -17,6 +17,7 @@
 #endif
 
 #include "model/ca_progress.h"
+#include "model/ca_row_internal.h"
 #include "model/ca_text.h"
 
 namespace {
@@ -894,7 +895,7 @@ double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM
       }
       return false;
     };
-    return fade_row_within(x, y, count, row, [&](int x0, int n, double* d, double*) {
+    return CA_ROW_FADE::within(*this, x, y, count, row, [&](int x0, int n, double* d, double*) {
       for (int i = 0; i < n; ++i) {
         const double dx = (x0 + i) - cx;
         // estimate_place, with the rotation set up above.
@@ -948,7 +949,7 @@ double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM
     }
     return false;
   };
-  return fade_row_within(x, y, count, row, [&](int x0, int n, double* d, double* margins) {
+  return CA_ROW_FADE::within(*this, x, y, count, row, [&](int x0, int n, double* d, double* margins) {
     for (int i = 0; i < n; ++i) {
       const double dx = (x0 + i) - cx;
       // estimate_place, with the rotation set up above.

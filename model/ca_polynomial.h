@@ -21,6 +21,7 @@
 #include "model/ca_point.h"
 #include "model/ca_progress.h"
 #include "model/ca_text.h"
+#include "model/ca_turn.h"
 
 enum { CA_DISTANCE_TOFUNCTIONVALUE = 0, CA_DISTANCE_TOCURVE = 1 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/ca_row_internal.h"
 #include "model/ca_text.h"
 
 CA_VBAR::CA_VBAR() { type = CA_TYPE_VBAR; }
@@ -39,7 +40,7 @@ double CA_VBAR::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row)
     const bool across = dx0 >= 0.0 && dx1 <= 0.0;
     return across || !(std::fmin(std::fabs(dx0), std::fabs(dx1)) >= radius);
   };
-  return fade_row_within(x, y, count, row, [&](int x0, int n, double* d, double*) {
+  return CA_ROW_FADE::within(*this, x, y, count, row, [&](int x0, int n, double* d, double*) {
     for (int i = 0; i < n; ++i) d[i] = std::fabs(cx - static_cast<double>(x0 + i));
     return false;
   }, reaches);
