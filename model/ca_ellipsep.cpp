@@ -1,326 +1,15 @@
 #include "model/ca_ellipsep.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <mutex>
 #include <new>
-#include <thread>
-#include <vector>
 
+#include "model/ca_ellipse_table.h"
+#include "model/ca_progress.h"
 #include "model/ca_row_internal.h"
 #include "model/ca_text.h"
 
-struct ellipse_cells {
-  double semi_a = 0.0;  // the shape the cells belong to
-  double semi_b = 0.0;
-  double radius = 0.0;
-  double reach = 0.0;   // cells that pixels this far from the centre read are kept
-  int32_t table_w = 0;
-  int32_t table_h = 0;
-  int count = 0;        // outline samples
-  double margin = 0.0;  // of cell_beyond_band's estimate
-  std::vector<double> xs, ys;  // the samples
-  std::vector<double> cs, sn;  // cosine and sine of each sample's angle
-  double step = 0.0;           // angle between samples
-  int safe_last = -1;          // the last sample whose angle is safely below a right angle
-  std::vector<int32_t> first_col, cols;  // per kept row
-  std::vector<int64_t> offset;           // per kept row, and the total at the end
-  std::vector<double> values;
-  size_t bytes = 0;     // counted against the bound on all tables together
-  int64_t work = 0;     // the estimated distances of filling the kept cells
-
-  ~ellipse_cells();
-  double kept(int col, int row) const;
-};
-
-namespace {
-
-// Memory held by every table alive, against max_all_tables_bytes.
-std::atomic<size_t> all_tables_bytes{0};
-
-// Tables alive, for sharing between ellipses of the same shape.
-std::mutex shared_tables_mutex;
-std::vector<std::weak_ptr<const ellipse_cells>> shared_tables;
-
-// Distance from (col, row) to the nearest of the outline samples of t (a
-// quarter outline in order), found by a walk from the best of three seeds
-// along the samples while they come strictly closer. With counted, the
-// distances taken and the runs tried are added to *evaluations.
-//
-// The walk may pass over a run of samples at once where it is certain that
-// every sample of the run is strictly closer than the one before, as
-// computed: the end of the walk and the distance it gives are those of the
-// walk one sample at a time. Along the outline (a cos s, b sin s) the square
-// of the distance from the cell changes with s at the rate 2 h(s), with
-// h(s) = a col sin s - b row cos s + (b^2 - a^2) sin s cos s. Over a run of
-// angles sin s, cos s and their product lie between their values at the
-// run's ends (the product peaks at a half right angle), which bounds h. If
-// h stays so far from 0 that the square changes between neighbouring
-// samples by more than all the rounding in the samples and in the computed
-// distances could hide, the computed distances fall all along the run.
-template <bool counted>
-double nearest_sample(double col, double row, const ellipse_cells& t, int64_t* evaluations) {
-  const double* xs = t.xs.data();
-  const double* ys = t.ys.data();
-  const int count = t.count;
-  auto dist = [&](int k) {
-    const double dx = col - xs[k];
-    const double dy = row - ys[k];
-    return std::sqrt(dx * dx + dy * dy);
-  };
-  const int mid = count / 2;
-  const int last = count - 1;
-  const double d0 = dist(0);
-  const double dm = dist(mid);
-  const double dl = dist(last);
-  double best = dm <= d0 ? dm : d0;
-  if (dl < best) best = dl;
-  int k = 0;
-  if (dm == best) k = mid;
-  if (dl == best) k = last;
-
-  int64_t taken = 3;
-  int direction = 0;
-  if (k == last) {
-    direction = -1;
-  } else if (k == 0) {
-    direction = 1;
-  } else {
-    const double dn = dist(k + 1);
-    const double dp = dist(k - 1);
-    taken += 2;
-    if (dn < dp && dn < d0) {
-      direction = 1;
-    } else if (dp < dn && dp < d0) {
-      direction = -1;
-    }
-  }
-
-  // What a run must clear: the square of the distance is at most (rho + A +
-  // 1)^2, each computed distance is within 4 units in the last place of the
-  // exact one and each sample within about 3 of the outline; 64 of them
-  // leave a wide margin, as does counting half a step between samples.
-  const double u = 0x1p-53;
-  const double a = t.semi_a;
-  const double b = t.semi_b;
-  const double along = a * col;
-  const double across = -b * row;
-  const double twist = b * b - a * a;
-  const double big = std::max(std::fabs(a), std::fabs(b));
-  const double rho = std::sqrt(col * col + row * row);
-  const double reach = rho + big + 1.0;
-  const double need = 64.0 * u * reach * reach / t.step +
-                      8.0 * u * (std::fabs(along) + std::fabs(across) + std::fabs(twist));
-  const double slack = 1e-15;  // sine and cosine are within a unit in the last place
-  // True when the computed distances fall strictly all the way from sample
-  // from to sample to.
-  auto falls_along = [&](int from, int to) {
-    const int lo = std::min(from, to);
-    const int hi = std::max(from, to);
-    if (hi > t.safe_last) return false;
-    const double s0 = t.sn[lo] - slack, s1 = t.sn[hi] + slack;
-    const double c0 = t.cs[hi] - slack, c1 = t.cs[lo] + slack;
-    const double p_lo = std::min(t.sn[lo] * t.cs[lo], t.sn[hi] * t.cs[hi]) - slack;
-    const double p_hi = t.sn[lo] <= t.cs[lo] + 1e-12 && t.sn[hi] + 1e-12 >= t.cs[hi]
-                            ? 0.5
-                            : std::max(t.sn[lo] * t.cs[lo], t.sn[hi] * t.cs[hi]) + slack;
-    if (to > from) {  // the square must fall as the angle grows: h well below 0
-      const double h_max = (along >= 0.0 ? along * s1 : along * s0) +
-                           (across >= 0.0 ? across * c1 : across * c0) +
-                           (twist >= 0.0 ? twist * p_hi : twist * p_lo);
-      return h_max < -need;
-    }
-    const double h_min = (along >= 0.0 ? along * s0 : along * s1) +
-                         (across >= 0.0 ? across * c0 : across * c1) +
-                         (twist >= 0.0 ? twist * p_lo : twist * p_hi);
-    return h_min > need;
-  };
-
-  if (direction != 0) {
-    int span = 16;
-    for (;;) {
-      bool passed = false;
-      while (span >= 2) {
-        const int to = k + direction * span;
-        if (counted) ++taken;
-        if (to >= 0 && to < count && falls_along(k, to)) {
-          k = to;
-          passed = true;
-          if (span < (1 << 20)) span *= 2;
-        } else {
-          span /= 2;
-        }
-      }
-      if (passed) {
-        best = dist(k);
-        ++taken;
-      }
-      // A few samples one at a time, then runs again.
-      bool ended = false;
-      for (int i = 0; i < 8; ++i) {
-        const int next = k + direction;
-        if (next < 0 || next >= count) {
-          ended = true;
-          break;
-        }
-        const double dk = dist(next);
-        ++taken;
-        if (!(dk < best)) {
-          ended = true;
-          break;
-        }
-        best = dk;
-        k = next;
-      }
-      if (ended) break;
-      span = 4;
-    }
-  }
-  if (counted) *evaluations += taken;
-  return best;
-}
-
-// x as a column number in lo .. hi; a value that is not a number gives
-// fallback.
-int32_t column_in(double x, int32_t lo, int32_t hi, int32_t fallback) {
-  if (std::isnan(x)) return fallback;
-  if (x <= lo) return lo;
-  if (x >= hi) return hi;
-  return static_cast<int32_t>(x);
-}
-
-// The columns of row that may hold a cell within the band (found through
-// the same estimates as cell_beyond_band, widened by two cells) and that a
-// pixel within reach of the centre can read; first > last when none.
-void row_columns(const ellipse_cells& t, int32_t row, int32_t& first, int32_t& last) {
-  const double a = std::fabs(t.semi_a);
-  const double b = std::fabs(t.semi_b);
-  const double big = std::max(a, b);
-  const double small = std::min(a, b);
-  const double near = t.radius + t.margin;  // farther than this is beyond the band
-  const double r = row;
-  first = 0;
-  last = t.table_w - 1;
-  if (!(near >= 0.0)) {
-    first = 1;
-    last = 0;
-    return;
-  }
-  // A pixel reads the cell nearest to its place, at most half a cell away
-  // along each axis; one cell of room is plenty.
-  const double reach = t.reach + 1.0;
-  const double ry = std::max(r - 1.0, 0.0);
-  if (!(ry <= reach)) {
-    first = 1;
-    last = 0;
-    return;
-  }
-  last = std::min(last, column_in(1.0 + std::sqrt(reach * reach - ry * ry) + 1.0, -1, last, last));
-  // Within near of the outline lies within near of the ring from the
-  // shortest to the longest half-axis ...
-  const double outer = big + near;
-  if (r > outer + 2.0) {
-    first = 1;
-    last = 0;
-    return;
-  }
-  last = std::min(last, column_in(std::sqrt(std::max(0.0, outer * outer - r * r)) + 2.0, -1,
-                                  last, last));
-  const double inner = small - near;
-  if (inner > r) first = std::max(first, column_in(std::sqrt(inner * inner - r * r) - 2.0, 0,
-                                                   last + 1, first));
-  // ... and where the ellipse's own norm is within near / small of 1 (on
-  // tiny ellipses that ratio says nothing and is left out).
-  const double k = near / small;
-  if (!(k < 1e100)) return;
-  const double across = r / b;
-  const double hi = (1.0 + k) * (1.0 + k) - across * across;
-  if (hi < -1e-9 * (1.0 + k) * (1.0 + k)) {
-    if (r > 2.0) {  // rounding aside, the row lies beyond the band
-      first = 1;
-      last = 0;
-      return;
-    }
-  } else {
-    last = std::min(last, column_in(a * std::sqrt(std::max(0.0, hi)) + 2.0, -1, last, last));
-  }
-  if (k < 1.0) {
-    const double lo = (1.0 - k) * (1.0 - k) - across * across;
-    if (lo > 0.0) {
-      first = std::max(first, column_in(a * std::sqrt(lo) - 2.0, 0, last + 1, first));
-    }
-  }
-}
-
-// Lays out the kept rows of t for its reach; false when there are more
-// cells than may be kept.
-bool lay_out(ellipse_cells& t) {
-  t.first_col.clear();
-  t.cols.clear();
-  t.offset.clear();
-  int64_t total = 0;
-  for (int32_t row = 0; row < t.table_h; ++row) {
-    int32_t first = 0;
-    int32_t last = -1;
-    row_columns(t, row, first, last);
-    const int32_t n = last >= first ? last - first + 1 : 0;
-    if (n == 0 && static_cast<double>(row) > t.reach + 2.0) break;  // no later row reaches
-    t.first_col.push_back(first);
-    t.cols.push_back(n);
-    t.offset.push_back(total);
-    total += n;
-    if (total > CA_ELLIPSEP::max_kept_cells) return false;
-  }
-  t.offset.push_back(total);
-  return true;
-}
-
-// The work of filling t's kept cells, in distances taken, estimated from
-// the walks of cells spread evenly over them.
-double estimated_work(const ellipse_cells& t) {
-  const int64_t total = t.offset.back();
-  if (total == 0) return 0.0;
-  const int64_t spread = std::min<int64_t>(256, total);
-  int64_t taken = 0;
-  size_t row = 0;
-  for (int64_t i = 0; i < spread; ++i) {
-    const int64_t at = (2 * i + 1) * total / (2 * spread);
-    while (t.offset[row + 1] <= at) ++row;
-    const double col = static_cast<double>(t.first_col[row] + (at - t.offset[row]));
-    nearest_sample<true>(col, static_cast<double>(row), t, &taken);
-  }
-  return static_cast<double>(taken) / static_cast<double>(spread) * static_cast<double>(total);
-}
-
-// The memory t keeps once its cells are filled, in bytes.
-size_t table_bytes(const ellipse_cells& t) {
-  return static_cast<size_t>(t.offset.back()) * sizeof(double) +
-         t.first_col.size() * (2 * sizeof(int32_t) + sizeof(int64_t)) +
-         4 * static_cast<size_t>(t.count) * sizeof(double);
-}
-
-void fill_row(ellipse_cells& t, size_t row) {
-  double* out = t.values.data() + t.offset[row];
-  const int32_t first = t.first_col[row];
-  for (int32_t i = 0; i < t.cols[row]; ++i) {
-    out[i] = nearest_sample<false>(first + i, static_cast<double>(row), t, nullptr);
-  }
-}
-
-}  // namespace
-
-ellipse_cells::~ellipse_cells() { all_tables_bytes -= bytes; }
-
-double ellipse_cells::kept(int col, int row) const {
-  if (row < 0 || static_cast<size_t>(row) >= first_col.size()) return NAN;
-  const int32_t at = col - first_col[row];
-  if (at < 0 || at >= cols[row]) return NAN;
-  return values[offset[row] + at];
-}
-
-size_t CA_ELLIPSEP::all_tables_size() { return all_tables_bytes.load(); }
+size_t CA_ELLIPSEP::all_tables_size() { return CA_ELLIPSE_TABLE::all_tables_size(); }
 
 CA_ELLIPSEP::CA_ELLIPSEP() = default;
 
@@ -341,10 +30,10 @@ void CA_ELLIPSEP::refuse_for_budget(int64_t work, size_t bytes) {
   wanted_bytes = bytes;
 }
 
-bool CA_ELLIPSEP::take_from_budget(const ellipse_cells& cells) {
+bool CA_ELLIPSEP::take_from_budget(const CA_ELLIPSE_TABLE& cells) {
   if (budget == nullptr) return true;
   try {
-    return budget->take(&cells, cells.work, cells.bytes);
+    return budget->take(&cells, cells.work(), cells.bytes());
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -382,7 +71,7 @@ bool CA_ELLIPSEP::prepare(int width, int height, progress_callback progress, dou
   const double wanted_reach = std::min(bound, std::max(farthest, diagonal));
 
   if (semi_a == prev_a && semi_b == prev_b && radius == prev_radius && !table_failed &&
-      table != nullptr && table->reach >= needed_reach && take_from_budget(*table)) {
+      table != nullptr && table->reach() >= needed_reach && take_from_budget(*table)) {
     return true;
   }
   prev_a = semi_a;
@@ -412,14 +101,7 @@ bool CA_ELLIPSEP::prepare(int width, int height, progress_callback progress, dou
   table_failed = false;
 
   // The progress count: every cell of the table and every sample.
-  int remaining = static_cast<int>(cells + count);
-  auto t0 = std::chrono::steady_clock::now();
-  if (progress != nullptr) progress(remaining, type, index);
-  auto interval_passed = [&]() {
-    const std::chrono::duration<double, std::milli> waited =
-        std::chrono::steady_clock::now() - t0;
-    return waited.count() >= interval_ms;
-  };
+  CA_PROGRESS report(progress, interval_ms, type, index, static_cast<int>(cells + count));
   // A stop leaves nothing behind and forgets the shape, so the next
   // preparation builds the table anew.
   auto stopped = [&]() {
@@ -434,199 +116,52 @@ bool CA_ELLIPSEP::prepare(int width, int height, progress_callback progress, dou
   };
 
   // Another ellipse of the same shape may hold the cells already: then the
-  // work is done at once, and reported as such.
+  // work is done at once, and reported as such. One that does not fit in
+  // what is left of the budget may still leave room for cells of a smaller
+  // reach, worked out below.
   {
-    std::shared_ptr<const ellipse_cells> held;
-    {
-      std::lock_guard<std::mutex> lock(shared_tables_mutex);
-      for (const auto& entry : shared_tables) {
-        std::shared_ptr<const ellipse_cells> t = entry.lock();
-        if (t && t->semi_a == semi_a && t->semi_b == semi_b && t->radius == radius &&
-            t->reach >= needed_reach) {
-          held = std::move(t);
-          break;
-        }
-      }
-    }
-    // One that does not fit in what is left of the budget may still leave
-    // room for cells of a smaller reach, worked out below.
+    std::shared_ptr<const CA_ELLIPSE_TABLE> held =
+        CA_ELLIPSE_TABLE::shared(semi_a, semi_b, radius, needed_reach);
     if (held != nullptr && take_from_budget(*held)) {
-      if (progress != nullptr && interval_passed() && !progress(0, type, index)) {
-        return stopped();
-      }
+      if (!report.reached(0)) return stopped();
       table = std::move(held);
       return true;
     }
   }
 
-  std::shared_ptr<ellipse_cells> t;
-  try {
-    t = std::make_shared<ellipse_cells>();
-    t->xs.resize(count);
-    t->ys.resize(count);
-    t->cs.resize(count);
-    t->sn.resize(count);
-  } catch (const std::bad_alloc&) {
-    return unobtainable();
-  }
-  t->semi_a = semi_a;
-  t->semi_b = semi_b;
-  t->radius = radius;
-  t->table_w = table_w;
-  t->table_h = table_h;
-  t->count = count;
-  t->step = step;
-  t->margin = 1e-6 * (std::max(std::fabs(semi_a), std::fabs(semi_b)) + std::fabs(radius) +
-                      table_w + table_h + 1.0);
-  for (int k = 0; k < count; ++k) {
-    const double at = k * step;
-    t->cs[k] = std::cos(at);
-    t->sn[k] = std::sin(at);
-    t->xs[k] = t->cs[k] * semi_a;
-    t->ys[k] = t->sn[k] * semi_b;
-    if (at <= CA_PI / 2 - 1e-9) t->safe_last = k;
-    --remaining;
-    if (progress != nullptr && (k + 1) % 256 == 0 && interval_passed()) {
-      if (!progress(remaining, type, index)) return stopped();
-      t0 = std::chrono::steady_clock::now();
-    }
-  }
+  std::shared_ptr<CA_ELLIPSE_TABLE> t =
+      CA_ELLIPSE_TABLE::start(semi_a, semi_b, radius, table_w, table_h, count, step);
+  if (t == nullptr) return unobtainable();
+  if (!t->sample_outline(report)) return stopped();
 
   // Which cells to keep, and whether working them out is within bounds:
   // for the whole diagonal if possible, else for this place on the canvas.
   // A table within its own limits may still find the document's budget
   // spent by the ellipses before it.
-  enum PLAN { FITS, OVER_BUDGET, TOO_BIG };
-  auto plan = [&](double reach) {
-    t->reach = reach;
-    if (!lay_out(*t)) return TOO_BIG;
-    const double work = estimated_work(*t);
-    if (!(work <= static_cast<double>(max_work))) return TOO_BIG;
-    t->work = static_cast<int64_t>(work);
-    if (budget != nullptr && !budget->fits(t->work, table_bytes(*t))) return OVER_BUDGET;
-    return FITS;
-  };
-  PLAN planned = TOO_BIG;
-  try {
-    planned = plan(wanted_reach);
-    if (planned != FITS && needed_reach < wanted_reach) planned = plan(needed_reach);
-  } catch (const std::bad_alloc&) {
-    planned = TOO_BIG;
+  CA_ELLIPSE_TABLE::PLAN planned = t->plan(wanted_reach, max_work, budget);
+  if (planned != CA_ELLIPSE_TABLE::FITS && needed_reach < wanted_reach) {
+    planned = t->plan(needed_reach, max_work, budget);
   }
-  if (planned == OVER_BUDGET) {
-    refuse_for_budget(t->work, table_bytes(*t));
+  if (planned == CA_ELLIPSE_TABLE::OVER_BUDGET) {
+    refuse_for_budget(t->work(), t->bytes());
     return true;
   }
-  if (planned != FITS) return unobtainable();
+  if (planned != CA_ELLIPSE_TABLE::FITS) return unobtainable();
   if (plan_only) {
     dirty = true;
     prev_a = prev_b = prev_radius = 0.0;
     return true;
   }
-  const int64_t kept = t->offset.back();
-  const size_t bytes = table_bytes(*t);
-  if (all_tables_bytes.fetch_add(bytes) + bytes > max_all_tables_bytes) {
-    all_tables_bytes -= bytes;
-    return unobtainable();
-  }
-  t->bytes = bytes;
-  try {
-    t->values.resize(static_cast<size_t>(kept));
-  } catch (const std::bad_alloc&) {
-    return unobtainable();
-  }
-
-  // Rows are handed out one at a time to every core; this thread works too
-  // and alone hears and answers the progress callback: after each row it
-  // fills, and once all are filled, whoever filled them (on a busy machine
-  // the helpers may fill every row before this thread gets one).
-  const size_t rows = t->first_col.size();
-  std::atomic<size_t> next_row{0};
-  std::atomic<int64_t> cells_done{0};
-  std::atomic<bool> stop{false};
-  auto work = [&]() {
-    while (!stop.load(std::memory_order_relaxed)) {
-      const size_t row = next_row.fetch_add(1);
-      if (row >= rows) break;
-      fill_row(*t, row);
-      cells_done += t->cols[row];
-    }
-  };
-  std::vector<std::thread> helpers;
-  if (kept >= 4096) {
-    const unsigned cores = std::thread::hardware_concurrency();
-    for (unsigned i = 1; i < cores && i < 64; ++i) {
-      try {
-        helpers.emplace_back(work);
-      } catch (...) {
-        break;  // fewer helpers: the same cells, only later
-      }
-    }
-  }
-  bool was_stopped = false;
-  int reported = remaining;
-  for (;;) {
-    const size_t row = next_row.fetch_add(1);
-    if (row >= rows) break;
-    fill_row(*t, row);
-    cells_done += t->cols[row];
-    if (progress != nullptr && kept > 0 && interval_passed()) {
-      // The table's cells count down in proportion to the kept cells done.
-      const int64_t done = cells_done.load();
-      remaining = static_cast<int>(cells - cells * done / kept);
-      if (remaining < reported) {
-        reported = remaining;
-        if (!progress(remaining, type, index)) {
-          was_stopped = true;
-          stop = true;
-          break;
-        }
-        t0 = std::chrono::steady_clock::now();
-      }
-    }
-  }
-  for (std::thread& helper : helpers) helper.join();
-  if (!was_stopped && progress != nullptr && kept > 0 && reported > 0 && interval_passed()) {
-    was_stopped = !progress(0, type, index);
-  }
-  if (was_stopped) return stopped();
+  if (!t->reserve()) return unobtainable();
+  if (!t->fill(budget, report)) return stopped();
   // It fitted when planned, and nothing was taken since.
   if (!take_from_budget(*t)) return unobtainable();
-
   table = t;
-  std::lock_guard<std::mutex> lock(shared_tables_mutex);
-  shared_tables.erase(std::remove_if(shared_tables.begin(), shared_tables.end(),
-                                     [](const std::weak_ptr<const ellipse_cells>& held) {
-                                       return held.expired();
-                                     }),
-                      shared_tables.end());
-  shared_tables.push_back(table);
+  CA_ELLIPSE_TABLE::share(table);
   return true;
 }
 
-bool CA_ELLIPSEP::cell_beyond_band(double col, double row) const {
-  const double a = std::fabs(semi_a);
-  const double b = std::fabs(semi_b);
-  const double big = std::max(a, b);
-  const double small = std::min(a, b);
-  // Every sample lies on the outline, so a cell's walk ends at least as far
-  // from it as the cell's distance to the whole outline. That distance is
-  // at least the cell's distance to the ring between the shortest and the
-  // longest half-axis, and at least the shorter half-axis times how far the
-  // ellipse's own norm of the cell lies from 1 (the norm changes by at most
-  // one over the shorter half-axis per pixel).
-  const double rho = std::sqrt(col * col + row * row);
-  double at_least = std::max(rho - big, small - rho);
-  const double norm = std::sqrt((col / a) * (col / a) + (row / b) * (row / b));
-  if (norm < 1e100) at_least = std::max(at_least, small * std::fabs(norm - 1.0));
-  return at_least > radius + table->margin;
-}
-
-double CA_ELLIPSEP::cell(int col, int row) const {
-  const double value = table->kept(col, row);
-  if (!std::isnan(value)) return value;
-  return nearest_sample<false>(col, row, *table, nullptr);
-}
+double CA_ELLIPSEP::cell(int col, int row) const { return table->cell(col, row); }
 
 bool CA_ELLIPSEP::cell_of(int x, int y, int& iu, int& iv) const {
   const double dx = x - cx;
@@ -666,7 +201,7 @@ void CA_ELLIPSEP::contribute(int x, int y, CA_ACCUM& acc) {
   const double d = std::sqrt(dx * dx + dy * dy);
   const double big = std::max(std::fabs(semi_a), std::fabs(semi_b));
   const double small = std::min(std::fabs(semi_a), std::fabs(semi_b));
-  const double slack = radius + table->margin + 1.0;
+  const double slack = radius + table->margin() + 1.0;
   if (d - big > slack || small - d > slack) return;
   int iu = 0;
   int iv = 0;
@@ -675,7 +210,7 @@ void CA_ELLIPSEP::contribute(int x, int y, CA_ACCUM& acc) {
   if (std::isnan(distance)) {
     // Cells no pixel of the canvas reads are not kept, nor are cells beyond
     // the band; only the latter come here in a render.
-    if (cell_beyond_band(iu, iv)) return;
+    if (table->beyond_band(iu, iv)) return;
     distance = cell(iu, iv);
   }
   // The weight of CA_POINT::contribute.
@@ -731,16 +266,16 @@ double CA_ELLIPSEP::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& 
   const double sin_a = turn.sin_a;
   const double big = std::max(std::fabs(semi_a), std::fabs(semi_b));
   const double small = std::min(std::fabs(semi_a), std::fabs(semi_b));
-  const double slack = radius + table->margin + 1.0;
+  const double slack = radius + table->margin() + 1.0;
   const double dy = y - cy;
-  const ellipse_cells& cells = *table;
+  const CA_ELLIPSE_TABLE& cells = *table;
   const double a = std::fabs(semi_a);
   const double b = std::fabs(semi_b);
-  const double beyond = radius + table->margin;
+  const double beyond = radius + table->margin();
   // A run reaches the ring unless every pixel of it is ruled out below:
   // all of them by the distance to the centre, or every cell any of them
-  // can read beyond the band as cell_beyond_band judges it (a kept cell
-  // beyond the band holds a distance of more than radius, which adds
+  // can read beyond the band as the table's beyond_band judges it (a kept
+  // cell beyond the band holds a distance of more than radius, which adds
   // nothing either). A pixel's place in the ellipse's frame is affine along
   // the row and lies within the margin of the estimate, and it reads a cell
   // it rounds to: the cells of the run lie within the box below, whose
@@ -790,7 +325,7 @@ double CA_ELLIPSEP::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& 
       }
       double distance = cells.kept(iu, iv);
       if (std::isnan(distance)) {
-        distance = cell_beyond_band(iu, iv) ? HUGE_VAL : cell(iu, iv);
+        distance = table->beyond_band(iu, iv) ? HUGE_VAL : cell(iu, iv);
       }
       d[i] = distance;
     }

@@ -7,11 +7,10 @@
 // pixels up in it. The table is rebuilt only when the half-axes or the band
 // width change; building it reports progress and can be stopped.
 //
-// Only the cells a pixel of the canvas can look up and that may lie within
-// the band are worked out; the others are worked out when asked for, which
-// a render never does, so every pixel reads exactly what the full table
-// would hold. The cells are shared between ellipses of the same half-axes
-// and band width, and are worked out on every core.
+// The table (CA_ELLIPSE_TABLE) keeps only the cells that pixels of the
+// canvas can look up and that may lie within the band, is shared between
+// ellipses of the same half-axes and band width, and is worked out on the
+// threads the document's budget lends.
 #pragma once
 
 #include <cstddef>
@@ -21,12 +20,8 @@
 #include "model/ca_budget.h"
 #include "model/ca_ellipse.h"
 
-// The cells of one quadrant table, with the outline samples they were
-// measured against. Row r holds the cells first_col[r] .. first_col[r] +
-// cols[r] - 1, found at values[offset[r]] on; every other cell of the table
-// is either farther than the band's half-width from the outline or beyond
-// every pixel of the canvases the table was built for.
-struct ellipse_cells;
+// The table of distances to the outline (model/ca_ellipse_table.h).
+class CA_ELLIPSE_TABLE;
 
 class CA_ELLIPSEP : public CA_ELLIPSE {
  public:
@@ -60,8 +55,6 @@ class CA_ELLIPSEP : public CA_ELLIPSE {
   static constexpr int64_t max_table_cells = int64_t{1} << 30;
   static constexpr int32_t max_samples = 65536;
   static constexpr int64_t max_work = int64_t{1} << TALVORIC_ELLIPSE_WORK_SHIFT;
-  static constexpr int64_t max_kept_cells = int64_t{24} << 20;           // 192 MiB
-  static constexpr size_t max_all_tables_bytes = size_t{512} << 20;      // 512 MiB
 
   // The memory held by all tables alive, in bytes.
   static size_t all_tables_size();
@@ -72,9 +65,9 @@ class CA_ELLIPSEP : public CA_ELLIPSE {
   // drop_table, for a table of this work and size that the budget has no
   // room for.
   void refuse_for_budget(int64_t work, size_t bytes);
-  // Counts cells against the budget of the preparation running; true
+  // Counts a table against the budget of the preparation running; true
   // without one.
-  bool take_from_budget(const ellipse_cells& cells);
+  bool take_from_budget(const CA_ELLIPSE_TABLE& cells);
   // The distance of cell (col, row), kept or worked out now.
   double cell(int col, int row) const;
   // The cell a pixel reads, in iu and iv; false when it reads none and is
@@ -83,9 +76,6 @@ class CA_ELLIPSEP : public CA_ELLIPSE {
   // cell_of, found without the exact place's trigonometry where a cheap
   // estimate of it settles the cell; cos_a and sin_a are of angle_rad.
   bool cell_near(int x, int y, double cos_a, double sin_a, int& iu, int& iv) const;
-  // True when cell (col, row) certainly lies farther than radius from the
-  // outline: it then adds nothing to any pixel.
-  bool cell_beyond_band(double col, double row) const;
 
   // When set, prepare decides whether the table is within the bounds and
   // stops there: a refused table fails as usual, an accepted one is not
@@ -103,7 +93,7 @@ class CA_ELLIPSEP : public CA_ELLIPSE {
   bool over_budget = false;
   int64_t wanted_work = 0;
   size_t wanted_bytes = 0;
-  std::shared_ptr<const ellipse_cells> table;  // shared with ellipses of the same shape
+  std::shared_ptr<const CA_ELLIPSE_TABLE> table;  // shared with ellipses of the same shape
   int32_t table_w = 0;
   int32_t table_h = 0;
 };

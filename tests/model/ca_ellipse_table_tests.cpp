@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "model/ca_budget.h"
 #include "model/ca_ellipsep.h"
+#include "tests/model/thread_helpers.h"
 #include "tests/same_bits.h"
 
 namespace {
@@ -192,6 +194,59 @@ TEST(EllipseTable, PixelsMatchThePlainTable) {
       {"0.5,0.5, 0.5,0.3, 20, 0.01", 2048, 2048, 37},
   };
   for (const Case& c : cases) compare_every_pixel(c.tail, c.w, c.h, c.step);
+}
+
+// Prepared within a budget that lends threads, the cells are worked out on
+// them as well: the same cells and pixels as the plain table, with the
+// progress heard on the preparing thread only, and a stop there obeyed.
+TEST(EllipseTable, CellsWorkedOutOnHelpersMatchThePlainTable) {
+  static std::thread::id preparing;
+  static int reports;
+  static int stop_at;
+  preparing = std::this_thread::get_id();
+  auto on_preparing_thread = [](int, int, int) {
+    EXPECT_EQ(std::this_thread::get_id(), preparing);
+    return ++reports != stop_at;
+  };
+  const char* const tail = "0.45,0.55, 0.8,0.5, 37, 0.2";
+  const int w = 300, h = 240;
+  // Planned only, so that no table of the shape is alive to be shared.
+  TableProbe plain;
+  ASSERT_EQ(plain.parse_line(line_with(tail)), 0);
+  plain.plan_only = true;
+  ASSERT_TRUE(plain.prepare(w, h, nullptr, 250.0, 0));
+  plain.build_plain();
+  for (const int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    THREAD_HELPERS helpers;
+    CA_BUDGET budget;
+    budget.lend_helpers(&helpers, threads);
+    TableProbe spread;
+    ASSERT_EQ(spread.parse_line(line_with(tail)), 0);
+    reports = 0;
+    stop_at = 0;
+    ASSERT_TRUE(spread.prepare_within(budget, w, h, on_preparing_thread, 0.0, 0));
+    EXPECT_EQ(helpers.started, threads);
+    EXPECT_GE(reports, 2);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        ASSERT_TRUE(same_bits(spread.distance(x, y), plain.plain_distance(x, y))) << x << "," << y;
+        CA_ACCUM acc;
+        spread.contribute(x, y, acc);
+        ASSERT_TRUE(same_pixel(acc, plain.plain_pixel(x, y))) << x << "," << y;
+      }
+    }
+    // Stopped at the third report: nothing kept, and built anew next time.
+    TableProbe stopped;
+    ASSERT_EQ(stopped.parse_line(line_with("0.45,0.55, 0.8,0.5, 37, 0.21")), 0);
+    CA_BUDGET again;
+    again.lend_helpers(&helpers, threads);
+    reports = 0;
+    stop_at = 3;
+    EXPECT_FALSE(stopped.prepare_within(again, w, h, on_preparing_thread, 0.0, 0));
+    EXPECT_TRUE(stopped.table_failed);
+    EXPECT_EQ(stopped.table, nullptr);
+  }
 }
 
 // The walk passes over long runs of samples where every one is nearer
