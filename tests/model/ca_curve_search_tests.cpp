@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "model/ca_curve_search.h"
 #include "model/ca_polynomial.h"
 #include "tests/same_bits.h"
 
@@ -19,7 +20,6 @@ namespace {
 
 struct SearchProbe : CA_POLYNOMIAL {
   using CA_POLYNOMIAL::angle_rad;
-  using CA_POLYNOMIAL::curve_distance;
   using CA_POLYNOMIAL::curve_failed;
   using CA_POLYNOMIAL::cx;
   using CA_POLYNOMIAL::cy;
@@ -27,6 +27,13 @@ struct SearchProbe : CA_POLYNOMIAL {
   using CA_POLYNOMIAL::sample_count;
   using CA_POLYNOMIAL::sample_mid;
   using CA_POLYNOMIAL::samples;
+  using CA_POLYNOMIAL::tables;
+
+  // The search the attractor draws with.
+  double curve_distance(double q, int idx, double v, double give_up,
+                        int* near_column = nullptr) const {
+    return tables->distance(q, idx, v, give_up, near_column);
+  }
 
   // The search as the rule states it: the window of columns idx - r ..
   // idx + r, in each the candidate rows on the pixel's side of the curve's
