@@ -1,3 +1,6 @@
+// Sections: the tables and the document's budget; making them (samples,
+// row tree, segments, near rows); ruling places out; the envelope of a row
+// along the axis; the nearest-sample search.
 #include "model/ca_curve_search.h"
 
 #include <algorithm>

@@ -9,10 +9,6 @@
 // columns and the degree alone, so a document's budget can be asked before
 // anything is made. Long sampling is spread over the threads the budget
 // lends.
-//
-// Sections (ca_curve_search.cpp): the tables and the document's budget;
-// making them (samples, row tree, segments, near rows); ruling places out;
-// the envelope of a row along the axis; the nearest-sample search.
 #pragma once
 
 #include <cstddef>

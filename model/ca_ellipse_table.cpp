@@ -1,3 +1,5 @@
+// Sections: the nearest-sample walk; which cells are kept; making a table
+// (outline samples, plan, cells); sharing.
 #include "model/ca_ellipse_table.h"
 
 #include <algorithm>

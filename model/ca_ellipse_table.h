@@ -8,9 +8,6 @@
 // exactly what the full table would hold. A table is shared between
 // ellipses of the same half-axes and band width, and its cells are worked
 // out on the threads the document's budget lends.
-//
-// Sections (ca_ellipse_table.cpp): the nearest-sample walk; which cells are
-// kept; making a table (outline samples, plan, cells); sharing.
 #pragma once
 
 #include <cstddef>

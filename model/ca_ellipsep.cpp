@@ -1,3 +1,6 @@
+// Sections: the table and the document's budget; preparation; the
+// distance and the pixel; the row. The table itself is in
+// ca_ellipse_table.cpp.
 #include "model/ca_ellipsep.h"
 
 #include <algorithm>
@@ -8,6 +11,8 @@
 #include "model/ca_progress.h"
 #include "model/ca_row_internal.h"
 #include "model/ca_text.h"
+
+// ---- The table and the document's budget ----------------------------------
 
 size_t CA_ELLIPSEP::all_tables_size() { return CA_ELLIPSE_TABLE::all_tables_size(); }
 
@@ -38,6 +43,8 @@ bool CA_ELLIPSEP::take_from_budget(const CA_ELLIPSE_TABLE& cells) {
     return false;
   }
 }
+
+// ---- Preparation ----------------------------------------------------------
 
 bool CA_ELLIPSEP::prepare(int width, int height, progress_callback progress, double interval_ms,
                           int index) {
@@ -161,6 +168,8 @@ bool CA_ELLIPSEP::prepare(int width, int height, progress_callback progress, dou
   return true;
 }
 
+// ---- The distance and the pixel -------------------------------------------
+
 double CA_ELLIPSEP::cell(int col, int row) const { return table->cell(col, row); }
 
 bool CA_ELLIPSEP::cell_of(int x, int y, int& iu, int& iv) const {
@@ -219,6 +228,8 @@ void CA_ELLIPSEP::contribute(int x, int y, CA_ACCUM& acc) {
   const double f = exponent == 1.0 ? q : std::pow(q, exponent);
   add_weighted(acc, (1.0 - f) * strength);
 }
+
+// ---- The row ---------------------------------------------------------------
 
 namespace {
 
