@@ -1,6 +1,6 @@
 // Sections: the tables and the document's budget; making them (samples,
-// row tree, segments, near rows); ruling places out; the envelope of a row
-// along the axis; the nearest-sample search.
+// row tree, segments, near rows); ruling places out; the nearest-sample
+// search.
 #include "model/ca_curve_search.h"
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "model/ca_curve_grid.h"
 #include "model/ca_row_internal.h"
 #include "model/ca_spread_internal.h"
 
@@ -498,216 +499,6 @@ bool CA_CURVE_SEARCH::off_row_tree(double q, double v, double err) const {
   return true;
 }
 
-// ---- The envelope of a row along the axis ---------------------------------
-//
-// The envelope of a run of pixels of one row.
-//
-// Where the curve's axis runs along the rows (angle 0), every pixel of a row
-// has the same place across the axis, v_ref = y - cy, by the cheap rotation,
-// and its place along it, q_ref, grows by one column per pixel. For such a
-// row the point of all covered points (whole rows within a column's
-// stretch) nearest to a place follows from the lower envelope of one
-// parabola per column, (q - k)^2 + h_k, h_k the square of the distance from
-// v_ref to the column's nearest covered row: the column whose parabola is
-// lowest at q_ref holds the nearest point. With the centre on a quarter of a
-// pixel every such place and point is a whole number of quarters, so the
-// envelope is built and read in whole numbers (of quarters, and their
-// squares), exactly, and where q_ref lies strictly inside one column's
-// stretch of the envelope every other column's nearest point is farther by
-// at least a sixteenth in the square of the distance (its square minus the
-// lowest one is a nonzero whole number of sixteenths there: the difference
-// of two parabolas of the envelope's form is linear in q and does not vanish
-// inside the stretch). Where q_ref lies on the place two stretches meet,
-// the same holds for every column outside the two columns and those between
-// them (see lowest).
-//
-// A pixel's own place, from acos, sine and cosine, lies within 1e-9 of
-// (q_ref, v_ref) or it is searched as before. So near, the square of its
-// distance to any covered point within the window differs from the square
-// at (q_ref, v_ref) by far less than 1e-3 (both coordinates at most
-// radius + 2 <= 2^15 away), and each square is computed within a few units
-// in its last place: when the search would measure in the envelope's
-// columns a square within 1/64 of the lowest square at (q_ref, v_ref), no
-// other column holds a candidate as near, and that square is the least of
-// the whole window, which is what the search returns. Columns whose nearest
-// point lies more than radius + 2 across hold no candidate of the run's
-// pixels (the window's rows lie within radius + 1 of v), nor do columns
-// more than radius + 2 along (its columns lie within radius + 1 of q), so
-// the envelope leaves them out.
-struct CA_CURVE_SEARCH::row_envelope {
-  struct piece {
-    int column;
-    int64_t square;  // the column's h_k in sixteenths
-    // The piece is the lowest from place num / den on (in quarters from the
-    // first column); the first piece from the start.
-    int64_t num;
-    int64_t den;
-  };
-  std::unique_ptr<piece[]> pieces;
-  int capacity = 0;
-  int count = 0;
-  int first_column = 0;
-  bool usable = false;
-  // The piece the last look-up ended in: pixels come along the row, so the
-  // next one is most often in it or the next.
-  mutable int hint = 0;
-
-  // The columns whose parabolas may be lowest at q_ref (in quarters from the
-  // first column, a whole number): first returned, last in last_column,
-  // with the lowest square there in sixteenths; -1 when there is no piece.
-  // Strictly inside a piece's stretch that piece's column alone; on the
-  // place where two pieces meet, the columns from the one to the other (a
-  // parabola passed over while building can reach as low there only if its
-  // column lies between theirs: left of the place it may not rise above the
-  // one piece, right of it above the other).
-  int lowest(int64_t place, int& last_column, int64_t& square) const {
-    if (count == 0) return -1;
-    // Whether piece i's stretch begins strictly below place (the first's
-    // begins at the start).
-    auto begins_below = [&](int i) { return i == 0 || pieces[i].num < place * pieces[i].den; };
-    // The last piece whose stretch begins strictly below place.
-    int lo = hint < count ? hint : count - 1;
-    if (begins_below(lo) && (lo + 1 >= count || !begins_below(lo + 1))) {
-      // still the last one's
-    } else if (lo + 1 < count && begins_below(lo + 1) && (lo + 2 >= count || !begins_below(lo + 2))) {
-      ++lo;
-    } else {
-      lo = 0;
-      int hi = count - 1;
-      while (lo < hi) {
-        const int mid = (lo + hi + 1) / 2;
-        if (begins_below(mid)) {
-          lo = mid;
-        } else {
-          hi = mid - 1;
-        }
-      }
-    }
-    hint = lo;
-    const piece& p = pieces[lo];
-    last_column = p.column;
-    if (lo + 1 < count && !(place * pieces[lo + 1].den < pieces[lo + 1].num)) {
-      last_column = pieces[lo + 1].column;  // where the next piece begins
-    }
-    const int64_t along = 4 * static_cast<int64_t>(p.column - first_column) - place;
-    square = along * along + p.square;
-    return p.column;
-  }
-};
-
-void CA_CURVE_SEARCH::build_envelope(int x0, int count, int y, double cx, double cy,
-                                     double angle_rad, int32_t sample_mid,
-                                     row_envelope& env) const {
-  env.usable = false;
-  env.count = 0;
-  if (count < 1) return;
-  // Along the rows, with whole quarters for every place and every square
-  // (the limits keep each product below 2^55).
-  constexpr double quarters_limit = 1 << 15;
-  if (angle_rad != 0.0 || !(radius_ > 0.0 && radius_ + 2.0 <= quarters_limit)) return;
-  const double cx4 = cx * 4.0;
-  const double cy4 = cy * 4.0;
-  if (!(std::fabs(cx4) < 0x1p40 && std::fabs(cy4) < 0x1p40)) return;
-  if (cx4 != std::floor(cx4) || cy4 != std::floor(cy4)) return;
-  const double v_ref = y - cy;
-  const double q_first = sample_mid + (x0 - cx);
-  const double q_last = sample_mid + ((x0 + count - 1) - cx);
-  const double reach = std::ceil(radius_) + 2.0;
-  const double from = std::max(0.0, std::floor(q_first) - reach);
-  const double to = std::min(sample_count_ - 1.0, std::ceil(q_last) + reach);
-  if (!(from <= to && to - from < quarters_limit)) return;
-  const int first = static_cast<int>(from);
-  const int last = static_cast<int>(to);
-  if (env.capacity < last - first + 1) {
-    env.capacity = 0;
-    env.pieces.reset(new (std::nothrow) row_envelope::piece[static_cast<size_t>(last - first) + 1]);
-    if (env.pieces == nullptr) return;
-    env.capacity = last - first + 1;
-  }
-  env.hint = 0;
-  env.first_column = first;
-  int n = 0;
-  row_envelope::piece* const pieces = env.pieces.get();
-  for (int k = first; k <= last; ++k) {
-    const row_span& rows = row_tree_[tree_leaves_ + k];
-    if (!(rows.first <= rows.last)) continue;
-    // The covered row nearest to v_ref (one of two as near, halfway).
-    const double row = v_ref <= rows.first ? rows.first
-                       : v_ref >= rows.last ? rows.last
-                                            : std::floor(v_ref + 0.5);
-    const double across = row - v_ref;
-    // No candidate of a pixel of the run lies farther across.
-    if (!(std::fabs(across) <= radius_ + 2.0)) continue;
-    const int64_t across4 = static_cast<int64_t>(across * 4.0);
-    const int64_t along4 = 4 * static_cast<int64_t>(k - first);
-    const int64_t height = along4 * along4 + across4 * across4;
-    // Pieces that the new parabola lies below from where they begin on are
-    // lowest nowhere (or at one place only).
-    for (;;) {
-      if (n == 0) break;
-      const row_envelope::piece& top = pieces[n - 1];
-      const int64_t top_along4 = 4 * static_cast<int64_t>(top.column - first);
-      const int64_t num = height - (top_along4 * top_along4 + top.square);
-      const int64_t den = 2 * (along4 - top_along4);
-      if (n >= 2 && num * top.den <= top.num * den) {
-        --n;
-        continue;
-      }
-      pieces[n] = {k, across4 * across4, num, den};
-      break;
-    }
-    if (n == 0) pieces[0] = {k, across4 * across4, 0, 0};
-    ++n;
-  }
-  env.count = n;
-  env.usable = n > 0;
-}
-
-const CA_CURVE_SEARCH::row_envelope* CA_CURVE_SEARCH::envelope_for(
-    int x0, int count, int y, double cx, double cy, double angle_rad, int32_t sample_mid,
-    uint64_t stamp, int width) const {
-  struct kept_envelope {
-    uint64_t stamp = 0;  // of the samples it was built from; 0: none
-    uint64_t used = 0;   // when it was last looked up
-    int y = 0;
-    int first = 0;  // the pixels it serves
-    int last = -1;
-    row_envelope env;
-  };
-  // A few, for documents with several such curves drawn run by run in turn.
-  thread_local kept_envelope kept[4];
-  thread_local uint64_t look_ups = 0;
-  const int last = x0 + count - 1;
-  kept_envelope* slot = &kept[0];
-  for (kept_envelope& k : kept) {
-    if (k.stamp == stamp) {
-      slot = &k;
-      break;
-    }
-    if (k.used < slot->used) slot = &k;
-  }
-  slot->used = ++look_ups;
-  if (stamp == 0 || slot->stamp != stamp || slot->y != y || x0 < slot->first ||
-      last > slot->last) {
-    // The whole row of the canvas, so that the row's other runs find it
-    // too; where that is too wide for one, this run alone.
-    slot->stamp = 0;
-    int from = std::min(x0, 0);
-    int to = std::max(last, width - 1);
-    build_envelope(from, to - from + 1, y, cx, cy, angle_rad, sample_mid, slot->env);
-    if (!slot->env.usable && (from != x0 || to != last)) {
-      from = x0;
-      to = last;
-      build_envelope(x0, count, y, cx, cy, angle_rad, sample_mid, slot->env);
-    }
-    slot->stamp = stamp;
-    slot->y = y;
-    slot->first = from;
-    slot->last = to;
-  }
-  return slot->env.usable ? &slot->env : nullptr;
-}
-
 // ---- The nearest-sample search --------------------------------------------
 //
 // The window is searched through the row tree, nearest parts first. A part
@@ -749,7 +540,7 @@ double trunc_of(double v) {
 }  // namespace
 
 double CA_CURVE_SEARCH::distance(double q, int idx, double v, double give_up, int* near_column,
-                                 const row_envelope* env, double q_ref, double v_ref) const {
+                                 const CA_CURVE_GRID* grid) const {
   const curve_sample& own = samples_[idx];
   const double best = std::fabs(v - own.value);
   int seed = -1;
@@ -829,52 +620,40 @@ double CA_CURVE_SEARCH::distance(double q, int idx, double v, double give_up, in
     }
   };
 
-  // Where the envelope names the columns of the nearest covered points of
-  // all and one of them is a candidate here, the nearest of those is the
-  // nearest candidate (see row_envelope): the search would end with it, or
-  // with best when it is no nearer than limit.
-  if (env != nullptr && std::fabs(q - q_ref) <= 1e-9 && std::fabs(v - v_ref) <= 1e-9) {
-    int64_t square16 = 0;
-    int k_last = -1;
-    const int k_first =
-        env->lowest(static_cast<int64_t>(4.0 * (q_ref - env->first_column)), k_last, square16);
-    if (k_first >= 0 && k_last - k_first <= 64) {
-      // Nearest points whose columns lie beyond limit of q: every candidate
-      // is farther than they by far more than rounding, so beyond limit too.
-      if (k_last < from || k_first > to) return best;
-      // The least square the search measures in those columns that lie in
-      // the window, column by column as visit does.
-      const int a = k_first > c_first ? k_first : c_first;
-      const int b = k_last < c_last ? k_last : c_last;
-      double square = HUGE_VAL;
-      int at = -1;
-      for (int k = a; k <= b; ++k) {
-        double lo, hi;
-        if (!candidate_rows(k, lo, hi)) continue;
-        const double dk = k - q;
-        auto square_at = [&](double j) {
-          const double dj = j - v;
-          return dk * dk + dj * dj;
-        };
-        double least = HUGE_VAL;
-        if (v < lo) {
-          least = square_at(lo);
-        } else if (v > hi) {
-          least = square_at(hi);
-        } else {
-          const double below = square_at(v_floor);
-          const double above = square_at(v_ceil);
-          least = above < below ? above : below;
-        }
-        if (least < square) {
-          square = least;
-          at = k;
-        }
+  // Where the grid holds the place's cell and every corner of it has the
+  // same nearest covered point, and no other as near, that point is nearer
+  // than any other by a square of at least 1 everywhere in the cell (see
+  // CA_CURVE_GRID): where it is a candidate, the search would end with it,
+  // or with best when it is no nearer than limit. Where no corner has a
+  // covered point within the grid's reach, none lies within limit.
+  if (grid != nullptr && std::fabs(q) < 0x1p40 && std::fabs(v) < 0x1p40) {
+    CA_CURVE_GRID::corner corners[4];
+    const int64_t K = static_cast<int64_t>(floor_of(q));
+    const int64_t m = static_cast<int64_t>(floor_of(v));
+    if (grid->cell(K, m, corners)) {
+      // The corners' nearest points, each from its own corner.
+      const int64_t k = K + corners[0].along;
+      const int64_t j = m + corners[0].across;
+      const int32_t reach2 = grid->reach_square();
+      bool pure = true;
+      bool all_far = true;
+      for (int i = 0; i < 4; ++i) {
+        const CA_CURVE_GRID::corner& o = corners[i];
+        const bool far = o.far(reach2);
+        pure = pure && !far && !o.tie && K + (i & 1) + o.along == k &&
+               m + (i >> 1) + o.across == j;
+        all_far = all_far && far;
       }
-      if (square <= static_cast<double>(square16) / 16.0 + 1.0 / 64.0) {
-        const double e = std::sqrt(square);
+      const double reach = grid->reach();
+      if (all_far && limit * (1.0 + 0x1p-40) <= std::sqrt(reach * reach - 2.0)) return best;
+      double lo, hi;
+      if (pure && k >= c_first && k <= c_last && candidate_rows(static_cast<int>(k), lo, hi) &&
+          lo <= static_cast<double>(j) && static_cast<double>(j) <= hi) {
+        const double dk = static_cast<double>(k) - q;
+        const double dj = static_cast<double>(j) - v;
+        const double e = std::sqrt(dk * dk + dj * dj);
         if (!(e < limit)) return best;
-        if (near_column != nullptr) *near_column = at;
+        if (near_column != nullptr) *near_column = static_cast<int>(k);
         return e;
       }
     }

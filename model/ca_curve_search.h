@@ -19,6 +19,8 @@
 #include "model/ca_polynomial.h"
 #include "model/ca_progress.h"
 
+class CA_CURVE_GRID;
+
 class CA_CURVE_SEARCH {
  public:
   // The lowest and the highest whole row that a column (or the columns of
@@ -27,9 +29,6 @@ class CA_CURVE_SEARCH {
     double first;  // lowest whole row covered; +inf when none
     double last;   // highest whole row covered; -inf when none
   };
-  // The nearest covered point of every column near a run of pixels of one
-  // row, where the curve's axis runs along the rows (see build_envelope).
-  struct row_envelope;
 
   ~CA_CURVE_SEARCH();
   CA_CURVE_SEARCH(const CA_CURVE_SEARCH&) = delete;
@@ -81,24 +80,6 @@ class CA_CURVE_SEARCH {
   // The same from the row tree, which decides any place: true when off.
   bool off_row_tree(double q, double v, double err) const;
 
-  // ---- The envelope of a row along the axis
-  // Fills env for the pixels x0 .. x0 + count - 1 of row y of a band whose
-  // centre is (cx, cy), at angle angle_rad, when the curve's axis runs
-  // along the rows and the centre lies on a quarter of a pixel; otherwise
-  // (or when it cannot) leaves env unusable. sample_mid is the column at
-  // the centre.
-  void build_envelope(int x0, int count, int y, double cx, double cy, double angle_rad,
-                      int32_t sample_mid, row_envelope& env) const;
-  // An envelope that serves the pixels x0 .. x0 + count - 1 of row y of the
-  // band at (cx, cy) along the rows, or null; stamp names the band's
-  // preparation (see CA_POLYNOMIAL::samples_stamp) and width the canvas's.
-  // The render draws a row run by run on one thread, so each thread keeps
-  // the envelope of its last row (for the whole row of the canvas) until it
-  // draws another row or the stamp changes.
-  const row_envelope* envelope_for(int x0, int count, int y, double cx, double cy,
-                                   double angle_rad, int32_t sample_mid, uint64_t stamp,
-                                   int width) const;
-
   // ---- The nearest-sample search
   // The TOCURVE distance of a point at column position q (idx is q rounded)
   // and v pixels across the axis; a distance of at least give_up may come
@@ -107,15 +88,16 @@ class CA_CURVE_SEARCH {
   // the window (a hint that changes nothing but the time taken), and leaves
   // in it the column of the nearest point found (idx when none is nearer
   // than its own column's value).
-  // With env, (q_ref, v_ref) is the place the envelope knows the pixel by:
-  // where the pixel's own place lies close enough to it, the envelope names
-  // the nearest covered point of all, and where that point is a candidate
-  // the search is spared (the result is the same).
+  // With a grid (of the same samples), where the grid holds the place's
+  // cell and settles the nearest covered point, the search is spared (the
+  // result is the same).
   double distance(double q, int idx, double v, double give_up, int* near_column = nullptr,
-                  const row_envelope* env = nullptr, double q_ref = 0.0,
-                  double v_ref = 0.0) const;
+                  const CA_CURVE_GRID* grid = nullptr) const;
 
  private:
+  // The grid of nearest covered points reads the row tree.
+  friend class CA_CURVE_GRID;
+
   CA_CURVE_SEARCH() = default;
 
   // A line segment that every row the columns of a node of the row tree

@@ -4,24 +4,22 @@
 // ca_curve_search.cpp.
 #include "model/ca_polynomial.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "model/ca_curve_grid.h"
 #include "model/ca_curve_search.h"
 #include "model/ca_progress.h"
 #include "model/ca_row_internal.h"
 #include "model/ca_text.h"
+#include "model/ca_turn.h"
 
 namespace {
 
 const char* const distance_mode_names[2] = {"TOFUNCTIONVALUE", "TOCURVE"};
-
-// The last stamp handed to a preparation's samples.
-std::atomic<uint64_t> last_samples_stamp{0};
 
 double corner_distance(double cx, double cy, double x, double y) {
   const double dx = x - cx;
@@ -49,6 +47,7 @@ CA_POLYNOMIAL::~CA_POLYNOMIAL() {
 }
 
 void CA_POLYNOMIAL::release_samples() {
+  grid.reset();
   tables.reset();
   samples = nullptr;
   sample_count = 0;
@@ -169,7 +168,6 @@ void CA_POLYNOMIAL::use_tables(std::shared_ptr<CA_CURVE_SEARCH> t) {
   samples = tables->samples();
   sample_count = tables->columns();
   sample_mid = sample_count / 2;
-  samples_stamp = ++last_samples_stamp;
 }
 
 bool CA_POLYNOMIAL::take_tables(const CA_CURVE_SEARCH& t) {
@@ -184,6 +182,41 @@ void CA_POLYNOMIAL::refuse_for_budget() {
 
 bool CA_POLYNOMIAL::prepare(int width, int height, progress_callback progress,
                             double interval_ms, int index) {
+  if (!prepare_samples(width, height, progress, interval_ms, index)) return false;
+  place_grid(width, height);
+  return true;
+}
+
+void CA_POLYNOMIAL::place_grid(int width, int height) {
+  if (curve_failed || tables == nullptr || distance_mode != CA_DISTANCE_TOCURVE ||
+      !(radius > 0.0)) {
+    grid.reset();
+    return;
+  }
+  CA_TURN turn = turn_;
+  turn.follow(angle_rad);
+  const CA_CURVE_GRID::placement at = {tables.get(), cx,     cy,        turn.cos_a,
+                                       turn.sin_a,   width, height, sample_mid};
+  auto counted = [this](const CA_CURVE_GRID& g) {
+    return budget == nullptr || budget->take_spare(&g, g.work(), g.bytes());
+  };
+  if (grid != nullptr && grid->where() == at && counted(*grid)) return;
+  grid.reset();
+  std::shared_ptr<const CA_CURVE_GRID> held = CA_CURVE_GRID::shared(at);
+  if (held != nullptr) {
+    if (counted(*held)) grid = std::move(held);
+    return;
+  }
+  std::shared_ptr<CA_CURVE_GRID> made = CA_CURVE_GRID::plan(tables, radius, at);
+  if (made == nullptr) return;
+  if (budget != nullptr && !budget->spare_fits(made->work(), made->bytes())) return;
+  if (!made->fill(budget) || !counted(*made)) return;
+  grid = made;
+  CA_CURVE_GRID::share(grid);
+}
+
+bool CA_POLYNOMIAL::prepare_samples(int width, int height, progress_callback progress,
+                                    double interval_ms, int index) {
   const bool changed = needs_update(width, height);
   if (coefficients == nullptr) return true;
   if (!changed) {
@@ -306,7 +339,7 @@ double CA_POLYNOMIAL::distance_below(int x, int y, double give_up) const {
   if (!exact_place(x, y, q, idx, v)) return radius + 1.0;
   switch (distance_mode) {
     case CA_DISTANCE_TOFUNCTIONVALUE: return std::fabs(v - samples[idx].value);
-    case CA_DISTANCE_TOCURVE: return tables->distance(q, idx, v, give_up);
+    case CA_DISTANCE_TOCURVE: return tables->distance(q, idx, v, give_up, nullptr, grid.get());
     default: return radius + 1.0;
   }
 }

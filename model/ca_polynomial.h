@@ -24,8 +24,10 @@
 
 enum { CA_DISTANCE_TOFUNCTIONVALUE = 0, CA_DISTANCE_TOCURVE = 1 };
 
-// The sampled curve and its nearest-sample search (model/ca_curve_search.h).
+// The sampled curve and its nearest-sample search (model/ca_curve_search.h),
+// and the nearest covered points of a canvas's places (ca_curve_grid.h).
 class CA_CURVE_SEARCH;
+class CA_CURVE_GRID;
 
 // "invalid distance mode id!" outside the table.
 const char* distance_mode_name(int id);
@@ -153,6 +155,18 @@ class CA_POLYNOMIAL : public CA_POINT {
   // No samples, and the attractor draws nothing, because the budget had no
   // room for them; they are made once it has.
   void refuse_for_budget();
+  // The samples for a canvas: prepare but for the grid.
+  bool prepare_samples(int width, int height, progress_callback progress, double interval_ms,
+                       int index);
+  // Makes grid the one for the canvas and place prepared, kept, shared or
+  // made within what the budget spares; none when it cannot be had.
+  void place_grid(int width, int height);
+  // For a pixel whose cheap estimate of its place is q, v within err: a
+  // distance d and a margin such that its TOCURVE distance for radius (as
+  // distance_below gives it) lies within margin of d, or d = +inf when that
+  // distance is radius or more; false when the estimate cannot tell.
+  bool estimated_curve_distance(double q, double v, double err, double& d,
+                                double& margin) const;
 
   // No coefficients, no samples (beyond the limits, the memory or the
   // budget) or a stopped preparation.
@@ -169,11 +183,11 @@ class CA_POLYNOMIAL : public CA_POINT {
   double x_scale = 0.0;       // pixels per unit of the polynomial
   int32_t sample_count = 0;
   int32_t sample_mid = 0;     // the column at x = 0
-  // Set by every preparation that gives the attractor its samples (made now
-  // or shared) to a number no other preparation of any attractor has had,
-  // so that what is kept from the samples elsewhere (row envelopes, which
-  // depend on the attractor's place too) can tell whether it is still theirs.
-  uint64_t samples_stamp = 0;
+  // The nearest covered points at the whole columns and rows of the frame
+  // that the canvas's pixels lie next to, for the canvas and the place of
+  // the last preparation in TOCURVE mode; only faster: without it (null)
+  // the pixels come out the same.
+  std::shared_ptr<const CA_CURVE_GRID> grid;
   double x_unit = 0.125;
   double angle = 0.0;         // degrees, reduced modulo 360 with the sign kept
   int32_t distance_mode = CA_DISTANCE_TOFUNCTIONVALUE;

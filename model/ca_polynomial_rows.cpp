@@ -2,11 +2,14 @@
 // estimates of a pixel's place that rule pixels out before the exact
 // distance.
 //
-// Sections: the estimated place; the row.
+// Sections: the estimated place; the estimated distance; the row.
 #include "model/ca_polynomial.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
+#include "model/ca_curve_grid.h"
 #include "model/ca_curve_search.h"
 #include "model/ca_row_internal.h"
 
@@ -19,6 +22,12 @@ void rounded_columns(double lo, double hi, int& first, int& last) {
   const int whole_hi = static_cast<int>(hi);
   first = whole_lo + (lo - whole_lo >= 0.5 ? 1 : 0);
   last = whole_hi + (hi - whole_hi >= 0.5 ? 1 : 0);
+}
+
+// The floor of v (|v| < 2^62) by a conversion.
+int64_t whole_below(double v) {
+  const int64_t toward_zero = static_cast<int64_t>(v);
+  return static_cast<double>(toward_zero) > v ? toward_zero - 1 : toward_zero;
 }
 
 }  // namespace
@@ -68,6 +77,137 @@ bool CA_POLYNOMIAL::clearly_off_curve(int x, int y) const {
   const int near = tables->off_near_rows(q, v, err);
   if (near >= 0) return near != 0;
   return tables->off_row_tree(q, v, err);
+}
+
+// ---- The estimated distance ----------------------------------------------
+//
+// A pixel's TOCURVE distance R at its exact place x is min(best, the
+// nearest candidate), best the distance to its own column's value and the
+// candidates the covered points of the search's window on the pixel's side
+// of their columns' values (as distance_below finds them). Its cheap
+// estimate x' lies within err of x along and across, so within sqrt(2) err.
+//
+// The nearest covered point of all at x' lies at least as far as the
+// grid's lower bound there (the grid's cell of x'), so at x at least that
+// less sqrt(2) err; every candidate is a covered point, so R is at least
+// the least of that and best. Any covered point c that is a candidate
+// wherever x lies bounds R from above by its distance from x, within
+// sqrt(2) err of its distance from x'; the corners of the cell name such
+// points. Where the rules that make a point a candidate - the column x
+// rounds to, and with it best and the window, and the rows on the pixel's
+// side - are the same wherever in its margin x lies, or leave c a candidate
+// all the same, the two bounds hold for R; their middle is the estimate and
+// half their gap its margin. Where the cell's corners share their nearest
+// point the two bounds meet but for the margins of the place.
+
+inline bool CA_POLYNOMIAL::estimated_curve_distance(double q, double v, double err, double& d,
+                                                    double& margin) const {
+  // err is below a quarter: the caller's rule-outs ask that too.
+  const double q_lo = q - err;
+  const double q_hi = q + err;
+  if (!(q_lo >= 0.0 && q_hi < sample_count - 0.5 && std::fabs(v) < 1e9 && err < 0.01)) {
+    return false;  // also when not a number
+  }
+  const double v_lo = v - err;
+  const double v_hi = v + err;
+  const double place = 1.4142135623730951 * err * (1.0 + 0x1p-40);
+  // The columns x may round to (one, or two next to each other).
+  int idx, idx_hi;
+  rounded_columns(q_lo, q_hi, idx, idx_hi);
+  // Sets d and margin for bounds lo .. hi on the distance.
+  auto bounds = [&](double lo, double hi) {
+    if (lo >= radius) {
+      d = HUGE_VAL;  // adds nothing
+      margin = 0.0;
+      return true;
+    }
+    if (!(hi - lo <= 0.25)) return false;  // too rough to be worth it, or not a number
+    d = 0.5 * (lo + hi);
+    margin = 0.5 * (hi - lo) * (1.0 + 0x1p-40) + 0x1p-50 * (1.0 + hi);
+    return true;
+  };
+
+  // The cell of x', from its corner (K, m). Where no covered point lies
+  // near it, only the columns' own values may come within radius.
+  const int64_t K = whole_below(q);
+  const int64_t m = whole_below(v);
+  int64_t k = 0, j = 0;
+  const int flags = grid->cell_flags(K, m, k, j);
+  if ((flags & CA_CURVE_GRID::beyond) != 0 && grid->beyond_reach() - place >= radius) {
+    bool off = true;
+    for (int i = idx; i <= idx_hi; ++i) off = off && std::fabs(v - samples[i].value) - err >= radius;
+    if (off) return bounds(radius, radius);
+  }
+  if (idx != idx_hi) return false;
+  const curve_sample& own = samples[idx];
+  // Within its own column's stretch all over the margin: 0; partly: unknown.
+  if (own.lower <= v_hi && v_lo <= own.upper) {
+    if (!(own.lower <= v_lo && v_hi <= own.upper)) return false;
+    d = 0.0;
+    margin = 0.0;
+    return true;
+  }
+  const double gap = std::fabs(v - own.value);
+  if (!(gap < 1e15)) return false;  // a value that is not finite
+  const double best_lo = std::max(0.0, gap - err);
+  const double best_hi = gap + err;
+  // The window is at least r columns and rows wide wherever x lies, and its
+  // first row one of vi_lo .. vi_hi. A covered point is a candidate
+  // wherever x lies when it is in every such window, on the pixel's side of
+  // its column's value: rows from the pixel's toward the value, vi .. vi +
+  // r; the other way, vi - r .. vi; where the side may change within the
+  // margin, neither.
+  const double reach = std::min(std::min(radius, best_lo), static_cast<double>(sample_count));
+  const int64_t r = static_cast<int64_t>(reach);
+  const int64_t vi_lo = static_cast<int64_t>(v_lo);  // toward zero
+  const int64_t vi_hi = static_cast<int64_t>(v_hi);
+  auto candidate = [&](int64_t ck, int64_t cj) {
+    if (ck - idx > r || idx - ck > r) return false;
+    const double value = samples[ck].value;
+    if (v_hi < value) return cj >= vi_hi && cj <= vi_lo + r;
+    if (v_lo >= value) return cj >= vi_hi - r && cj <= vi_lo;
+    return false;
+  };
+  // Where the cell is pure, its point is the nearest covered point of x'.
+  if ((flags & CA_CURVE_GRID::pure) != 0) {
+    const double dk = static_cast<double>(k) - q;
+    const double dj = static_cast<double>(j) - v;
+    const double e = std::sqrt(dk * dk + dj * dj);
+    const double lo = std::min(best_lo, e * (1.0 - 0x1p-50) - place);
+    if (lo >= radius) return bounds(lo, lo);
+    if (candidate(k, j)) return bounds(lo, std::min(best_hi, e * (1.0 + 0x1p-50) + place));
+  }
+  CA_CURVE_GRID::corner corners[4];
+  if (!grid->cell(K, m, corners)) return false;
+  const double a = q - static_cast<double>(K);
+  const double b = v - static_cast<double>(m);
+  const double lower = grid->lower_square(a, b, corners);
+  const double lo = std::min(best_lo, std::sqrt(std::max(lower, 0.0)) - place);
+  if (lo >= radius) return bounds(lo, lo);
+  // The corners' points that are candidates bound the distance from above:
+  // the nearest corner's first, which most often comes close enough to the
+  // lower bound, then the others.
+  const int32_t reach2 = grid->reach_square();
+  const int nearest = (a >= 0.5 ? 1 : 0) + (b >= 0.5 ? 2 : 0);
+  double upper = HUGE_VAL;
+  auto try_corner = [&](int i) {
+    const CA_CURVE_GRID::corner& c = corners[i];
+    if (c.far(reach2)) return;
+    const int64_t ck = K + (i & 1) + c.along;
+    const int64_t cj = m + (i >> 1) + c.across;
+    if (!candidate(ck, cj)) return;
+    const double dk = static_cast<double>(ck) - q;
+    const double dj = static_cast<double>(cj) - v;
+    upper = std::min(upper, dk * dk + dj * dj);
+  };
+  try_corner(nearest);
+  const double close = (lo + place + 1e-3) * (lo + place + 1e-3);
+  if (!(upper <= close)) {
+    for (int i = 0; i < 4; ++i) {
+      if (i != nearest) try_corner(i);
+    }
+  }
+  return bounds(lo, std::min(best_hi, std::sqrt(upper) * (1.0 + 0x1p-50) + place));
 }
 
 // ---- The row --------------------------------------------------------------
@@ -127,26 +267,15 @@ double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM
     return true;
   };
   if (to_curve) {
-    // Every distance is exact: the nearest point's or, for a pixel ruled
-    // out, +inf in place of one of at least radius. (The fade then adds no
-    // slack, as for any type without estimates.)
     const bool any_band = radius > 0.0;
     // The TOCURVE distance of a pixel as distance_below gives it for radius,
-    // the search starting from near_column and spared by the envelope
-    // where it can be. The place the envelope knows the pixel by is the
-    // cheap rotation's, which along an axis that runs along the rows is dx
-    // and dy.
-    auto curve_distance_at = [&](int px, int py, int* near_column,
-                                 const CA_CURVE_SEARCH::row_envelope* env) {
+    // the search starting from near_column.
+    auto curve_distance_at = [&](int px, int py, int* near_column) {
       double q, v;
       int idx;
       if (!exact_place(px, py, q, idx, v)) return radius + 1.0;
-      return search.distance(q, idx, v, radius, near_column, env, sample_mid + (px - cx),
-                             py - cy);
+      return search.distance(q, idx, v, radius, near_column, grid.get());
     };
-    // Looked up when the first pixel of the run is searched.
-    const CA_CURVE_SEARCH::row_envelope* envelope = nullptr;
-    bool envelope_tried = false;
     // A run reaches the band unless every column its places may round to
     // keeps the run's rows, margin and all, outside its near rows: then
     // each pixel's own check below rules it out.
@@ -159,14 +288,26 @@ double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM
       }
       return false;
     };
-    return CA_ROW_FADE::within(*this, x, y, count, row, [&](int x0, int n, double* d, double*) {
+    // The pixels ruled out get +inf in place of a distance of at least
+    // radius; where estimates will do, the others get the estimated place's
+    // distance with its margin (from the grid), and otherwise the exact
+    // distance.
+    return CA_ROW_FADE::within(*this, x, y, count, row, [&](int x0, int n, double* d,
+                                                            double* margins) {
+      double qs[CA_GLOBAL::row_chunk];
+      double vs[CA_GLOBAL::row_chunk];
+      double errs[CA_GLOBAL::row_chunk];
       for (int i = 0; i < n; ++i) {
         const double dx = (x0 + i) - cx;
         // estimate_place, with the rotation set up above.
         const double q = sample_mid + (dx * cos_a + dy * sin_a);
         const double v = dy * cos_a - dx * sin_a;
         const double err = estimate_margin(std::fabs(dx) + std::fabs(dy));
-        d[i] = NAN;  // the exact distance, below
+        qs[i] = q;
+        vs[i] = v;
+        errs[i] = err;
+        if (margins != nullptr) margins[i] = 0.0;
+        d[i] = NAN;  // the distance, below
         if (!(err < 0.25) || !any_band) continue;
         // Most often every place within err rounds to one column of the
         // table: then off_near_rows needs only that column.
@@ -185,16 +326,16 @@ double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM
         const int near = search.off_near_rows(q, v, err);
         if (near >= 0 ? near != 0 : search.off_row_tree(q, v, err)) d[i] = HUGE_VAL;
       }
+      const bool estimates = margins != nullptr && grid != nullptr && any_band;
       for (int i = 0; i < n; ++i) {
         if (!std::isnan(d[i])) continue;
-        if (!envelope_tried) {
-          envelope_tried = true;
-          envelope = search.envelope_for(x, count, y, cx, cy, angle_rad, sample_mid,
-                                         samples_stamp, cached_w);
+        if (estimates && estimated_curve_distance(qs[i], vs[i], errs[i], d[i], margins[i])) {
+          continue;
         }
-        d[i] = curve_distance_at(x0 + i, y, &near_column, envelope);
+        d[i] = curve_distance_at(x0 + i, y, &near_column);
+        if (margins != nullptr) margins[i] = 0.0;
       }
-      return false;
+      return margins != nullptr;
     }, reaches);
   }
   // A run reaches the band unless the curve's value in every column its
