@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -13,6 +15,7 @@
 #include "document/ca_list.h"
 #include "document/ca_raster.h"
 #include "model/ca_polynomial.h"
+#include "tests/model/literal_curve.h"
 
 namespace {
 
@@ -85,8 +88,7 @@ class MEMORY_RASTER : public CA_RASTER {
 };
 
 // One attractor of every type, both polynomial modes, both modes, turned
-// shapes at angles other than 0, and a TOCURVE band along the rows (whose
-// rows each thread keeps an envelope of). Strengths stay low so that the
+// shapes at angles other than 0, and a TOCURVE band along the rows. Strengths stay low so that the
 // sums rarely clamp and a wrong contribution shows in the pixel.
 const char* const kEveryType[] = {
     "GLOBAL,ATTRACT,40,20,10,0.5",
@@ -487,6 +489,81 @@ TEST(RenderPart, CodesAndTheCountOfSamples) {
     cancel_at = -1;
     ASSERT_EQ(list.render_part(raster, 5, 5, 21, 13, 4, record_call, 1e12, nullptr, 0.0), 0);
     EXPECT_EQ(calls, (std::vector<int>{24, 0}));
+  }
+}
+
+// TOCURVE bands of every kind - degree up to 7, any angle and centre (on
+// quarters of a pixel, off them, beyond the canvas), bands from a few
+// pixels to wider than the canvas, fades linear or not, canvases down to
+// one pixel wide or high - drawn on 1, 2 and 3 threads: every pixel as the
+// literal search gives it, through the weight every point-derived
+// attractor shares. The render takes most distances from estimates of the
+// pixels' places and the grid of nearest points, and works out exactly only
+// the pixels whose colour those leave open: no pixel may come out
+// otherwise.
+std::string generated_band(std::mt19937_64& random) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  auto pick = [&](std::initializer_list<double> some) {
+    return *(some.begin() + static_cast<size_t>(unit(random) * some.size()) % some.size());
+  };
+  auto number = [](double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.9g", v);
+    return std::string(text);
+  };
+  const double exponent = unit(random) < 0.7 ? 1.0 : pick({2.0, 0.5, 1.7});
+  const double place_x = unit(random) < 0.3 ? pick({0.5, 0.25, 0.375}) : unit(random) * 1.4 - 0.2;
+  const double place_y = unit(random) < 0.3 ? pick({0.5, 0.75, 0.125}) : unit(random) * 1.4 - 0.2;
+  const double x_unit = pick({0.02, 0.08, 0.125, 0.3, 0.5}) * (0.75 + 0.5 * unit(random));
+  const double angle = unit(random) < 0.3 ? pick({0.0, 90.0, 180.0, -90.0, 1e-12})
+                                          : unit(random) * 720.0 - 360.0;
+  const double band = pick({0.01, 0.05, 0.1, 0.2, 0.6}) * (0.5 + unit(random));
+  const int degree = static_cast<int>(unit(random) * 8.0) % 8;
+  std::string line = std::string("POLYNOMIAL,") + (unit(random) < 0.2 ? "ABSORB" : "ATTRACT") +
+                     ",255,170,60," + number(0.4 + unit(random)) + "," + number(exponent) + "," +
+                     number(place_x) + "," + number(place_y) + "," + number(x_unit) + "," +
+                     number(angle) + "," + number(band) + ",TOCURVE," + std::to_string(degree);
+  for (int i = degree; i >= 0; --i) {
+    const double c = unit(random) < 0.25 ? 0.0 : (unit(random) * 4.0 - 2.0) / (1 << std::min(i, 3));
+    line += "," + number(c);
+  }
+  return line;
+}
+
+TEST(RenderThreadsBands, GeneratedBandsMatchTheLiteralSearch) {
+  std::mt19937_64 random(35);
+  std::uniform_int_distribution<int> side(1, 150);
+  for (int n = 0; n < 120; ++n) {
+    int w = side(random) + 20;
+    int h = side(random) + 10;
+    if (n % 20 == 13) {
+      w = 401;
+      h = 300;
+    }
+    if (n % 9 == 4) w = 1;
+    if (n % 9 == 7) h = 1;
+    const std::string line = generated_band(random);
+    SCOPED_TRACE(line + " on " + std::to_string(w) + "x" + std::to_string(h));
+    LITERAL_CURVE literal;
+    ASSERT_EQ(literal.parse_line(line.substr(line.find(',') + 1)), 0);
+    ASSERT_TRUE(literal.prepare(w, h, nullptr, 250.0, 0));
+    std::vector<int> expected(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) expected[static_cast<size_t>(y) * w + x] = literal.literal_pixel(x, y).to_colour();
+    }
+    for (const int threads : {1, 2, 3}) {
+      CA_LIST list;
+      ASSERT_EQ(list.add_line(line), 0);
+      list.set_render_threads(threads);
+      MEMORY_RASTER raster(w, h, kMarker);
+      ASSERT_EQ(list.render_all(raster, 0.0, nullptr, 250.0, nullptr, 250.0), 0);
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          ASSERT_EQ(raster.picture().at(x, y), expected[static_cast<size_t>(y) * w + x])
+              << threads << " threads, at " << x << "," << y;
+        }
+      }
+    }
   }
 }
 

@@ -14,86 +14,25 @@
 
 #include "model/ca_curve_search.h"
 #include "model/ca_polynomial.h"
+#include "tests/model/literal_curve.h"
 #include "tests/same_bits.h"
 
 namespace {
 
-struct SearchProbe : CA_POLYNOMIAL {
-  using CA_POLYNOMIAL::angle_rad;
-  using CA_POLYNOMIAL::curve_failed;
-  using CA_POLYNOMIAL::cx;
-  using CA_POLYNOMIAL::cy;
-  using CA_POLYNOMIAL::radius;
-  using CA_POLYNOMIAL::sample_count;
-  using CA_POLYNOMIAL::sample_mid;
-  using CA_POLYNOMIAL::samples;
+struct SearchProbe : LITERAL_CURVE {
   using CA_POLYNOMIAL::tables;
 
-  // The search the attractor draws with.
+  using CA_POLYNOMIAL::grid;
+
+  // The search the attractor draws with, and the same spared by the grid
+  // of nearest points where it can be.
   double curve_distance(double q, int idx, double v, double give_up,
                         int* near_column = nullptr) const {
     return tables->distance(q, idx, v, give_up, near_column);
   }
-
-  // The search as the rule states it: the window of columns idx - r ..
-  // idx + r, in each the candidate rows on the pixel's side of the curve's
-  // value, every row inside the column's stretch measured.
-  double literal_search(double q, long idx, double v) const {
-    const curve_sample& own = samples[idx];
-    double best = std::fabs(v - own.value);
-    if (own.lower <= v && v <= own.upper) return 0.0;
-    double reach = std::fmin(radius, best);
-    if (std::isnan(best)) reach = best;  // no number to measure against: no window
-    if (!(reach > -1.0)) return best;    // an empty window, or none at all
-    if (reach > sample_count) reach = sample_count;
-    const long r = static_cast<long>(reach);
-    const long vi = static_cast<long>(std::trunc(v));
-    for (long k = idx - r; k <= idx + r; ++k) {
-      if (k < 0 || k >= sample_count) continue;
-      const curve_sample& s = samples[k];
-      const long first = v < s.value ? vi : vi - r;
-      const long last = v < s.value ? vi + r : vi;
-      if (last < s.lower || first > s.upper) continue;
-      for (long j = first; j <= last; ++j) {
-        if (s.lower <= j && j <= s.upper) {
-          const double e = std::sqrt((k - q) * (k - q) + (j - v) * (j - v));
-          if (e < best) best = e;
-        }
-      }
-    }
-    return best;
+  double grid_distance(double q, int idx, double v, double give_up) const {
+    return tables->distance(q, idx, v, give_up, nullptr, grid.get());
   }
-
-  // The pixel's place in the curve's frame, and the literal search there.
-  double literal_distance(int x, int y) const {
-    if (curve_failed || samples == nullptr) return radius + 1;
-    const double dx = x - cx, dy = y - cy;
-    const double d = std::sqrt(dx * dx + dy * dy);
-    double theta = 0.0;
-    if (d != 0.0) theta = dy >= 0.0 ? std::acos(dx / d) : CA_TWO_PI - std::acos(dx / d);
-    theta -= angle_rad;
-    if (theta < 0.0) theta += CA_TWO_PI;
-    const double u = std::cos(theta) * d, v = std::sin(theta) * d;
-    const double q = sample_mid + u;
-    const double fq = std::floor(q);
-    const double rounded = q - fq >= 0.5 ? fq + 1 : fq;
-    if (!(rounded >= 0.0 && rounded < sample_count)) return radius + 1;
-    return literal_search(q, static_cast<long>(rounded), v);
-  }
-
-  // What the pixel receives with the literal distance, through the weight
-  // every point-derived attractor shares.
-  CA_ACCUM literal_pixel(int x, int y) {
-    CA_ACCUM acc;
-    use_literal = true;
-    CA_POINT::contribute(x, y, acc);
-    use_literal = false;
-    return acc;
-  }
-  double distance(int x, int y) override {
-    return use_literal ? literal_distance(x, y) : CA_POLYNOMIAL::distance(x, y);
-  }
-  bool use_literal = false;
 };
 
 struct Curve {
@@ -190,14 +129,18 @@ TEST(CurveSearch, AnyPointMatchesTheLiteralSearch) {
       const double literal = p.literal_search(q, idx, v);
       ASSERT_TRUE(same_bits(p.curve_distance(q, idx, v, HUGE_VAL), literal))
           << line << " at q " << q << " v " << v;
+      ASSERT_TRUE(same_bits(p.grid_distance(q, idx, v, HUGE_VAL), literal))
+          << line << " at q " << q << " v " << v << " with the grid";
       // Asked to give up at some limit, it is exact below the limit and at
       // least the limit otherwise.
       for (const double give_up : {p.radius, 0.5 * p.radius, 1.0, 0.0}) {
-        const double capped = p.curve_distance(q, idx, v, give_up);
-        if (literal < give_up) {
-          ASSERT_TRUE(same_bits(capped, literal)) << line << " at q " << q << " v " << v;
-        } else if (!std::isnan(literal)) {
-          ASSERT_GE(capped, give_up) << line << " at q " << q << " v " << v;
+        for (const double capped :
+             {p.curve_distance(q, idx, v, give_up), p.grid_distance(q, idx, v, give_up)}) {
+          if (literal < give_up) {
+            ASSERT_TRUE(same_bits(capped, literal)) << line << " at q " << q << " v " << v;
+          } else if (!std::isnan(literal)) {
+            ASSERT_GE(capped, give_up) << line << " at q " << q << " v " << v;
+          }
         }
       }
     }
@@ -253,14 +196,16 @@ TEST(CurveSearch, HintedStartChangesNothing) {
   }
 }
 
-// Along the rows (angle 0) with the centre on a quarter of a pixel, a row of
-// pixels takes the nearest covered point from the envelope of its columns
-// wherever that point is a candidate, and the search only elsewhere: every
-// pixel of every row as the literal search gives it, for curves steep and
-// flat, on whole rows and halfway between them (odd canvases put the centre
-// on a half), bands narrow and many columns wide, runs starting anywhere in
-// the row; and the same with the centre off the quarters and the axis
-// turned, where the search does it all.
+// Rows of pixels drawn a run at a time, where every distance is exact: a
+// row takes the nearest covered point from the grid of nearest points
+// wherever the pixel's cell settles it and that point is a candidate, and
+// the search elsewhere. Along the rows (angle 0) with the centre on a
+// quarter of a pixel every place lies on the grid's rows, often on its
+// points; every pixel of every row comes out as the literal search gives
+// it, for curves steep and flat, on whole rows and halfway between them (odd
+// canvases put the centre on a half), bands narrow and many columns wide,
+// runs starting anywhere in the row; and the same with the centre off the
+// quarters and the axis turned.
 TEST(CurveSearch, RowsAlongTheAxisMatchTheLiteralSearch) {
   const char* const tails[] = {
       "0.125, 0, 0.1, TOCURVE, 2, 1, 0, 0",
