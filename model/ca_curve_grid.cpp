@@ -255,9 +255,11 @@ bool CA_CURVE_GRID::fill(CA_BUDGET* budget) {
   try {
     cells_.assign(static_cast<size_t>(kept_), far_cell_);
     flags_.assign(static_cast<size_t>(kept_), 0);
+    near_.assign(static_cast<size_t>(kept_), 0);
   } catch (const std::bad_alloc&) {
     cells_.clear();
     flags_.clear();
+    near_.clear();
     return false;
   }
   const int64_t rows = static_cast<int64_t>(rows_.size());
@@ -275,6 +277,8 @@ bool CA_CURVE_GRID::fill(CA_BUDGET* budget) {
     return last - first;
   };
   spread_over_helpers(budget, rows, 16, mark_rows, go_on);
+  near_.clear();
+  near_.shrink_to_fit();
   return true;
 }
 
@@ -283,40 +287,35 @@ void CA_CURVE_GRID::mark_row(int64_t r) {
   const grid_row& row = rows_[static_cast<size_t>(r)];
   const grid_row& up = rows_[static_cast<size_t>(r + 1)];
   const int32_t reach2 = reach_square();
-  // The squares of the distances from the corners to their nearest points
-  // bound the square of the distance from any place of the cell from below
-  // by their least less 2 (see lower_square): beyond where that reaches
-  // beyond_reach().
-  const double beyond2 = beyond_reach() * beyond_reach() + 2.0;
   // A point seen from the corner one column to the right lies one column
   // nearer, and from the row above one row nearer: where the corners share
   // their point, the cells of the others hold the first's offsets less one,
   // field by field (with no tie).
   constexpr uint32_t kAlong = 0x7FFFu;
   constexpr uint32_t kAcross = 0x7FFFu << 15;
-  auto square = [](uint32_t packed) {
-    corner c;
-    decode(packed, c);
-    return c.square;
-  };
+  const uint32_t* const cells = cells_.data();
+  const uint8_t* const near = near_.data();
   for (int64_t K = row.lo; K <= row.hi; ++K) {
-    const uint32_t p00 = cells_[static_cast<size_t>(row.base + K)];
-    const uint32_t p10 = cells_[static_cast<size_t>(row.base + K + 1)];
+    const size_t at = static_cast<size_t>(row.base + K);
     const bool above = K >= up.lo && K <= up.hi;
-    const uint32_t p01 = above ? cells_[static_cast<size_t>(up.base + K)] : far_cell_;
-    const uint32_t p11 = above ? cells_[static_cast<size_t>(up.base + K + 1)] : far_cell_;
-    const int32_t s00 = square(p00);
-    const int32_t least = std::min(std::min(s00, square(p10)), std::min(square(p01), square(p11)));
-    int flags = static_cast<double>(least) >= beyond2 ? beyond : 0;
-    if ((p00 >> 30) == 0 && s00 < reach2) {
+    const size_t up_at = static_cast<size_t>(up.base + K);
+    // Beyond where no corner lies within beyond_reach() of a covered point
+    // plus the slack lower_square's bound needs (see fill_row).
+    const bool close = near[at] != 0 || near[at + 1] != 0 ||
+                       (above && (near[up_at] != 0 || near[up_at + 1] != 0));
+    int flags = close ? 0 : beyond;
+    const uint32_t p00 = cells[at];
+    if (above && close && (p00 >> 30) == 0) {
       const uint32_t left = (p00 - 1u) & kAlong;
       const uint32_t down = (p00 - (1u << 15)) & kAcross;
-      if (p10 == ((p00 & kAcross) | left) && p01 == ((p00 & kAlong) | down) &&
-          p11 == (left | down)) {
-        flags |= pure;
+      if (cells[at + 1] == ((p00 & kAcross) | left) && cells[up_at] == ((p00 & kAlong) | down) &&
+          cells[up_at + 1] == (left | down)) {
+        corner c;
+        decode(p00, c);
+        if (c.square < reach2) flags |= pure;
       }
     }
-    flags_[static_cast<size_t>(row.base + K)] = static_cast<uint8_t>(flags);
+    flags_[at] = static_cast<uint8_t>(flags);
   }
 }
 
@@ -373,7 +372,12 @@ void CA_CURVE_GRID::fill_row(int64_t r, std::vector<int64_t>& scratch) {
   });
   if (n == 0) return;
   uint32_t* const out = cells_.data() + (row.base + from);
+  uint8_t* const near = near_.data() + (row.base + from);
   const int64_t reach2 = reach * reach;
+  // A cell is beyond (mark_row) where the squares of all its corners, less
+  // 2, reach beyond_reach() squared: a corner is near where its own does
+  // not.
+  const double beyond2 = beyond_reach() * beyond_reach() + 2.0;
   int64_t i = 0;
   const int64_t* pieces = piece;
   for (int64_t K = from; K <= to; ++K) {
@@ -383,6 +387,7 @@ void CA_CURVE_GRID::fill_row(int64_t r, std::vector<int64_t>& scratch) {
     const int64_t along = K - k;
     const int64_t square = along * along + h;
     if (square > reach2) continue;  // far: as filled
+    near[K - from] = static_cast<double>(square) < beyond2 ? 1 : 0;
     const bool tie = i > 0 && pieces[4 * i + 2] == K * pieces[4 * i + 3];
     const CA_CURVE_SEARCH::row_span& rows = leaves[k];
     const double md = static_cast<double>(m);

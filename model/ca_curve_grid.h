@@ -97,9 +97,10 @@ class CA_CURVE_GRID {
   //   pure: its four corners share one nearest covered point, with no
   //     other as near at any of them; that point, at column k and row j, is
   //     then the nearest of every place of the cell by a square of at
-  //     least 1.
-  //   beyond: no covered point lies within beyond() of any place of the
-  //     cell.
+  //     least 1 (the difference of the squares of the distances to two
+  //     points is affine in the place).
+  //   beyond: no covered point lies within beyond_reach() of any place of
+  //     the cell.
   enum { pure = 1, beyond = 2 };
   int cell_flags(int64_t K, int64_t m, int64_t& k, int64_t& j) const {
     const uint64_t r = static_cast<uint64_t>(m - first_row_);
@@ -205,6 +206,9 @@ class CA_CURVE_GRID {
   std::vector<uint32_t> cells_;
   // Per kept cell: its cell_flags.
   std::vector<uint8_t> flags_;
+  // While the flags are made: 1 where the cell's corner lies near the band
+  // (see mark_row).
+  std::vector<uint8_t> near_;
   int64_t work_ = 0;
   size_t bytes_ = 0;
 };

@@ -161,11 +161,13 @@ class CA_POLYNOMIAL : public CA_POINT {
   // Makes grid the one for the canvas and place prepared, kept, shared or
   // made within what the budget spares; none when it cannot be had.
   void place_grid(int width, int height);
-  // For a pixel whose cheap estimate of its place is q, v within err: a
-  // distance d and a margin such that its TOCURVE distance for radius (as
-  // distance_below gives it) lies within margin of d, or d = +inf when that
-  // distance is radius or more; false when the estimate cannot tell.
-  bool estimated_curve_distance(double q, double v, double err, double& d,
+  // For a pixel whose cheap estimate of its place is q, v within err (err
+  // below a hundredth, |v| below 1e9), every place within err of which
+  // rounds to column idx: a distance d and a margin such that its TOCURVE
+  // distance for radius (as distance_below gives it) lies within margin of
+  // d, or d = +inf when that distance is radius or more; false when the
+  // estimate cannot tell.
+  bool estimated_curve_distance(double q, double v, double err, int idx, double& d,
                                 double& margin) const;
 
   // No coefficients, no samples (beyond the limits, the memory or the

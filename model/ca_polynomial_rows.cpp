@@ -100,20 +100,11 @@ bool CA_POLYNOMIAL::clearly_off_curve(int x, int y) const {
 // half their gap its margin. Where the cell's corners share their nearest
 // point the two bounds meet but for the margins of the place.
 
-inline bool CA_POLYNOMIAL::estimated_curve_distance(double q, double v, double err, double& d,
-                                                    double& margin) const {
-  // err is below a quarter: the caller's rule-outs ask that too.
-  const double q_lo = q - err;
-  const double q_hi = q + err;
-  if (!(q_lo >= 0.0 && q_hi < sample_count - 0.5 && std::fabs(v) < 1e9 && err < 0.01)) {
-    return false;  // also when not a number
-  }
+bool CA_POLYNOMIAL::estimated_curve_distance(double q, double v, double err, int idx,
+                                             double& d, double& margin) const {
   const double v_lo = v - err;
   const double v_hi = v + err;
   const double place = 1.4142135623730951 * err * (1.0 + 0x1p-40);
-  // The columns x may round to (one, or two next to each other).
-  int idx, idx_hi;
-  rounded_columns(q_lo, q_hi, idx, idx_hi);
   // Sets d and margin for bounds lo .. hi on the distance.
   auto bounds = [&](double lo, double hi) {
     if (lo >= radius) {
@@ -126,19 +117,6 @@ inline bool CA_POLYNOMIAL::estimated_curve_distance(double q, double v, double e
     margin = 0.5 * (hi - lo) * (1.0 + 0x1p-40) + 0x1p-50 * (1.0 + hi);
     return true;
   };
-
-  // The cell of x', from its corner (K, m). Where no covered point lies
-  // near it, only the columns' own values may come within radius.
-  const int64_t K = whole_below(q);
-  const int64_t m = whole_below(v);
-  int64_t k = 0, j = 0;
-  const int flags = grid->cell_flags(K, m, k, j);
-  if ((flags & CA_CURVE_GRID::beyond) != 0 && grid->beyond_reach() - place >= radius) {
-    bool off = true;
-    for (int i = idx; i <= idx_hi; ++i) off = off && std::fabs(v - samples[i].value) - err >= radius;
-    if (off) return bounds(radius, radius);
-  }
-  if (idx != idx_hi) return false;
   const curve_sample& own = samples[idx];
   // Within its own column's stretch all over the margin: 0; partly: unknown.
   if (own.lower <= v_hi && v_lo <= own.upper) {
@@ -151,6 +129,17 @@ inline bool CA_POLYNOMIAL::estimated_curve_distance(double q, double v, double e
   if (!(gap < 1e15)) return false;  // a value that is not finite
   const double best_lo = std::max(0.0, gap - err);
   const double best_hi = gap + err;
+
+  // The cell of x', from its corner (K, m). Where no covered point lies
+  // near it, only the own column's value may come within radius.
+  const int64_t K = whole_below(q);
+  const int64_t m = whole_below(v);
+  int64_t k = 0, j = 0;
+  const int flags = grid->cell_flags(K, m, k, j);
+  if ((flags & CA_CURVE_GRID::beyond) != 0) {
+    const double lo = std::min(best_lo, grid->beyond_reach() - place);
+    if (lo >= radius) return bounds(lo, lo);
+  }
   // The window is at least r columns and rows wide wherever x lies, and its
   // first row one of vi_lo .. vi_hi. A covered point is a candidate
   // wherever x lies when it is in every such window, on the pixel's side of
@@ -184,28 +173,21 @@ inline bool CA_POLYNOMIAL::estimated_curve_distance(double q, double v, double e
   const double lower = grid->lower_square(a, b, corners);
   const double lo = std::min(best_lo, std::sqrt(std::max(lower, 0.0)) - place);
   if (lo >= radius) return bounds(lo, lo);
-  // The corners' points that are candidates bound the distance from above:
-  // the nearest corner's first, which most often comes close enough to the
-  // lower bound, then the others.
+  // The corners' points that are candidates bound the distance from above.
   const int32_t reach2 = grid->reach_square();
-  const int nearest = (a >= 0.5 ? 1 : 0) + (b >= 0.5 ? 2 : 0);
   double upper = HUGE_VAL;
-  auto try_corner = [&](int i) {
+  int64_t seen_k = INT64_MIN, seen_j = 0;
+  for (int i = 0; i < 4; ++i) {
     const CA_CURVE_GRID::corner& c = corners[i];
-    if (c.far(reach2)) return;
+    if (c.far(reach2)) continue;
     const int64_t ck = K + (i & 1) + c.along;
     const int64_t cj = m + (i >> 1) + c.across;
-    if (!candidate(ck, cj)) return;
+    if ((ck == seen_k && cj == seen_j) || !candidate(ck, cj)) continue;
+    seen_k = ck;
+    seen_j = cj;
     const double dk = static_cast<double>(ck) - q;
     const double dj = static_cast<double>(cj) - v;
     upper = std::min(upper, dk * dk + dj * dj);
-  };
-  try_corner(nearest);
-  const double close = (lo + place + 1e-3) * (lo + place + 1e-3);
-  if (!(upper <= close)) {
-    for (int i = 0; i < 4; ++i) {
-      if (i != nearest) try_corner(i);
-    }
   }
   return bounds(lo, std::min(best_hi, std::sqrt(upper) * (1.0 + 0x1p-50) + place));
 }
@@ -292,25 +274,24 @@ double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM
     // radius; where estimates will do, the others get the estimated place's
     // distance with its margin (from the grid), and otherwise the exact
     // distance.
+    // Estimates of the distances come from the grid of nearest points,
+    // where the row takes them.
+    const bool estimates = grid != nullptr && any_band;
     return CA_ROW_FADE::within(*this, x, y, count, row, [&](int x0, int n, double* d,
                                                             double* margins) {
-      double qs[CA_GLOBAL::row_chunk];
-      double vs[CA_GLOBAL::row_chunk];
-      double errs[CA_GLOBAL::row_chunk];
+      const bool estimated = estimates && margins != nullptr;
       for (int i = 0; i < n; ++i) {
         const double dx = (x0 + i) - cx;
         // estimate_place, with the rotation set up above.
         const double q = sample_mid + (dx * cos_a + dy * sin_a);
         const double v = dy * cos_a - dx * sin_a;
         const double err = estimate_margin(std::fabs(dx) + std::fabs(dy));
-        qs[i] = q;
-        vs[i] = v;
-        errs[i] = err;
         if (margins != nullptr) margins[i] = 0.0;
-        d[i] = NAN;  // the distance, below
+        d[i] = NAN;  // the exact distance, below
         if (!(err < 0.25) || !any_band) continue;
         // Most often every place within err rounds to one column of the
-        // table: then off_near_rows needs only that column.
+        // table: then off_near_rows needs only that column, and the
+        // estimate of the distance too.
         const double lo = q - err;
         const double hi = q + err;
         if (lo >= 0.0 && hi < sample_count) {
@@ -318,7 +299,13 @@ double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM
           rounded_columns(lo, hi, k_lo, k_hi);
           if (k_lo == k_hi && k_lo < sample_count) {
             const CA_CURVE_SEARCH::row_span& rows = search.near_rows(k_lo);
-            if (v + err < rows.first || v - err > rows.last) d[i] = HUGE_VAL;
+            if (v + err < rows.first || v - err > rows.last) {
+              d[i] = HUGE_VAL;
+            } else if (estimated && err < 0.01 && std::fabs(v) < 1e9 &&
+                       !estimated_curve_distance(q, v, err, k_lo, d[i], margins[i])) {
+              d[i] = NAN;
+              margins[i] = 0.0;
+            }
             continue;
           }
         }
@@ -326,14 +313,8 @@ double CA_POLYNOMIAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM
         const int near = search.off_near_rows(q, v, err);
         if (near >= 0 ? near != 0 : search.off_row_tree(q, v, err)) d[i] = HUGE_VAL;
       }
-      const bool estimates = margins != nullptr && grid != nullptr && any_band;
       for (int i = 0; i < n; ++i) {
-        if (!std::isnan(d[i])) continue;
-        if (estimates && estimated_curve_distance(qs[i], vs[i], errs[i], d[i], margins[i])) {
-          continue;
-        }
-        d[i] = curve_distance_at(x0 + i, y, &near_column);
-        if (margins != nullptr) margins[i] = 0.0;
+        if (std::isnan(d[i])) d[i] = curve_distance_at(x0 + i, y, &near_column);
       }
       return margins != nullptr;
     }, reaches);
