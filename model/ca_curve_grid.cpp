@@ -168,10 +168,10 @@ std::shared_ptr<CA_CURVE_GRID> CA_CURVE_GRID::plan(std::shared_ptr<const CA_CURV
       row.base = kept - row.lo;
       kept += cells_to - cells_from + 3;
     }
-    if (static_cast<size_t>(kept) > max_bytes / (sizeof(uint32_t) + 1)) return nullptr;
+    if (static_cast<size_t>(kept) > max_bytes / (sizeof(uint32_t) + 2)) return nullptr;
   }
   g.kept_ = kept;
-  g.bytes_ = sizeof(CA_CURVE_GRID) + static_cast<size_t>(kept) * (sizeof(uint32_t) + 1) +
+  g.bytes_ = sizeof(CA_CURVE_GRID) + static_cast<size_t>(kept) * (sizeof(uint32_t) + 2) +
              static_cast<size_t>(rows) * sizeof(grid_row);
   // A kept cell, or a column looked at, costs about a distance of the
   // ellipse ring's table.
@@ -237,7 +237,7 @@ void CA_CURVE_GRID::each_near(const CA_CURVE_SEARCH& search, int64_t m, int64_t 
   while (top > 0) {
     const part p = stack[--top];
     if (p.lo > last || p.lo + p.width - 1 < first || !reaches_row(tree[p.node], md, rd)) continue;
-    if (p.width <= 32) {
+    if (p.width <= 256) {
       // Small parts column by column: cheaper than their nodes.
       const int64_t to = std::min(last, p.lo + p.width - 1);
       for (int64_t k = std::max(first, p.lo); k <= to; ++k) {
@@ -277,8 +277,22 @@ bool CA_CURVE_GRID::fill(CA_BUDGET* budget) {
     return last - first;
   };
   spread_over_helpers(budget, rows, 16, mark_rows, go_on);
+  // And into the cells, which no row reads any more but its own.
+  auto merge_rows = [this](int64_t first, int64_t last) {
+    for (int64_t r = first; r < last; ++r) {
+      const grid_row& row = rows_[static_cast<size_t>(r)];
+      for (int64_t K = row.lo; K <= row.hi; ++K) {
+        const size_t at = static_cast<size_t>(row.base + K);
+        cells_[at] |= static_cast<uint32_t>(flags_[at]) << kFlagsShift;
+      }
+    }
+    return last - first;
+  };
+  spread_over_helpers(budget, rows, 16, merge_rows, go_on);
   near_.clear();
   near_.shrink_to_fit();
+  flags_.clear();
+  flags_.shrink_to_fit();
   return true;
 }
 
@@ -291,8 +305,6 @@ void CA_CURVE_GRID::mark_row(int64_t r) {
   // nearer, and from the row above one row nearer: where the corners share
   // their point, the cells of the others hold the first's offsets less one,
   // field by field (with no tie).
-  constexpr uint32_t kAlong = 0x7FFFu;
-  constexpr uint32_t kAcross = 0x7FFFu << 15;
   const uint32_t* const cells = cells_.data();
   const uint8_t* const near = near_.data();
   for (int64_t K = row.lo; K <= row.hi; ++K) {
@@ -305,9 +317,9 @@ void CA_CURVE_GRID::mark_row(int64_t r) {
                        (above && (near[up_at] != 0 || near[up_at + 1] != 0));
     int flags = close ? 0 : beyond;
     const uint32_t p00 = cells[at];
-    if (above && close && (p00 >> 30) == 0) {
+    if (above && close && (p00 & kTie) == 0) {
       const uint32_t left = (p00 - 1u) & kAlong;
-      const uint32_t down = (p00 - (1u << 15)) & kAcross;
+      const uint32_t down = (p00 - (1u << 14)) & kAcross;
       if (cells[at + 1] == ((p00 & kAcross) | left) && cells[up_at] == ((p00 & kAlong) | down) &&
           cells[up_at + 1] == (left | down)) {
         corner c;
@@ -330,45 +342,47 @@ void CA_CURVE_GRID::fill_row(int64_t r, std::vector<int64_t>& scratch) {
   const CA_CURVE_SEARCH::row_span* const leaves = search_->row_tree_.get() + search_->tree_leaves_;
   // The lower envelope of (K - k)^2 + h_k over the columns k that cover a
   // row within reach of m, h_k the square of the rows from m to the
-  // nearest: per piece its column, h_k and where it begins (num / den, den
-  // > 0), in whole numbers. Every product below stays under 2^55.
+  // nearest: per piece its column, h_k, where it begins (num / den, den >
+  // 0) and the rows from m to the column's nearest, in whole numbers. Every
+  // product below stays under 2^55.
+  constexpr int kPiece = 5;
   const int64_t lo = std::max<int64_t>(0, from - reach);
   const int64_t hi = std::min<int64_t>(columns - 1, to + reach);
   if (lo > hi) return;
-  if (scratch.size() < static_cast<size_t>(4 * (hi - lo + 1))) {
-    scratch.resize(static_cast<size_t>(4 * (hi - lo + 1)));
+  if (scratch.size() < static_cast<size_t>(kPiece * (hi - lo + 1))) {
+    scratch.resize(static_cast<size_t>(kPiece * (hi - lo + 1)));
   }
   int64_t* const piece = scratch.data();
   int64_t n = 0;
-  auto push = [&](int64_t k, int64_t h) {
+  const double md = static_cast<double>(m);
+  each_near(*search_, m, reach, lo, hi, [&](int64_t k) {
+    const CA_CURVE_SEARCH::row_span& rows = leaves[k];
+    const int64_t across = rows.first > md   ? static_cast<int64_t>(rows.first - md)
+                           : rows.last < md ? static_cast<int64_t>(rows.last - md)
+                                            : 0;
+    const int64_t h = across * across;
     // Pieces that the new parabola lies below from where they begin on are
     // lowest nowhere (or at one place only).
     const int64_t height = k * k + h;
     while (n >= 2) {
-      const int64_t* top = piece + 4 * (n - 1);
+      const int64_t* top = piece + kPiece * (n - 1);
       const int64_t num = height - (top[0] * top[0] + top[1]);
       const int64_t den = 2 * (k - top[0]);
       if (num * top[3] > top[2] * den) break;
       --n;
     }
-    int64_t* at = piece + 4 * n;
+    int64_t* at = piece + kPiece * n;
     at[0] = k;
     at[1] = h;
     if (n == 0) {
       at[2] = 0;
       at[3] = 1;
     } else {
-      at[2] = height - (at[-4] * at[-4] + at[-3]);
-      at[3] = 2 * (k - at[-4]);
+      at[2] = height - (at[-kPiece] * at[-kPiece] + at[1 - kPiece]);
+      at[3] = 2 * (k - at[-kPiece]);
     }
+    at[4] = across;
     ++n;
-  };
-  each_near(*search_, m, reach, lo, hi, [&](int64_t k) {
-    const CA_CURVE_SEARCH::row_span& rows = leaves[k];
-    const double md = static_cast<double>(m);
-    const double g = rows.first > md ? rows.first - md : (rows.last < md ? md - rows.last : 0.0);
-    const int64_t whole = static_cast<int64_t>(g);
-    push(k, whole * whole);
   });
   if (n == 0) return;
   uint32_t* const out = cells_.data() + (row.base + from);
@@ -379,22 +393,19 @@ void CA_CURVE_GRID::fill_row(int64_t r, std::vector<int64_t>& scratch) {
   // not.
   const double beyond2 = beyond_reach() * beyond_reach() + 2.0;
   int64_t i = 0;
-  const int64_t* pieces = piece;
+  const int64_t* p = piece;
+  const int64_t* next = n > 1 ? piece + kPiece : nullptr;
   for (int64_t K = from; K <= to; ++K) {
-    while (i + 1 < n && pieces[4 * (i + 1) + 2] <= K * pieces[4 * (i + 1) + 3]) ++i;
-    const int64_t k = pieces[4 * i];
-    const int64_t h = pieces[4 * i + 1];
-    const int64_t along = K - k;
-    const int64_t square = along * along + h;
+    while (next != nullptr && next[2] <= K * next[3]) {
+      p = next;
+      next = ++i + 1 < n ? p + kPiece : nullptr;
+    }
+    const int64_t along = K - p[0];
+    const int64_t square = along * along + p[1];
     if (square > reach2) continue;  // far: as filled
     near[K - from] = static_cast<double>(square) < beyond2 ? 1 : 0;
-    const bool tie = i > 0 && pieces[4 * i + 2] == K * pieces[4 * i + 3];
-    const CA_CURVE_SEARCH::row_span& rows = leaves[k];
-    const double md = static_cast<double>(m);
-    const int64_t dj = rows.first > md   ? static_cast<int64_t>(rows.first - md)
-                       : rows.last < md ? static_cast<int64_t>(rows.last - md)
-                                        : 0;
-    out[K - from] = encode(k - K, dj, tie);
+    const bool tie = i > 0 && p[2] == K * p[3];
+    out[K - from] = encode(-along, p[4], tie);
   }
 }
 

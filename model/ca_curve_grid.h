@@ -61,7 +61,7 @@ class CA_CURVE_GRID {
   // The most a grid may keep, and the largest band it serves: the nearest
   // point of a cell is kept as offsets of 16 bits.
   static constexpr size_t max_bytes = size_t{96} << 20;
-  static constexpr double max_radius = 16000.0;
+  static constexpr double max_radius = 8000.0;
 
   // The grid for band of half-width radius over the columns of search, for
   // the canvas and place given, laid out but not yet filled; null when the
@@ -107,15 +107,12 @@ class CA_CURVE_GRID {
     if (r >= row_count_) return 0;
     const grid_row& row = rows_[r];
     if (K < row.lo || K > row.hi) return 0;
-    const size_t at = static_cast<size_t>(row.base + K);
-    const int flags = flags_[at];
-    if ((flags & pure) != 0) {
-      corner c;
-      decode(cells_[at], c);
-      k = K + c.along;
-      j = m + c.across;
-    }
-    return flags;
+    const uint32_t packed = cells_[static_cast<size_t>(row.base + K)];
+    corner c;
+    decode(packed, c);
+    k = K + c.along;
+    j = m + c.across;
+    return static_cast<int>(packed >> kFlagsShift) & (pure | beyond);
   }
   // The distance within which a beyond cell has no covered point: a
   // sixteenth of a pixel more than the band's half-width.
@@ -161,17 +158,21 @@ class CA_CURVE_GRID {
     decode(cells_[static_cast<size_t>(row.base + K + 1)], out[1]);
     return true;
   }
-  // A cell holds its point's column and row offsets, 15 bits each, and 1
-  // for a tie above them; a far one (reach, 0).
+  // A cell holds its point's column and row offsets, 14 bits each, then a
+  // bit for a tie and its cell_flags; a far one (reach, 0).
+  static constexpr uint32_t kAlong = 0x3FFFu;
+  static constexpr uint32_t kAcross = 0x3FFFu << 14;
+  static constexpr uint32_t kTie = 1u << 28;
+  static constexpr int kFlagsShift = 29;
   static void decode(uint32_t packed, corner& c) {
-    c.along = static_cast<int32_t>(packed << 17) >> 17;  // the low 15 bits, with their sign
-    c.across = static_cast<int32_t>(packed << 2) >> 17;
-    c.tie = (packed >> 30) != 0;
+    c.along = static_cast<int32_t>(packed << 18) >> 18;  // the low 14 bits, with their sign
+    c.across = static_cast<int32_t>(packed << 4) >> 18;
+    c.tie = (packed & kTie) != 0;
     c.square = c.along * c.along + c.across * c.across;
   }
   static uint32_t encode(int64_t along, int64_t across, bool tie) {
-    return (static_cast<uint32_t>(along) & 0x7FFFu) | ((static_cast<uint32_t>(across) & 0x7FFFu) << 15) |
-           (tie ? 1u << 30 : 0u);
+    return (static_cast<uint32_t>(along) & kAlong) |
+           ((static_cast<uint32_t>(across) << 14) & kAcross) | (tie ? kTie : 0u);
   }
   // Sets flags_ for the cells of row r from its corners there and in row
   // r + 1.
@@ -204,7 +205,7 @@ class CA_CURVE_GRID {
   // Per cell: the column and row offsets of its nearest point (16 bits
   // each; the row's doubled, plus 1 for a tie), or far.
   std::vector<uint32_t> cells_;
-  // Per kept cell: its cell_flags.
+  // While the flags are made: per kept cell, its cell_flags.
   std::vector<uint8_t> flags_;
   // While the flags are made: 1 where the cell's corner lies near the band
   // (see mark_row).

@@ -169,6 +169,16 @@ class CA_POLYNOMIAL : public CA_POINT {
   // estimate cannot tell.
   bool estimated_curve_distance(double q, double v, double err, int idx, double& d,
                                 double& margin) const;
+  // What decides whether a covered point is a candidate of the search
+  // wherever a pixel's exact place lies within its margin.
+  struct candidate_rules;
+  // estimated_curve_distance where the pixel's cell K, m of the grid is
+  // neither pure nor beyond the band: from the bounds the cell's corners
+  // give. place is the margin of the place, best_lo .. best_hi the distance
+  // to the own column's value.
+  bool mixed_curve_distance(double q, double v, double place, int64_t K, int64_t m,
+                            double best_lo, double best_hi, const candidate_rules& candidate,
+                            double& d, double& margin) const;
 
   // No coefficients, no samples (beyond the limits, the memory or the
   // budget) or a stopped preparation.

@@ -100,24 +100,55 @@ bool CA_POLYNOMIAL::clearly_off_curve(int x, int y) const {
 // half their gap its margin. Where the cell's corners share their nearest
 // point the two bounds meet but for the margins of the place.
 
-bool CA_POLYNOMIAL::estimated_curve_distance(double q, double v, double err, int idx,
-                                             double& d, double& margin) const {
+namespace {
+
+// d and margin for bounds lo .. hi on a distance, where the band reaches
+// radius: false when they are too far apart to be worth it (or not
+// numbers).
+inline bool distance_within(double lo, double hi, double radius, double& d, double& margin) {
+  if (lo >= radius) {
+    d = HUGE_VAL;  // adds nothing
+    margin = 0.0;
+    return true;
+  }
+  if (!(hi - lo <= 0.25)) return false;
+  d = 0.5 * (lo + hi);
+  margin = 0.5 * (hi - lo) * (1.0 + 0x1p-40) + 0x1p-50 * (1.0 + hi);
+  return true;
+}
+
+}  // namespace
+
+// The rules that make a covered point (k, j) a candidate of the search
+// wherever in its margin the exact place x lies.
+struct CA_POLYNOMIAL::candidate_rules {
+  const curve_sample* samples;
+  int64_t idx;
+  int64_t r;  // the window is at least this wide
+  int64_t vi_lo, vi_hi;  // its first row is one of these
+  double v_lo, v_hi;
+  // In every such window, on the pixel's side of its column's value: rows
+  // from the pixel's toward the value, vi .. vi + r; the other way, vi - r
+  // .. vi; where the side may change within the margin, neither.
+  bool operator()(int64_t k, int64_t j) const {
+    if (k - idx > r || idx - k > r) return false;
+    const double value = samples[k].value;
+    if (v_hi < value) return j >= vi_hi && j <= vi_lo + r;
+    if (v_lo >= value) return j >= vi_hi - r && j <= vi_lo;
+    return false;
+  }
+};
+
+inline bool CA_POLYNOMIAL::estimated_curve_distance(double q, double v, double err, int idx,
+                                                    double& d, double& margin) const {
+  // The fields this reads, once: d and margin may lie anywhere.
+  const double rad = radius;
+  const curve_sample* const columns = samples;
+  const CA_CURVE_GRID* const nearest = grid.get();
   const double v_lo = v - err;
   const double v_hi = v + err;
   const double place = 1.4142135623730951 * err * (1.0 + 0x1p-40);
-  // Sets d and margin for bounds lo .. hi on the distance.
-  auto bounds = [&](double lo, double hi) {
-    if (lo >= radius) {
-      d = HUGE_VAL;  // adds nothing
-      margin = 0.0;
-      return true;
-    }
-    if (!(hi - lo <= 0.25)) return false;  // too rough to be worth it, or not a number
-    d = 0.5 * (lo + hi);
-    margin = 0.5 * (hi - lo) * (1.0 + 0x1p-40) + 0x1p-50 * (1.0 + hi);
-    return true;
-  };
-  const curve_sample& own = samples[idx];
+  const curve_sample& own = columns[idx];
   // Within its own column's stretch all over the margin: 0; partly: unknown.
   if (own.lower <= v_hi && v_lo <= own.upper) {
     if (!(own.lower <= v_lo && v_hi <= own.upper)) return false;
@@ -129,52 +160,50 @@ bool CA_POLYNOMIAL::estimated_curve_distance(double q, double v, double err, int
   if (!(gap < 1e15)) return false;  // a value that is not finite
   const double best_lo = std::max(0.0, gap - err);
   const double best_hi = gap + err;
+  const double reach = std::min(std::min(rad, best_lo), static_cast<double>(sample_count));
+  const candidate_rules candidate = {columns, idx, static_cast<int64_t>(reach),
+                                     static_cast<int64_t>(v_lo), static_cast<int64_t>(v_hi),
+                                     v_lo, v_hi};
 
   // The cell of x', from its corner (K, m). Where no covered point lies
-  // near it, only the own column's value may come within radius.
+  // near it, only the own column's value may come within radius; where it
+  // is pure, its point is the nearest covered point of x'.
   const int64_t K = whole_below(q);
   const int64_t m = whole_below(v);
   int64_t k = 0, j = 0;
-  const int flags = grid->cell_flags(K, m, k, j);
+  const int flags = nearest->cell_flags(K, m, k, j);
   if ((flags & CA_CURVE_GRID::beyond) != 0) {
-    const double lo = std::min(best_lo, grid->beyond_reach() - place);
-    if (lo >= radius) return bounds(lo, lo);
+    const double lo = std::min(best_lo, nearest->beyond_reach() - place);
+    if (lo >= rad) return distance_within(lo, lo, rad, d, margin);
   }
-  // The window is at least r columns and rows wide wherever x lies, and its
-  // first row one of vi_lo .. vi_hi. A covered point is a candidate
-  // wherever x lies when it is in every such window, on the pixel's side of
-  // its column's value: rows from the pixel's toward the value, vi .. vi +
-  // r; the other way, vi - r .. vi; where the side may change within the
-  // margin, neither.
-  const double reach = std::min(std::min(radius, best_lo), static_cast<double>(sample_count));
-  const int64_t r = static_cast<int64_t>(reach);
-  const int64_t vi_lo = static_cast<int64_t>(v_lo);  // toward zero
-  const int64_t vi_hi = static_cast<int64_t>(v_hi);
-  auto candidate = [&](int64_t ck, int64_t cj) {
-    if (ck - idx > r || idx - ck > r) return false;
-    const double value = samples[ck].value;
-    if (v_hi < value) return cj >= vi_hi && cj <= vi_lo + r;
-    if (v_lo >= value) return cj >= vi_hi - r && cj <= vi_lo;
-    return false;
-  };
-  // Where the cell is pure, its point is the nearest covered point of x'.
   if ((flags & CA_CURVE_GRID::pure) != 0) {
     const double dk = static_cast<double>(k) - q;
     const double dj = static_cast<double>(j) - v;
     const double e = std::sqrt(dk * dk + dj * dj);
     const double lo = std::min(best_lo, e * (1.0 - 0x1p-50) - place);
-    if (lo >= radius) return bounds(lo, lo);
-    if (candidate(k, j)) return bounds(lo, std::min(best_hi, e * (1.0 + 0x1p-50) + place));
+    if (lo >= rad) return distance_within(lo, lo, rad, d, margin);
+    if (candidate(k, j)) {
+      return distance_within(lo, std::min(best_hi, e * (1.0 + 0x1p-50) + place), rad, d, margin);
+    }
   }
+  return mixed_curve_distance(q, v, place, K, m, best_lo, best_hi, candidate, d, margin);
+}
+
+bool CA_POLYNOMIAL::mixed_curve_distance(double q, double v, double place, int64_t K, int64_t m,
+                                         double best_lo, double best_hi,
+                                         const candidate_rules& candidate, double& d,
+                                         double& margin) const {
+  const double rad = radius;
+  const CA_CURVE_GRID* const nearest = grid.get();
   CA_CURVE_GRID::corner corners[4];
-  if (!grid->cell(K, m, corners)) return false;
+  if (!nearest->cell(K, m, corners)) return false;
   const double a = q - static_cast<double>(K);
   const double b = v - static_cast<double>(m);
-  const double lower = grid->lower_square(a, b, corners);
+  const double lower = nearest->lower_square(a, b, corners);
   const double lo = std::min(best_lo, std::sqrt(std::max(lower, 0.0)) - place);
-  if (lo >= radius) return bounds(lo, lo);
+  if (lo >= rad) return distance_within(lo, lo, rad, d, margin);
   // The corners' points that are candidates bound the distance from above.
-  const int32_t reach2 = grid->reach_square();
+  const int32_t reach2 = nearest->reach_square();
   double upper = HUGE_VAL;
   int64_t seen_k = INT64_MIN, seen_j = 0;
   for (int i = 0; i < 4; ++i) {
@@ -189,7 +218,8 @@ bool CA_POLYNOMIAL::estimated_curve_distance(double q, double v, double err, int
     const double dj = static_cast<double>(cj) - v;
     upper = std::min(upper, dk * dk + dj * dj);
   }
-  return bounds(lo, std::min(best_hi, std::sqrt(upper) * (1.0 + 0x1p-50) + place));
+  return distance_within(lo, std::min(best_hi, std::sqrt(upper) * (1.0 + 0x1p-50) + place), rad,
+                         d, margin);
 }
 
 // ---- The row --------------------------------------------------------------
