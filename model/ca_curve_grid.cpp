@@ -4,6 +4,7 @@
 #include "model/ca_curve_grid.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -252,24 +253,37 @@ void CA_CURVE_GRID::each_near(const CA_CURVE_SEARCH& search, int64_t m, int64_t 
 }
 
 bool CA_CURVE_GRID::fill(CA_BUDGET* budget) {
-  try {
-    cells_.assign(static_cast<size_t>(kept_), far_cell_);
-    flags_.assign(static_cast<size_t>(kept_), 0);
-    near_.assign(static_cast<size_t>(kept_), 0);
-  } catch (const std::bad_alloc&) {
-    cells_.clear();
-    flags_.clear();
-    near_.clear();
+  // Every row writes all its cells, so that the pages are first touched by
+  // the threads that fill them, not here.
+  cells_.reset(new (std::nothrow) uint32_t[static_cast<size_t>(kept_)]);
+  flags_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(kept_)]);
+  near_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(kept_)]);
+  if (cells_ == nullptr || flags_ == nullptr || near_ == nullptr) {
+    cells_.reset();
+    flags_.reset();
+    near_.reset();
     return false;
   }
   const int64_t rows = static_cast<int64_t>(rows_.size());
-  auto some_rows = [this](int64_t first, int64_t last) {
-    std::vector<int64_t> scratch;
-    for (int64_t r = first; r < last; ++r) fill_row(r, scratch);
+  // A row that finds no memory for its envelope leaves the grid unusable.
+  std::atomic<bool> failed{false};
+  auto some_rows = [this, &failed](int64_t first, int64_t last) {
+    try {
+      std::vector<int64_t> scratch;
+      for (int64_t r = first; r < last; ++r) fill_row(r, scratch);
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
     return last - first;
   };
   auto go_on = [](int64_t) { return true; };
   spread_over_helpers(budget, rows, 16, some_rows, go_on);
+  if (failed) {
+    cells_.reset();
+    flags_.reset();
+    near_.reset();
+    return false;
+  }
   // Then what is known of the cells at once: each row reads its own cells
   // and the next row's, all filled by now.
   auto mark_rows = [this](int64_t first, int64_t last) {
@@ -289,26 +303,36 @@ bool CA_CURVE_GRID::fill(CA_BUDGET* budget) {
     return last - first;
   };
   spread_over_helpers(budget, rows, 16, merge_rows, go_on);
-  near_.clear();
-  near_.shrink_to_fit();
-  flags_.clear();
-  flags_.shrink_to_fit();
+  near_.reset();
+  flags_.reset();
   return true;
 }
 
 void CA_CURVE_GRID::mark_row(int64_t r) {
-  if (r + 1 >= static_cast<int64_t>(rows_.size())) return;
   const grid_row& row = rows_[static_cast<size_t>(r)];
+  if (r + 1 >= static_cast<int64_t>(rows_.size())) {
+    // The last row has no row above: nothing is known of its cells.
+    for (int64_t K = row.lo; K <= row.hi; ++K) flags_[static_cast<size_t>(row.base + K)] = 0;
+    return;
+  }
   const grid_row& up = rows_[static_cast<size_t>(r + 1)];
   const int32_t reach2 = reach_square();
   // A point seen from the corner one column to the right lies one column
   // nearer, and from the row above one row nearer: where the corners share
   // their point, the cells of the others hold the first's offsets less one,
   // field by field (with no tie).
-  const uint32_t* const cells = cells_.data();
-  const uint8_t* const near = near_.data();
+  const uint32_t* const cells = cells_.get();
+  const uint8_t* const near = near_.get();
+  // Only cells whose corners are all places the canvas reaches in both rows
+  // are known; the others get no flags.
+  const int64_t known_from = std::max(row.from, up.from);
+  const int64_t known_to = std::min(row.to, up.to) - 1;
   for (int64_t K = row.lo; K <= row.hi; ++K) {
     const size_t at = static_cast<size_t>(row.base + K);
+    if (K < known_from || K > known_to) {
+      flags_[at] = 0;
+      continue;
+    }
     const bool above = K >= up.lo && K <= up.hi;
     const size_t up_at = static_cast<size_t>(up.base + K);
     // Beyond where no corner lies within beyond_reach() of a covered point
@@ -334,6 +358,11 @@ void CA_CURVE_GRID::mark_row(int64_t r) {
 void CA_CURVE_GRID::fill_row(int64_t r, std::vector<int64_t>& scratch) {
   const grid_row& row = rows_[static_cast<size_t>(r)];
   if (row.lo > row.hi) return;
+  // Far, as every cell starts, and so the cells at either end stay.
+  for (int64_t K = row.lo; K <= row.hi + 1; ++K) {
+    cells_[static_cast<size_t>(row.base + K)] = far_cell_;
+    near_[static_cast<size_t>(row.base + K)] = 0;
+  }
   const int64_t from = row.lo + 1;
   const int64_t to = row.hi;
   const int64_t m = first_row_ + r;
@@ -385,8 +414,8 @@ void CA_CURVE_GRID::fill_row(int64_t r, std::vector<int64_t>& scratch) {
     ++n;
   });
   if (n == 0) return;
-  uint32_t* const out = cells_.data() + (row.base + from);
-  uint8_t* const near = near_.data() + (row.base + from);
+  uint32_t* const out = cells_.get() + (row.base + from);
+  uint8_t* const near = near_.get() + (row.base + from);
   const int64_t reach2 = reach * reach;
   // A cell is beyond (mark_row) where the squares of all its corners, less
   // 2, reach beyond_reach() squared: a corner is near where its own does

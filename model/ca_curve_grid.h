@@ -60,7 +60,7 @@ class CA_CURVE_GRID {
 
   // The most a grid may keep, and the largest band it serves: the nearest
   // point of a cell is kept as offsets of 16 bits.
-  static constexpr size_t max_bytes = size_t{96} << 20;
+  static constexpr size_t max_bytes = size_t{128} << 20;
   static constexpr double max_radius = 8000.0;
 
   // The grid for band of half-width radius over the columns of search, for
@@ -106,7 +106,7 @@ class CA_CURVE_GRID {
     const uint64_t r = static_cast<uint64_t>(m - first_row_);
     if (r >= row_count_) return 0;
     const grid_row& row = rows_[r];
-    if (K < row.lo || K > row.hi) return 0;
+    if (K < row.lo || K > row.hi || K < row.from || K + 1 > row.to) return 0;
     const uint32_t packed = cells_[static_cast<size_t>(row.base + K)];
     corner c;
     decode(packed, c);
@@ -204,12 +204,11 @@ class CA_CURVE_GRID {
   uint32_t far_cell_ = 0;
   // Per cell: the column and row offsets of its nearest point (16 bits
   // each; the row's doubled, plus 1 for a tie), or far.
-  std::vector<uint32_t> cells_;
-  // While the flags are made: per kept cell, its cell_flags.
-  std::vector<uint8_t> flags_;
-  // While the flags are made: 1 where the cell's corner lies near the band
-  // (see mark_row).
-  std::vector<uint8_t> near_;
+  std::unique_ptr<uint32_t[]> cells_;
+  // While the flags are made: per kept cell, its cell_flags, and 1 where
+  // its corner lies near the band (see mark_row).
+  std::unique_ptr<uint8_t[]> flags_;
+  std::unique_ptr<uint8_t[]> near_;
   int64_t work_ = 0;
   size_t bytes_ = 0;
 };
