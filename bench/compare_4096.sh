@@ -8,8 +8,11 @@
 #     most 16 MiB), and against ImageMagick's radial gradient, BMP and PNG
 #   - a rotated ELLIPSE against ImageMagick's rotated elliptical radial
 #     gradient, 4096x4096, BMP (target: no slower)
-#   - a POLYNOMIAL band in TOCURVE mode, band 0.1, at 4096x4096 against one
-#     POINT (target: at most 3 times its time), BMP
+#   - POLYNOMIAL bands in TOCURVE mode at 4096x4096, each against one POINT
+#     (target: at most 3 times its time), BMP: a set of bands of degree 0 to
+#     7, turned and not, centres on the canvas's middle, off it and beyond
+#     it, bands from 0.05 to 0.45 of the canvas wide (the table shows the
+#     worst of them, and the worst of those up to 0.2 wide)
 #   - one attractor of each of the ten types in one document, 4096x4096, BMP
 #     (target: under 1.0 s)
 #   - the 320x240 preview with one attractor of each type and both
@@ -56,6 +59,20 @@ point='POINT,ATTRACT,255,255,255,1.0,1.0,0.5,0.5,0.5'
 # Full axes 0.8 and 0.4 of the canvas, turned 30 degrees, band 0.1.
 ellipse='ELLIPSE,ATTRACT,255,255,255,1.0,1.0,0.5,0.5,0.8,0.4,30,0.1'
 tocurve='POLYNOMIAL,ATTRACT,255,255,0,1.0,1.0,0.5,0.5,0.125,0,0.1,TOCURVE,2,1,0,0'
+# The TOCURVE bands timed against one POINT: name, band (a fraction of the
+# canvas height), line. The first is the band of the earlier rounds.
+tocurve_bands=(
+  "square 0.1 $tocurve"
+  'square-turned 0.1 POLYNOMIAL,ATTRACT,255,255,0,1.0,1.0,0.5,0.5,0.125,30,0.1,TOCURVE,2,1,0,0'
+  'square-off-centre 0.1 POLYNOMIAL,ATTRACT,255,255,0,1.0,1.0,0.4,0.37,0.125,0,0.1,TOCURVE,2,1,0,0'
+  'degree5-77deg 0.1 POLYNOMIAL,ATTRACT,255,255,0,1.0,1.0,0.43,0.61,0.2,77,0.1,TOCURVE,5,0.3,0,-1,0.2,1,0.1'
+  'degree7-123deg 0.05 POLYNOMIAL,ATTRACT,90,200,255,1.0,1.0,0.62,0.28,0.15,123,0.05,TOCURVE,7,0.02,0,-0.2,0,0.8,0.1,-1,0.3'
+  'line-45deg 0.1 POLYNOMIAL,ATTRACT,255,255,255,1.0,1.0,0.4,0.37,0.125,45,0.1,TOCURVE,1,0.3,0.1'
+  'degree4-outside 0.2 POLYNOMIAL,ATTRACT,255,120,40,0.9,1.0,1.2,-0.1,0.25,200,0.2,TOCURVE,4,0.1,0.3,-0.5,0.2,-2'
+  'constant-90deg 0.15 POLYNOMIAL,ATTRACT,255,255,0,1.0,1.0,0.33,0.5,0.125,90,0.15,TOCURVE,0,0.5'
+  'degree6-10deg 0.1 POLYNOMIAL,ATTRACT,255,255,0,1.0,1.0,0.5,0.5,0.1,10,0.1,TOCURVE,6,0.01,0,-0.15,0,0.6,0,-0.5'
+  'degree3-wide 0.45 POLYNOMIAL,ATTRACT,200,255,90,0.8,1.0,0.3,0.6,0.2,-41,0.45,TOCURVE,3,0.5,-0.2,-1,0.1'
+)
 ten_types=(
   'GLOBAL,ATTRACT,255,128,0,1.0'
   "$point"
@@ -70,7 +87,10 @@ ten_types=(
 )
 project point 4096 "$point"
 project ellipse 4096 "$ellipse"
-project tocurve 4096 "$tocurve"
+for band in "${tocurve_bands[@]}"; do
+  read -r band_name _ band_line <<<"$band"
+  project "tocurve-$band_name" 4096 "$band_line"
+done
 project ten 4096 "${ten_types[@]}"
 
 # ImageMagick's counterparts: the same size, radii and turn.
@@ -160,12 +180,31 @@ pairs "talvoric-render, rotated ELLIPSE, 4096x4096 -> BMP" \
 ellipse_ours=$ours_median
 ellipse_theirs=$theirs_median
 
-pairs "talvoric-render, POLYNOMIAL TOCURVE band 0.1, 4096x4096 -> BMP" \
-  "talvoric-render, one POINT, 4096x4096 -> BMP" \
-  "$render" "$work/tocurve.mivo" "$work/ours.bmp" -- "$render" "$work/point.mivo" "$work/theirs.bmp"
-tocurve_ratio=$pair_ratio
-tocurve_ours=$ours_median
-tocurve_point=$theirs_median
+# Each band against one POINT; the worst ratio of all and of the bands up
+# to 0.2 wide.
+tocurve_ratio=0
+tocurve_narrow_ratio=0
+tocurve_summary=()
+for band in "${tocurve_bands[@]}"; do
+  read -r band_name band_width _ <<<"$band"
+  pairs "talvoric-render, TOCURVE $band_name (band $band_width), 4096x4096 -> BMP" \
+    "talvoric-render, one POINT, 4096x4096 -> BMP" \
+    "$render" "$work/tocurve-$band_name.mivo" "$work/ours.bmp" -- \
+    "$render" "$work/point.mivo" "$work/theirs.bmp"
+  tocurve_summary+=("$band_name $pair_ratio")
+  if awk -v r="$pair_ratio" -v w="$tocurve_ratio" 'BEGIN { exit !(r > w) }'; then
+    tocurve_ratio=$pair_ratio
+    tocurve_ours=$ours_median
+    tocurve_point=$theirs_median
+    tocurve_worst=$band_name
+  fi
+  if awk -v b="$band_width" -v r="$pair_ratio" -v w="$tocurve_narrow_ratio" \
+      'BEGIN { exit !(b <= 0.2 && r > w) }'; then
+    tocurve_narrow_ratio=$pair_ratio
+    tocurve_narrow_worst=$band_name
+  fi
+done
+echo "TOCURVE bands against one POINT, median ratios: ${tocurve_summary[*]}"
 
 ten_4096=$(median_of "$render" "$work/ten.mivo" "$work/ours.bmp")
 printf '%-62s %7.3f s, peak %s MiB\n' "talvoric-render, all ten types, 4096x4096 -> BMP:" "$ten_4096" \
@@ -199,8 +238,11 @@ if [ -n "$point_peak" ] && [ "$point_peak" != "?" ]; then
 fi
 printf '| 4096x4096 rotated ELLIPSE vs ImageMagick | %.3f s vs %.3f s | ImageMagick'"'"'s time | %s |\n' \
   "$ellipse_ours" "$ellipse_theirs" "$(verdict "$ellipse_ours" "$ellipse_theirs" s)"
-printf '| 4096x4096 POLYNOMIAL TOCURVE vs one POINT | %.3f s vs %.3f s, ratio %.2f | ratio 3 | %s |\n' \
-  "$tocurve_ours" "$tocurve_point" "$tocurve_ratio" "$(verdict "$tocurve_ratio" 3 '')"
+printf '| 4096x4096 POLYNOMIAL TOCURVE vs one POINT, worst of %d bands (%s) | %.3f s vs %.3f s, ratio %.2f | ratio 3 | %s |\n' \
+  "${#tocurve_bands[@]}" "$tocurve_worst" "$tocurve_ours" "$tocurve_point" "$tocurve_ratio" \
+  "$(verdict "$tocurve_ratio" 3 '')"
+printf '| the same, worst of the bands up to 0.2 wide (%s) | ratio %.2f | ratio 3 | %s |\n' \
+  "$tocurve_narrow_worst" "$tocurve_narrow_ratio" "$(verdict "$tocurve_narrow_ratio" 3 '')"
 printf '| 4096x4096, all ten types | %.3f s | 1.0 s | %s |\n' "$ten_4096" "$(verdict "$ten_4096" 1.0 s)"
 if [ -n "$preview_ms" ]; then
   printf '| 320x240 preview, once prepared | %.3f ms | 4 ms | %s |\n' "$preview_ms" \
