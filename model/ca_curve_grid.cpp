@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -15,6 +16,10 @@
 #include "model/ca_curve_search.h"
 #include "model/ca_spread_internal.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 uint64_t bits(double v) {
@@ -23,7 +28,27 @@ uint64_t bits(double v) {
   return word;
 }
 
+// Memory for count cells, or null. The pixels of one row read cells of rows
+// of the grid far apart (as many rows as the row is long, when the band is
+// turned), which with pages of the usual 4 KiB would miss the processor's
+// cache of page addresses at nearly every pixel: a large grid asks for
+// pages of 2 MiB where the system offers them (on Linux, for memory that
+// asks), and lies on such a page's bounds.
+uint32_t* allocate_cells(size_t count) {
+  const size_t bytes = count * sizeof(uint32_t);
+  constexpr size_t large_page = size_t{2} << 20;
+  if (bytes < large_page) return static_cast<uint32_t*>(std::malloc(bytes > 0 ? bytes : 1));
+  const size_t rounded = (bytes + large_page - 1) / large_page * large_page;
+  void* memory = std::aligned_alloc(large_page, rounded);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (memory != nullptr) madvise(memory, rounded, MADV_HUGEPAGE);
+#endif
+  return static_cast<uint32_t*>(memory);
+}
+
 }  // namespace
+
+void CA_CURVE_GRID::free_cells::operator()(uint32_t* cells) const { std::free(cells); }
 
 bool CA_CURVE_GRID::placement::operator==(const placement& other) const {
   return search == other.search && bits(cx) == bits(other.cx) && bits(cy) == bits(other.cy) &&
@@ -255,7 +280,7 @@ void CA_CURVE_GRID::each_near(const CA_CURVE_SEARCH& search, int64_t m, int64_t 
 bool CA_CURVE_GRID::fill(CA_BUDGET* budget) {
   // Every row writes all its cells, so that the pages are first touched by
   // the threads that fill them, not here.
-  cells_.reset(new (std::nothrow) uint32_t[static_cast<size_t>(kept_)]);
+  cells_.reset(allocate_cells(static_cast<size_t>(kept_)));
   flags_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(kept_)]);
   near_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(kept_)]);
   if (cells_ == nullptr || flags_ == nullptr || near_ == nullptr) {

@@ -204,7 +204,11 @@ class CA_CURVE_GRID {
   uint32_t far_cell_ = 0;
   // Per cell: the column and row offsets of its nearest point (16 bits
   // each; the row's doubled, plus 1 for a tie), or far.
-  std::unique_ptr<uint32_t[]> cells_;
+  // Owned, from allocate_cells (released with std::free).
+  struct free_cells {
+    void operator()(uint32_t* cells) const;
+  };
+  std::unique_ptr<uint32_t[], free_cells> cells_;
   // While the flags are made: per kept cell, its cell_flags, and 1 where
   // its corner lies near the band (see mark_row).
   std::unique_ptr<uint8_t[]> flags_;
