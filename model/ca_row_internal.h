@@ -195,7 +195,7 @@ struct CA_ROW_FADE {
     }
     if (!bounded) {
       largest =
-          std::max(largest, CA_GLOBAL::largest_weight(weights, n) * shape.largest_channel());
+          std::max(largest, CA_POINT::largest_weight(weights, n) * shape.largest_channel());
     }
     return largest;
   }
