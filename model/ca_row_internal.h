@@ -115,7 +115,7 @@ struct CA_ROW_FADE {
   // the distances may be estimates: distances then returns true when it set
   // margins[i] for every i, how far d[i] may lie from the exact distance (0
   // when exact), and false when every distance is exact. Estimates are asked
-  // for only where the row has slack and the fade is linear.
+  // for only where the row has slack and the fade's exponent is above 0.
   // reaches(x0, n) is false only when none of the pixels x0 .. x0 + n - 1
   // adds anything (each would get a distance that adds nothing), so that
   // distances is asked only for the runs of blocks that may reach. Pixels
@@ -167,9 +167,16 @@ struct CA_ROW_FADE {
     const bool bounded = shape.exponent >= 0.0;
     const int n = count;
     const CA_ROW_ACCUM part{row.r + offset, row.g + offset, row.b + offset, nullptr};
-    const bool estimated = distances(x, n, d, slack && shape.exponent == 1.0 ? margins : nullptr);
+    // Estimates serve fades of any positive exponent (a negative one has no
+    // bound on its weights, 0 none to spare).
+    const bool powered = shape.exponent > 0.0 && shape.exponent < 1e300;
+    const bool estimated = distances(x, n, d, slack && powered ? margins : nullptr);
     if (estimated) {
-      weights_estimated(shape, d, margins, weights, errors, n);
+      if (shape.exponent == 1.0) {
+        weights_estimated(shape, d, margins, weights, errors, n);
+      } else {
+        weights_estimated_power(shape, d, margins, weights, errors, n);
+      }
       // Pixels whose weight only the exact distance tells, one at a time.
       for (int i = 0; i < n; ++i) {
         if (errors[i] >= 0.0) continue;
@@ -243,6 +250,56 @@ struct CA_ROW_FADE {
       const double error =
           size * (m / rad) * (1.0 + 0x1p-39) + (std::fabs(w) + 4.0 * size) * 0x1p-50;
       errors[i] = unknown ? -1.0 : ((inside & !exact) ? error : 0.0);
+    }
+  }
+  // weights_estimated for a fade of any exponent e > 0 but 1. An exact
+  // distance gets add_fade's very weight; an estimated one inside the rim by
+  // more than its margin gets the weight of its estimate, whose power lies
+  // from the exact distance's by at most e x |q - q'| (q, q' the two
+  // distances over the radius, both below 1) for e >= 1, and for e < 1 by
+  // at most e x q^e / q_lo x |q - q'|, where q_lo is the least q' can be
+  // (the power's slope is largest there; q_lo^(e - 1) = q_lo^e / q_lo and
+  // q_lo^e <= q^e); beside that the rounding of the quotients, of
+  // the powers (pow lies within a unit or so in the last place; allowed
+  // for: 2^-44 of it) and of the weight. A square takes q x q, which lies
+  // within a few units in the last place of pow(q, 2).
+  static void weights_estimated_power(const CA_POINT& shape, const double* d,
+                                      const double* margins, double* weights, double* errors,
+                                      int count) {
+    const double rad = shape.radius;
+    const double str = shape.strength;
+    const double e = shape.exponent;
+    const double size = std::fabs(str) * (1.0 + 0x1p-40);
+    const bool square = e == 2.0;
+    for (int i = 0; i < count; ++i) {
+      const double di = d[i];
+      const double m = margins[i];
+      if (m == 0.0) {
+        const bool inside = (rad >= di) & (di != rad);
+        weights[i] = inside ? (1.0 - std::pow(di / rad, e)) * str : 0.0;
+        errors[i] = 0.0;
+        continue;
+      }
+      if (di - m > rad) {  // every distance within the margin beyond the rim
+        weights[i] = 0.0;
+        errors[i] = 0.0;
+        continue;
+      }
+      const double q = di / rad;
+      const double q_lo = (di - m) / rad * (1.0 - 0x1p-40) - 0x1p-60;
+      if (!(di + m < rad) || (e < 1.0 && !(q_lo > 0.0))) {
+        weights[i] = 0.0;
+        errors[i] = -1.0;  // the exact weight is needed
+        continue;
+      }
+      const double power = square ? q * q : std::pow(q, e);
+      weights[i] = (1.0 - power) * str;
+      const double apart = (m / rad) * (1.0 + 0x1p-39) + q * 0x1p-50;
+      const double slope = e >= 1.0 ? e : e * (power / q_lo) * (1.0 + 0x1p-40);
+      const double error = size * (slope * apart * (1.0 + 0x1p-39) + (power + 1.0) * 0x1p-44);
+      // A bound as large as the strength itself (or not finite) says nothing.
+      if (!(error < size)) weights[i] = 0.0;
+      errors[i] = error < size ? error : -1.0;
     }
   }
   // weights_exact for a square fade, with q x q for pow(q, 2), which lies

@@ -175,6 +175,60 @@ TEST(DistanceShortcuts, RowsMatchPixelsForEveryType) {
   }
 }
 
+// Estimated distances serve fades of any positive exponent: each pixel's
+// sums lie within the slack they own to, and the estimates are taken (some
+// pixel has slack) for bands and shapes turned at any angle, with exponents
+// below 1, between 1 and 2, 2 itself and far above. (The ellipse ring reads
+// its cells exactly and owns to no slack but with a square fade.)
+TEST(DistanceShortcuts, EstimatesWithAnyExponentStayWithinTheirSlack) {
+  struct Shape {
+    const char* name;
+    const char* head;  // up to the exponent
+    const char* tail;  // after it
+    bool estimates;    // whether some pixel must be estimated
+  };
+  const Shape shapes[] = {
+      {"POLYNOMIAL", "ATTRACT,255,200,40,0.9,", ",0.43,0.61,0.2,77,0.3,TOCURVE,5,0.3,0,-1,0.2,1,0.1", true},
+      {"POLYNOMIAL", "ABSORB,20,200,140,1.3,", ",0.3,0.6,0.2,-41,0.45,TOCURVE,3,0.5,-0.2,-1,0.1", true},
+      {"POLYNOMIAL", "ATTRACT,90,90,255,1,", ",0.5,0.5,0.125,30,0.2,TOFUNCTIONVALUE,2,1,0,0", true},
+      {"POINTE", "ATTRACT,255,255,255,1.0,", ",0.5,0.5,0.8,0.4,30", true},
+      {"BAR", "ATTRACT,255,0,0,1.0,", ",0.5,0.5,30,0.2", true},
+      {"ELLIPSE", "ATTRACT,255,255,255,1.0,", ",0.5,0.5,0.6,0.4,30,0.1", false},
+  };
+  const char* const exponents[] = {"0.01", "0.3", "0.5", "0.9", "1.5", "2", "3", "7.5", "50"};
+  RowSums estimated;
+  for (const Shape& shape : shapes) {
+    for (const char* exponent : exponents) {
+      const std::string line = std::string(shape.head) + exponent + shape.tail;
+      std::unique_ptr<CA_GLOBAL> made;
+      if (std::strcmp(shape.name, "POLYNOMIAL") == 0) made = std::make_unique<CA_POLYNOMIAL>();
+      if (std::strcmp(shape.name, "POINTE") == 0) made = std::make_unique<CA_POINTE>();
+      if (std::strcmp(shape.name, "BAR") == 0) made = std::make_unique<CA_BAR>();
+      if (std::strcmp(shape.name, "ELLIPSE") == 0) made = std::make_unique<CA_ELLIPSEP>();
+      ASSERT_NE(made, nullptr);
+      ASSERT_EQ(made->parse_line(line), 0) << line;
+      ASSERT_TRUE(made->prepare(200, 150, nullptr, 250.0, 0)) << line;
+      int estimated_pixels = 0;
+      for (const CA_ACCUM& start : kStarts) {
+        for (int y = 0; y < 150; ++y) {
+          estimated.fill(*made, 0, y, 200, start, true);
+          for (int i = 0; i < 200; ++i) {
+            CA_ACCUM one = start;
+            made->contribute(i, y, one);
+            ASSERT_TRUE(within(estimated[i], one, estimated.slack[i]))
+                << shape.name << "," << line << " at " << i << "," << y << ": slack "
+                << estimated.slack[i];
+            if (estimated.slack[i] != 0.0) ++estimated_pixels;
+          }
+        }
+      }
+      if (shape.estimates) {
+        EXPECT_GT(estimated_pixels, 0) << shape.name << "," << line;
+      }
+    }
+  }
+}
+
 TEST(DistanceShortcuts, BarMatchesTheExactPath) {
   const char* angles[] = {"0", "90", "180", "270", "45", "-30", "1e-9", "89.9999999", "359.99", "12.5"};
   const char* sizes[] = {"0.05", "0.5", "0", "-0.1", "3"};
