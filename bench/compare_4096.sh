@@ -11,8 +11,9 @@
 #   - POLYNOMIAL bands in TOCURVE mode at 4096x4096, each against one POINT
 #     (target: at most 3 times its time), BMP: a set of bands of degree 0 to
 #     7, turned and not, centres on the canvas's middle, off it and beyond
-#     it, bands from 0.05 to 0.45 of the canvas wide (the table shows the
-#     worst of them, and the worst of those up to 0.2 wide)
+#     it, bands from 0.05 to 0.45 of the canvas wide, fades linear, square
+#     and a square root (the table shows the worst of them, and the worst of
+#     those up to 0.2 wide)
 #   - one attractor of each of the ten types in one document, 4096x4096, BMP
 #     (target: under 1.0 s)
 #   - the 320x240 preview with one attractor of each type and both
@@ -72,6 +73,8 @@ tocurve_bands=(
   'constant-90deg 0.15 POLYNOMIAL,ATTRACT,255,255,0,1.0,1.0,0.33,0.5,0.125,90,0.15,TOCURVE,0,0.5'
   'degree6-10deg 0.1 POLYNOMIAL,ATTRACT,255,255,0,1.0,1.0,0.5,0.5,0.1,10,0.1,TOCURVE,6,0.01,0,-0.15,0,0.6,0,-0.5'
   'degree3-wide 0.45 POLYNOMIAL,ATTRACT,200,255,90,0.8,1.0,0.3,0.6,0.2,-41,0.45,TOCURVE,3,0.5,-0.2,-1,0.1'
+  'degree5-77deg-square-fade 0.1 POLYNOMIAL,ATTRACT,255,255,0,1.0,2.0,0.43,0.61,0.2,77,0.1,TOCURVE,5,0.3,0,-1,0.2,1,0.1'
+  'square-turned-root-fade 0.1 POLYNOMIAL,ATTRACT,255,255,0,1.0,0.5,0.5,0.5,0.125,30,0.1,TOCURVE,2,1,0,0'
 )
 ten_types=(
   'GLOBAL,ATTRACT,255,128,0,1.0'
