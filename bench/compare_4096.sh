@@ -12,8 +12,8 @@
 #     (target: at most 3 times its time), BMP: a set of bands of degree 0 to
 #     7, turned and not, centres on the canvas's middle, off it and beyond
 #     it, bands from 0.05 to 0.45 of the canvas wide, fades linear, square
-#     and a square root (the table shows the worst of them, and the worst of
-#     those up to 0.2 wide)
+#     and a square root (the table shows the worst of them, and how many are
+#     within the limit)
 #   - one attractor of each of the ten types in one document, 4096x4096, BMP
 #     (target: under 1.0 s)
 #   - the 320x240 preview with one attractor of each type and both
@@ -72,6 +72,8 @@ tocurve_bands=(
   'degree4-outside 0.2 POLYNOMIAL,ATTRACT,255,120,40,0.9,1.0,1.2,-0.1,0.25,200,0.2,TOCURVE,4,0.1,0.3,-0.5,0.2,-2'
   'constant-90deg 0.15 POLYNOMIAL,ATTRACT,255,255,0,1.0,1.0,0.33,0.5,0.125,90,0.15,TOCURVE,0,0.5'
   'degree6-10deg 0.1 POLYNOMIAL,ATTRACT,255,255,0,1.0,1.0,0.5,0.5,0.1,10,0.1,TOCURVE,6,0.01,0,-0.15,0,0.6,0,-0.5'
+  'degree3-band0.15 0.15 POLYNOMIAL,ATTRACT,200,255,90,0.8,1.0,0.3,0.6,0.2,-41,0.15,TOCURVE,3,0.5,-0.2,-1,0.1'
+  'degree3-band0.3 0.3 POLYNOMIAL,ATTRACT,200,255,90,0.8,1.0,0.3,0.6,0.2,-41,0.3,TOCURVE,3,0.5,-0.2,-1,0.1'
   'degree3-wide 0.45 POLYNOMIAL,ATTRACT,200,255,90,0.8,1.0,0.3,0.6,0.2,-41,0.45,TOCURVE,3,0.5,-0.2,-1,0.1'
   'degree5-77deg-square-fade 0.1 POLYNOMIAL,ATTRACT,255,255,0,1.0,2.0,0.43,0.61,0.2,77,0.1,TOCURVE,5,0.3,0,-1,0.2,1,0.1'
   'square-turned-root-fade 0.1 POLYNOMIAL,ATTRACT,255,255,0,1.0,0.5,0.5,0.5,0.125,30,0.1,TOCURVE,2,1,0,0'
@@ -183,10 +185,10 @@ pairs "talvoric-render, rotated ELLIPSE, 4096x4096 -> BMP" \
 ellipse_ours=$ours_median
 ellipse_theirs=$theirs_median
 
-# Each band against one POINT; the worst ratio of all and of the bands up
-# to 0.2 wide.
+# Each band against one POINT; the worst ratio, and how many are within
+# the limit.
 tocurve_ratio=0
-tocurve_narrow_ratio=0
+tocurve_within=0
 tocurve_summary=()
 for band in "${tocurve_bands[@]}"; do
   read -r band_name band_width _ <<<"$band"
@@ -201,10 +203,8 @@ for band in "${tocurve_bands[@]}"; do
     tocurve_point=$theirs_median
     tocurve_worst=$band_name
   fi
-  if awk -v b="$band_width" -v r="$pair_ratio" -v w="$tocurve_narrow_ratio" \
-      'BEGIN { exit !(b <= 0.2 && r > w) }'; then
-    tocurve_narrow_ratio=$pair_ratio
-    tocurve_narrow_worst=$band_name
+  if awk -v r="$pair_ratio" 'BEGIN { exit !(r <= 3) }'; then
+    tocurve_within=$((tocurve_within + 1))
   fi
 done
 echo "TOCURVE bands against one POINT, median ratios: ${tocurve_summary[*]}"
@@ -244,8 +244,8 @@ printf '| 4096x4096 rotated ELLIPSE vs ImageMagick | %.3f s vs %.3f s | ImageMag
 printf '| 4096x4096 POLYNOMIAL TOCURVE vs one POINT, worst of %d bands (%s) | %.3f s vs %.3f s, ratio %.2f | ratio 3 | %s |\n' \
   "${#tocurve_bands[@]}" "$tocurve_worst" "$tocurve_ours" "$tocurve_point" "$tocurve_ratio" \
   "$(verdict "$tocurve_ratio" 3 '')"
-printf '| the same, worst of the bands up to 0.2 wide (%s) | ratio %.2f | ratio 3 | %s |\n' \
-  "$tocurve_narrow_worst" "$tocurve_narrow_ratio" "$(verdict "$tocurve_narrow_ratio" 3 '')"
+printf '| the same, bands within the limit | %d of %d | all | %s |\n' "$tocurve_within" \
+  "${#tocurve_bands[@]}" "$([ "$tocurve_within" = "${#tocurve_bands[@]}" ] && echo met || echo missed)"
 printf '| 4096x4096, all ten types | %.3f s | 1.0 s | %s |\n' "$ten_4096" "$(verdict "$ten_4096" 1.0 s)"
 if [ -n "$preview_ms" ]; then
   printf '| 320x240 preview, once prepared | %.3f ms | 4 ms | %s |\n' "$preview_ms" \
