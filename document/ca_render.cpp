@@ -511,6 +511,10 @@ int CA_LIST::render_area(CA_RASTER& target, int x, int y, int w, int h, int orig
       return 6;
     }
   }
+  // Then what only makes the pixels come faster, from what the tables left.
+  for (CA_GLOBAL* attractor : attractors) {
+    attractor->prepare_faster_within(budget, size_w, size_h);
+  }
 
   // An empty rectangle is drawn as soon as it is begun.
   const int area_x_end = static_cast<int>(std::max(x_end, x_start));

@@ -14,9 +14,10 @@
 // attractors is counted once.
 //
 // Structures that only make the pixels come faster (a polynomial band's
-// grid of nearest points) take from a second pool, half the size of the
-// first: what they take never leaves a table out, and when the pool is
-// spent they are not made and the same pixels come more slowly.
+// grid of nearest points) take from the same budget, but only once the
+// tables of every attractor are counted: what they take never leaves a
+// table out, and what no longer fits is not made - the same pixels then
+// come more slowly.
 //
 // The budget also lends the preparations threads to spread long work over
 // (CA_HELPERS), the render's own workers, which wait while the attractors
@@ -58,8 +59,7 @@ class CA_BUDGET {
   static constexpr size_t document_bytes = size_t{256} << 20;
 
   explicit CA_BUDGET(int64_t work = document_work, size_t bytes = document_bytes)
-      : work_left_(work), bytes_left_(bytes), spare_work_left_(work / 2),
-        spare_bytes_left_(bytes / 2) {}
+      : work_left_(work), bytes_left_(bytes) {}
 
   // True when a table of this work and size fits in what is left.
   bool fits(int64_t work, size_t bytes) const {
@@ -84,24 +84,6 @@ class CA_BUDGET {
   int64_t work_left() const { return work_left_; }
   size_t bytes_left() const { return bytes_left_; }
 
-  // The same for a structure that only makes the pixels come faster, from
-  // the second pool.
-  bool spare_fits(int64_t work, size_t bytes) const {
-    return work >= 0 && work <= spare_work_left_ && bytes <= spare_bytes_left_;
-  }
-  bool take_spare(const void* structure, int64_t work, size_t bytes) {
-    if (counted_.count(structure) != 0) return true;
-    if (!spare_fits(work, bytes)) return false;
-    try {
-      counted_.insert(structure);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    spare_work_left_ -= work;
-    spare_bytes_left_ -= bytes;
-    return true;
-  }
-
   // Up to threads helpers (not counting the preparing thread) that long
   // work may be spread over; none by default.
   void lend_helpers(CA_HELPERS* helpers, int threads) {
@@ -114,8 +96,6 @@ class CA_BUDGET {
  private:
   int64_t work_left_;
   size_t bytes_left_;
-  int64_t spare_work_left_;
-  size_t spare_bytes_left_;
   std::unordered_set<const void*> counted_;
   CA_HELPERS* helpers_ = nullptr;
   int helper_threads_ = 0;

@@ -102,6 +102,14 @@ bool CA_GLOBAL::prepare_within(CA_BUDGET& shared, int width, int height,
   return prepared;
 }
 
+void CA_GLOBAL::prepare_faster(int, int) {}
+
+void CA_GLOBAL::prepare_faster_within(CA_BUDGET& shared, int width, int height) {
+  budget = &shared;
+  prepare_faster(width, height);
+  budget = nullptr;
+}
+
 void CA_GLOBAL::contribute(int, int, CA_ACCUM& acc) { add_weighted(acc, strength); }
 
 double CA_GLOBAL::contribute_row(int x, int y, int count, const CA_ROW_ACCUM& row) {

@@ -58,6 +58,11 @@ class CA_GLOBAL {
   // Recomputes what depends on the canvas size; false when the user stopped it.
   virtual bool prepare(int width, int height, progress_callback progress, double interval_ms,
                        int index);
+  // The structures that only make the pixels come faster, for the canvas of
+  // the last prepare; within a budget, from what is left of it. Without a
+  // budget prepare makes them itself; within one it leaves them to this,
+  // which runs once every table of the document is counted.
+  virtual void prepare_faster(int width, int height);
   virtual void contribute(int x, int y, CA_ACCUM& acc);
   // contribute for the count pixels of row y from x on, pixel x + i adding
   // to entry i of row: the same sums, bit for bit, or where row has slack
@@ -82,6 +87,12 @@ class CA_GLOBAL {
   // CA_BUDGET). A table beyond what is left is not made.
   bool prepare_within(CA_BUDGET& shared, int width, int height, progress_callback progress,
                       double interval_ms, int index);
+  // Once every attractor of the document has prepared within shared: what
+  // only makes this one's pixels come faster (a polynomial band's grid of
+  // nearest points), from what the tables left of the budget, so that it
+  // never leaves a table out. What does not fit is not made, and the same
+  // pixels come more slowly.
+  void prepare_faster_within(CA_BUDGET& shared, int width, int height);
   // True when the last preparation could not make what the attractor needs
   // to draw (a table beyond its limits, the memory or the document's
   // budget): the attractor then draws nothing.

@@ -183,22 +183,48 @@ void CA_POLYNOMIAL::refuse_for_budget() {
 bool CA_POLYNOMIAL::prepare(int width, int height, progress_callback progress,
                             double interval_ms, int index) {
   if (!prepare_samples(width, height, progress, interval_ms, index)) return false;
-  place_grid(width, height);
+  // Within a document's budget the grid waits until the tables of every
+  // line are counted (prepare_faster); one kept from an earlier render stays
+  // meanwhile only while it still fits the canvas and the place.
+  if (budget == nullptr) {
+    prepare_faster(width, height);
+  } else if (!grid_fits(width, height)) {
+    grid.reset();
+  }
   return true;
 }
 
-void CA_POLYNOMIAL::place_grid(int width, int height) {
-  if (curve_failed || tables == nullptr || distance_mode != CA_DISTANCE_TOCURVE ||
-      !(radius > 0.0)) {
+namespace {
+
+CA_CURVE_GRID::placement grid_place(const CA_CURVE_SEARCH* tables, double cx, double cy,
+                                    CA_TURN turn, double angle_rad, int width, int height,
+                                    int32_t sample_mid) {
+  turn.follow(angle_rad);
+  return {tables, cx, cy, turn.cos_a, turn.sin_a, width, height, sample_mid};
+}
+
+}  // namespace
+
+bool CA_POLYNOMIAL::grid_applies() const {
+  return !curve_failed && tables != nullptr && distance_mode == CA_DISTANCE_TOCURVE &&
+         radius > 0.0;
+}
+
+bool CA_POLYNOMIAL::grid_fits(int width, int height) const {
+  return grid != nullptr && grid_applies() &&
+         grid->where() ==
+             grid_place(tables.get(), cx, cy, turn_, angle_rad, width, height, sample_mid);
+}
+
+void CA_POLYNOMIAL::prepare_faster(int width, int height) {
+  if (!grid_applies()) {
     grid.reset();
     return;
   }
-  CA_TURN turn = turn_;
-  turn.follow(angle_rad);
-  const CA_CURVE_GRID::placement at = {tables.get(), cx,     cy,        turn.cos_a,
-                                       turn.sin_a,   width, height, sample_mid};
+  const CA_CURVE_GRID::placement at =
+      grid_place(tables.get(), cx, cy, turn_, angle_rad, width, height, sample_mid);
   auto counted = [this](const CA_CURVE_GRID& g) {
-    return budget == nullptr || budget->take_spare(&g, g.work(), g.bytes());
+    return budget == nullptr || budget->take(&g, g.work(), g.bytes());
   };
   if (grid != nullptr && grid->where() == at && counted(*grid)) return;
   grid.reset();
@@ -209,7 +235,7 @@ void CA_POLYNOMIAL::place_grid(int width, int height) {
   }
   std::shared_ptr<CA_CURVE_GRID> made = CA_CURVE_GRID::plan(tables, radius, at);
   if (made == nullptr) return;
-  if (budget != nullptr && !budget->spare_fits(made->work(), made->bytes())) return;
+  if (budget != nullptr && !budget->fits(made->work(), made->bytes())) return;
   if (!made->fill(budget) || !counted(*made)) return;
   grid = made;
   CA_CURVE_GRID::share(grid);

@@ -52,6 +52,10 @@ class CA_POLYNOMIAL : public CA_POINT {
   // draws nothing until the next preparation samples the curve anew.
   bool prepare(int width, int height, progress_callback progress, double interval_ms,
                int index) override;
+  // The grid of nearest points for the canvas and place prepared, kept,
+  // shared or made within what the budget has left; none when it cannot be
+  // had.
+  void prepare_faster(int width, int height) override;
   std::string to_text() override;
   // Ends in " (!)" while the curve is unusable, " ." otherwise.
   std::string describe() override;
@@ -158,9 +162,11 @@ class CA_POLYNOMIAL : public CA_POINT {
   // The samples for a canvas: prepare but for the grid.
   bool prepare_samples(int width, int height, progress_callback progress, double interval_ms,
                        int index);
-  // Makes grid the one for the canvas and place prepared, kept, shared or
-  // made within what the budget spares; none when it cannot be had.
-  void place_grid(int width, int height);
+  // True when the attractor draws with a grid where it can have one: it has
+  // samples, draws TOCURVE, and has a band.
+  bool grid_applies() const;
+  // True when grid is the one for the canvas and place prepared.
+  bool grid_fits(int width, int height) const;
   // For a pixel whose cheap estimate of its place is q, v within err (err
   // below a hundredth, |v| below 1e9), every place within err of which
   // rounds to column idx: a distance d and a margin such that its TOCURVE

@@ -328,6 +328,42 @@ TEST(ShapeBounds, PolynomialsAndRingsShareTheBudget) {
   }
 }
 
+// The grids of nearest points only make the bands come faster: a document
+// whose bands' tables fill its budget draws every band, on any number of
+// threads the same pixels as with room for the grids too.
+TEST(ShapeBounds, GridsNeverLeaveATableOut) {
+  const int w = 96, h = 72;
+  const std::vector<std::string> lines = {
+      "POLYNOMIAL, ATTRACT, 255, 0, 0, 1, 1, 0.4, 0.5, 0.125, 20, 0.2, TOCURVE, 2, 1, 0, 0",
+      "POLYNOMIAL, ATTRACT, 0, 255, 0, 1, 1, 0.6, 0.4, 0.2, 70, 0.3, TOCURVE, 3, 1, 0.5, -2, 0.25",
+      "POLYNOMIAL, ATTRACT, 0, 0, 255, 1, 1, 0.5, 0.5, 0.125, 140, 0.25, TOCURVE, 1, 0.3, 0.1",
+  };
+  int64_t work = 0;
+  size_t bytes = 0;
+  for (const std::string& line : lines) {
+    int64_t line_work = 0;
+    size_t line_bytes = 0;
+    cost_alone(line, w, h, line_work, line_bytes);
+    work += line_work;
+    bytes += line_bytes;
+  }
+  CA_LIST roomy;
+  set_lines(roomy, lines, CA_BUDGET::document_work, CA_BUDGET::document_bytes);
+  const Rendered expected = render(roomy, w, h);
+  ASSERT_TRUE(expected.left_out.empty());
+  for (const int threads : {1, 2, 3}) {
+    SCOPED_TRACE(threads);
+    CA_LIST tight;
+    set_lines(tight, lines, work, bytes);
+    tight.set_render_threads(threads);
+    for (int round = 0; round < 2; ++round) {  // and again, with what it kept
+      const Rendered got = render(tight, w, h);
+      EXPECT_TRUE(got.left_out.empty());
+      EXPECT_TRUE(got.pixels == expected.pixels);
+    }
+  }
+}
+
 // Bands that differ only in what the tables do not depend on (their place
 // across the axis, their mode) share one set of tables, counted once, and
 // each still draws as it would alone: the same pixels as the

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "model/ca_budget.h"
 #include "model/ca_curve_search.h"
 #include "model/ca_polynomial.h"
 #include "tests/model/literal_curve.h"
@@ -299,6 +300,78 @@ TEST(CurveSearch, ContributeFromSeveralThreads) {
     for (size_t i = 0; i < alone.size(); ++i) {
       ASSERT_TRUE(same_pixel(alone[i], together[i])) << mode << " " << i;
     }
+  }
+}
+
+// The grids of nearest points come out of the document's one budget, but
+// only once every table is counted (prepare_faster_within after every
+// prepare_within): bands whose tables fill the budget all draw, without
+// grids; what the tables leave goes to the grids in order, and a grid that
+// does not fit is not made. What is taken never exceeds the budget.
+TEST(CurveSearch, GridsTakeOnlyWhatTheTablesLeave) {
+  const int w = 120, h = 90;
+  const char* const lines[] = {
+      "ATTRACT, 255,255,255, 1.0, 1.0, 0.4,0.5, 0.125, 20, 0.2, TOCURVE, 2, 1, 0, 0",
+      "ATTRACT, 255,255,255, 1.0, 1.0, 0.6,0.4, 0.2, 70, 0.3, TOCURVE, 3, 1, 0.5, -2, 0.25",
+      "ATTRACT, 255,255,255, 1.0, 1.0, 0.5,0.5, 0.125, 140, 0.25, TOCURVE, 1, 0.3, 0.1",
+  };
+  constexpr int n = 3;
+  // Each band alone: its tables, then its grid.
+  int64_t table_work = 0, grid_work[n];
+  size_t table_bytes = 0, grid_bytes[n];
+  for (int i = 0; i < n; ++i) {
+    SearchProbe p;
+    ASSERT_EQ(p.parse_line(lines[i]), 0) << lines[i];
+    CA_BUDGET budget;
+    ASSERT_TRUE(p.prepare_within(budget, w, h, nullptr, 250.0, 0));
+    EXPECT_EQ(p.grid, nullptr) << "the grid waits for every table";
+    const int64_t work_before = budget.work_left();
+    const size_t bytes_before = budget.bytes_left();
+    table_work += CA_BUDGET::document_work - work_before;
+    table_bytes += CA_BUDGET::document_bytes - bytes_before;
+    p.prepare_faster_within(budget, w, h);
+    ASSERT_NE(p.grid, nullptr) << lines[i];
+    grid_work[i] = work_before - budget.work_left();
+    grid_bytes[i] = bytes_before - budget.bytes_left();
+    ASSERT_GT(grid_bytes[i], 0u);
+  }
+  struct Case {
+    const char* what;
+    int64_t work;
+    size_t bytes;
+    bool grids[n];
+  };
+  const Case cases[] = {
+      {"room for the tables alone", table_work, table_bytes, {false, false, false}},
+      {"work for the first grid", table_work + grid_work[0], CA_BUDGET::document_bytes,
+       {true, false, false}},
+      {"memory for the first grid", CA_BUDGET::document_work, table_bytes + grid_bytes[0],
+       {true, false, false}},
+      {"room for all", CA_BUDGET::document_work, CA_BUDGET::document_bytes, {true, true, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SearchProbe bands[n];
+    CA_BUDGET budget(c.work, c.bytes);
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(bands[i].parse_line(lines[i]), 0);
+      ASSERT_TRUE(bands[i].prepare_within(budget, w, h, nullptr, 250.0, i));
+    }
+    for (SearchProbe& band : bands) band.prepare_faster_within(budget, w, h);
+    int64_t work = table_work;
+    size_t bytes = table_bytes;
+    for (int i = 0; i < n; ++i) {
+      EXPECT_FALSE(bands[i].left_out()) << i;
+      EXPECT_EQ(bands[i].grid != nullptr, c.grids[i]) << i;
+      if (bands[i].grid != nullptr) {
+        work += grid_work[i];
+        bytes += grid_bytes[i];
+      }
+    }
+    EXPECT_EQ(c.work - budget.work_left(), work);
+    EXPECT_EQ(c.bytes - budget.bytes_left(), bytes);
+    EXPECT_LE(work, c.work);
+    EXPECT_LE(bytes, c.bytes);
   }
 }
 
