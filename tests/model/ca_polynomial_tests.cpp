@@ -10,56 +10,16 @@
 #include "tests/model/progress_recorder.h"
 
 #include "tests/model/contribution.h"
+#include "tests/model/literal_curve.h"
 
 namespace {
 
-struct PolyProbe : CA_POLYNOMIAL {
-  using CA_POLYNOMIAL::angle_rad;
+// The literal search (tests/model/literal_curve.h), which the attractor's
+// own search must agree with exactly, and the fields the tests look at.
+struct PolyProbe : LITERAL_CURVE {
   using CA_POLYNOMIAL::coefficients;
-  using CA_POLYNOMIAL::curve_failed;
-  using CA_POLYNOMIAL::cx;
-  using CA_POLYNOMIAL::cy;
   using CA_POLYNOMIAL::dirty;
-  using CA_POLYNOMIAL::radius;
-  using CA_POLYNOMIAL::sample_count;
-  using CA_POLYNOMIAL::sample_mid;
-  using CA_POLYNOMIAL::samples;
   using CA_POLYNOMIAL::x_scale;
-
-  // The TOCURVE distance computed step by step as described for the
-  // attractor, visiting every column and row of the window: the attractor's
-  // own search leaves out parts that cannot matter and must agree exactly.
-  double reference_curve_distance(int x, int y) const {
-    const double dx = x - cx, dy = y - cy;
-    const double d = std::sqrt(dx * dx + dy * dy);
-    double theta = 0.0;
-    if (d != 0.0) theta = dy >= 0.0 ? std::acos(dx / d) : CA_TWO_PI - std::acos(dx / d);
-    theta -= angle_rad;
-    if (theta < 0.0) theta += CA_TWO_PI;
-    const double u = std::cos(theta) * d, v = std::sin(theta) * d;
-    const double q = sample_mid + u;
-    const double fq = std::floor(q);
-    const long idx = static_cast<long>(q - fq >= 0.5 ? fq + 1 : fq);
-    if (idx < 0 || idx >= sample_count) return radius + 1;
-    double best = std::fabs(v - samples[idx].value);
-    if (samples[idx].lower <= v && v <= samples[idx].upper) return 0.0;
-    const long r = static_cast<long>(std::min(radius, best));
-    const long vi = static_cast<long>(v);
-    for (long k = idx - r; k <= idx + r; ++k) {
-      if (k < 0 || k >= sample_count) continue;
-      const curve_sample& s = samples[k];
-      const long first = v < s.value ? vi : vi - r;
-      const long last = v < s.value ? vi + r : vi;
-      if (last < s.lower || first > s.upper) continue;
-      for (long j = first; j <= last; ++j) {
-        if (s.lower <= j && j <= s.upper) {
-          const double e = std::sqrt((k - q) * (k - q) + (j - v) * (j - v));
-          if (e < best) best = e;
-        }
-      }
-    }
-    return best;
-  }
 };
 
 // p(x) = x^2 with the defaults.
@@ -320,7 +280,7 @@ TEST(PolynomialGeometry, CurveSearchMatchesTheFullWindow) {
     ASSERT_TRUE(p.prepare(97, 71, nullptr, 250.0, 0));
     for (int y = 0; y < 71; ++y) {
       for (int x = 0; x < 97; ++x) {
-        ASSERT_EQ(p.distance(x, y), p.reference_curve_distance(x, y)) << line << " " << x << ","
+        ASSERT_EQ(p.distance(x, y), p.literal_distance(x, y)) << line << " " << x << ","
                                                                         << y;
       }
     }
