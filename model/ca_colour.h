@@ -5,6 +5,8 @@
 // pixels are drawn.
 #pragma once
 
+#include <cstdint>
+
 int clamp_int(int lo, int v, int hi);
 double clamp_double(double lo, double v, double hi);
 
@@ -42,6 +44,58 @@ struct CA_ACCUM {
     return static_cast<int>(above_zero < 255.0 ? above_zero : 255.0);
   }
 };
+
+// A pixel at 16 bits a channel, for pictures that keep more than 8 bits:
+// 0x0000RRRRGGGGBBBB.
+typedef uint64_t CA_DEEP_COLOUR;
+
+inline int deep_r(CA_DEEP_COLOUR v) { return static_cast<int>((v >> 32) & 0xFFFF); }
+inline int deep_g(CA_DEEP_COLOUR v) { return static_cast<int>((v >> 16) & 0xFFFF); }
+inline int deep_b(CA_DEEP_COLOUR v) { return static_cast<int>(v & 0xFFFF); }
+// Each component must lie in 0..65535.
+inline CA_DEEP_COLOUR pack_deep(int r, int g, int b) {
+  return (static_cast<CA_DEEP_COLOUR>(r) << 32) | (static_cast<CA_DEEP_COLOUR>(g) << 16) |
+         static_cast<CA_DEEP_COLOUR>(b);
+}
+// A packed colour at 16 bits a channel: each channel times 257, so that
+// 255 gives 65535 and the 8-bit value is the deep one's top byte.
+inline CA_DEEP_COLOUR deep_of_colour(int v) {
+  return pack_deep(colour_r(v) * 257, colour_g(v) * 257, colour_b(v) * 257);
+}
+
+// One component of the sums as a 16-bit channel value: the sum times 257
+// (the product in double precision, so that 255 gives 65535), rounded to
+// the nearest whole number with halves going up, and limited to 0..65535.
+// A product at or below 0, or not a number, gives 0; one at or above 65535
+// gives 65535, whatever its magnitude. So 0.5 gives 129 (128.5 rounded up)
+// and 254.5 gives 65407. Inline: it runs once per channel of a pixel.
+inline int deep_channel(double v) {
+  const double x = v * 257.0;
+  // NaN fails the first comparison, as in CA_ACCUM::to_colour.
+  const double above_zero = x > 0.0 ? x : 0.0;
+  const double within = above_zero < 65535.0 ? above_zero : 65535.0;
+  const int whole = static_cast<int>(within);
+  // within - whole is exact: both lie in the same binade, or whole is 0.
+  return whole + (within - static_cast<double>(whole) >= 0.5 ? 1 : 0);
+}
+
+// The accumulator's three sums at 16 bits a channel (deep_channel).
+inline CA_DEEP_COLOUR to_deep_colour(const CA_ACCUM& acc) {
+  return pack_deep(deep_channel(acc.r), deep_channel(acc.g), deep_channel(acc.b));
+}
+
+// The accumulator's sums as an 8-bit packed colour after threshold (0 <= t
+// < 1) was added to each of the three: to_colour of (r + t, g + t, b + t),
+// the additions in double precision. Over many pixels whose thresholds
+// spread evenly over 0..1 the mean of a channel comes to the mean of its
+// sums, where to_colour alone falls short of it by the fraction it drops.
+inline int to_dithered_colour(const CA_ACCUM& acc, double threshold) {
+  CA_ACCUM shifted;
+  shifted.r = acc.r + threshold;
+  shifted.g = acc.g + threshold;
+  shifted.b = acc.b + threshold;
+  return shifted.to_colour();
+}
 
 // The sums of a run of pixels of one row, channel by channel: pixel i of the
 // run at r[i], g[i] and b[i]. Each sum holds what a CA_ACCUM would, and like
