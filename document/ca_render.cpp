@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "document/ca_dither.h"
 #include "document/ca_raster.h"
 #include "model/ca_budget.h"
 #include "model/ca_colour.h"
@@ -94,34 +95,117 @@ bool settled(double v, double bound) {
   return static_cast<int>(low) == static_cast<int>(high);
 }
 
+// How the sums of a pixel become what the raster takes, one form a struct:
+// the type of a pixel in the row buffers, the pixel of three sums at (x, y)
+// of the picture (relative to the requested origin), whether every sum
+// within bound of a sum gives the channel it gives, and the raster's call
+// for a finished row. A row buffer holds the background on the way in, as
+// packed colours, whatever the form.
+struct PLAIN_FORM {
+  typedef int PIXEL;
+  // The picture's row y, for pixel_of; the plain form needs nothing of it.
+  struct ROW {
+    explicit ROW(int) {}
+  };
+  static PIXEL pixel_of(const ROW&, int, double r, double g, double b) {
+    CA_ACCUM acc;
+    acc.r = r;
+    acc.g = g;
+    acc.b = b;
+    return acc.to_colour();
+  }
+  static PIXEL pixel_of(const ROW&, int, const CA_ACCUM& acc) { return acc.to_colour(); }
+  static bool settled_sum(const ROW&, int, double v, double bound) { return settled(v, bound); }
+  static void put(CA_RASTER& target, int x, int y, const PIXEL* row, int count) {
+    target.put_row(x, y, row, count);
+  }
+};
+
+struct DITHERED_FORM {
+  typedef int PIXEL;
+  struct ROW {
+    explicit ROW(int y) : ranks(dither_ranks[y & 15]) {}
+    double threshold(int x) const { return (ranks[x & 15] + 0.5) / 256.0; }
+    const unsigned char* ranks;
+  };
+  static PIXEL pixel_of(const ROW& row, int x, double r, double g, double b) {
+    CA_ACCUM acc;
+    acc.r = r;
+    acc.g = g;
+    acc.b = b;
+    return to_dithered_colour(acc, row.threshold(x));
+  }
+  static PIXEL pixel_of(const ROW& row, int x, const CA_ACCUM& acc) {
+    return to_dithered_colour(acc, row.threshold(x));
+  }
+  // The channel of v is that of v + t: its bound grows by the rounding of
+  // the two additions.
+  static bool settled_sum(const ROW& row, int x, double v, double bound) {
+    const double t = row.threshold(x);
+    return settled(v + t, bound * (1.0 + 0x1p-40) + (std::fabs(v) + 1.0) * 0x1p-50);
+  }
+  static void put(CA_RASTER& target, int x, int y, const PIXEL* row, int count) {
+    target.put_row(x, y, row, count);
+  }
+};
+
+struct DEEP_FORM {
+  typedef CA_DEEP_COLOUR PIXEL;
+  struct ROW {
+    explicit ROW(int) {}
+  };
+  static PIXEL pixel_of(const ROW&, int, double r, double g, double b) {
+    return pack_deep(deep_channel(r), deep_channel(g), deep_channel(b));
+  }
+  static PIXEL pixel_of(const ROW&, int, const CA_ACCUM& acc) { return to_deep_colour(acc); }
+  // deep_channel rounds v x 257: all of the products within the bound (and
+  // the rounding of the product) must round alike, or lie at either end.
+  static bool settled_sum(const ROW&, int, double v, double bound) {
+    const double x = v * 257.0;
+    const double b = bound * 257.0 * (1.0 + 0x1p-40) + std::fabs(x) * 0x1p-50 + 0x1p-30;
+    const double low = x - b;
+    const double high = x + b;
+    if (high < 0.5 || low >= 65534.5) return true;
+    if (!(low >= 0.5 && high < 65534.5)) return false;
+    return static_cast<int>(low + 0.5) == static_cast<int>(high + 0.5);
+  }
+  static void put(CA_RASTER& target, int x, int y, const PIXEL* row, int count) {
+    target.put_deep_row(x, y, row, count);
+  }
+};
+
 // count pixels of one row from rel_x0 on, relative to the requested origin:
 // for each, the background's share (with a background, out holds it on the
 // way in) and every attractor's contribution in list order, clamped and
 // packed into out. The attractors add to the whole run in turn, each pixel's
 // sums growing in the same order as one pixel at a time would. Where they
-// add estimates, a pixel whose sums are not clearly within one colour value
-// is worked out again one attractor at a time, exactly. Every path draws
-// through this, so they agree bit for bit.
+// add estimates, a pixel whose sums are not clearly within one channel
+// value is worked out again one attractor at a time, exactly. Every path
+// draws through this, so they agree bit for bit.
+template <typename FORM>
 void shade_span(const ATTRACTORS& list, int rel_x0, int rel_y, int count, double background_weight,
-                int* out) {
+                typename FORM::PIXEL* out) {
+  typedef typename FORM::PIXEL PIXEL;
   double r[kPixelsPerSpan];
   double g[kPixelsPerSpan];
   double b[kPixelsPerSpan];
   double slack[kPixelsPerSpan];
   int dest_background[kPixelsPerSpan];  // with a background: the pixels as they came
   const int attractors = static_cast<int>(list.past_last - list.first);
+  const typename FORM::ROW picture_row(rel_y);
   for (int done = 0; done < count; done += kPixelsPerSpan) {
     const int n = std::min(kPixelsPerSpan, count - done);
-    int* const dest = out + done;
+    PIXEL* const dest = out + done;
+    const int x0 = rel_x0 + done;
     // A bound on every amount added to a sum, for the rounding of the sums.
     double largest_sum = 0.0;
     if (background_weight != 0.0) {
-      std::copy(dest, dest + n, dest_background);
+      for (int i = 0; i < n; ++i) dest_background[i] = static_cast<int>(dest[i]);
       for (int i = 0; i < n; ++i) {
         // CA_ACCUM's sums start at 0; adding each share keeps -0 out.
-        r[i] = 0.0 + colour_r(dest[i]) * background_weight;
-        g[i] = 0.0 + colour_g(dest[i]) * background_weight;
-        b[i] = 0.0 + colour_b(dest[i]) * background_weight;
+        r[i] = 0.0 + colour_r(dest_background[i]) * background_weight;
+        g[i] = 0.0 + colour_g(dest_background[i]) * background_weight;
+        b[i] = 0.0 + colour_b(dest_background[i]) * background_weight;
       }
       largest_sum = 255.0 * std::fabs(background_weight);
     } else {
@@ -132,16 +216,12 @@ void shade_span(const ATTRACTORS& list, int rel_x0, int rel_y, int count, double
     std::fill(slack, slack + n, 0.0);
     const CA_ROW_ACCUM row{r, g, b, slack};
     for (CA_GLOBAL* const* a = list.first; a != list.past_last; ++a) {
-      largest_sum += (*a)->contribute_row(rel_x0 + done, rel_y, n, row);
+      largest_sum += (*a)->contribute_row(x0, rel_y, n, row);
     }
     // Every pixel from its sums.
     int any_slack = 0;
     for (int i = 0; i < n; ++i) {
-      CA_ACCUM acc;
-      acc.r = r[i];
-      acc.g = g[i];
-      acc.b = b[i];
-      dest[i] = acc.to_colour();
+      dest[i] = FORM::pixel_of(picture_row, x0 + i, r[i], g[i], b[i]);
       any_slack |= slack[i] != 0.0;
     }
     if (any_slack == 0) continue;
@@ -156,7 +236,12 @@ void shade_span(const ATTRACTORS& list, int rel_x0, int rel_y, int count, double
       const double s = slack[i];
       if (s == 0.0) continue;
       const double bound = s * (1.0 + 0x1p-30) + rounding * (largest_sum + s);
-      if (settled(r[i], bound) && settled(g[i], bound) && settled(b[i], bound)) continue;
+      const int x = x0 + i;
+      if (FORM::settled_sum(picture_row, x, r[i], bound) &&
+          FORM::settled_sum(picture_row, x, g[i], bound) &&
+          FORM::settled_sum(picture_row, x, b[i], bound)) {
+        continue;
+      }
       CA_ACCUM acc;
       if (background_weight != 0.0) {
         acc.add_r(colour_r(dest_background[i]) * background_weight);
@@ -164,9 +249,9 @@ void shade_span(const ATTRACTORS& list, int rel_x0, int rel_y, int count, double
         acc.add_b(colour_b(dest_background[i]) * background_weight);
       }
       for (CA_GLOBAL* const* a = list.first; a != list.past_last; ++a) {
-        (*a)->contribute(rel_x0 + done + i, rel_y, acc);
+        (*a)->contribute(x, rel_y, acc);
       }
-      dest[i] = acc.to_colour();
+      dest[i] = FORM::pixel_of(picture_row, x, acc);
     }
   }
 }
@@ -174,21 +259,25 @@ void shade_span(const ATTRACTORS& list, int rel_x0, int rel_y, int count, double
 // count samples of one row, every step-th pixel from rel_x0 on, into out.
 // A sample is a pixel of its own, worked out as shade_span works out every
 // pixel: a coarse picture's samples are the fine picture's pixels.
+template <typename FORM>
 void shade_samples(const ATTRACTORS& list, int rel_x0, int rel_y, int count, int step,
-                   double background_weight, int* out) {
+                   double background_weight, typename FORM::PIXEL* out) {
   if (step == 1) {
-    shade_span(list, rel_x0, rel_y, count, background_weight, out);
+    shade_span<FORM>(list, rel_x0, rel_y, count, background_weight, out);
     return;
   }
   for (int i = 0; i < count; ++i) {
-    shade_span(list, rel_x0 + i * step, rel_y, 1, background_weight, out + i);
+    shade_span<FORM>(list, rel_x0 + i * step, rel_y, 1, background_weight, out + i);
   }
 }
 
 // Hands rows of samples to the target: with step 1 a row as it is, with a
 // coarser step each sample filling its block of the rectangle.
+template <typename FORM>
 class SAMPLE_ROWS {
  public:
+  typedef typename FORM::PIXEL PIXEL;
+
   // The rectangle x_start.. x_end - 1, y_start.. y_end - 1 of target.
   // Throws std::bad_alloc when a coarse row cannot be had.
   SAMPLE_ROWS(CA_RASTER& target, int x_start, int y_start, int x_end, int y_end, int step)
@@ -205,22 +294,22 @@ class SAMPLE_ROWS {
   int y_of(int row) const { return y_start_ + row * step_; }
 
   // The first count samples of sample row row.
-  void put(int row, const int* samples, int count) {
+  void put(int row, const PIXEL* samples, int count) {
     if (step_ == 1) {
-      target_.put_row(x_start_, y_start_ + row, samples, count);
+      FORM::put(target_, x_start_, y_start_ + row, samples, count);
       return;
     }
     const int width = std::min(count * step_, x_end_ - x_start_);
     for (int i = 0; i < width; ++i) blocks_[static_cast<size_t>(i)] = samples[i / step_];
     for (int k = 0; k < step_ && y_of(row) + k < y_end_; ++k) {
-      target_.put_row(x_start_, y_of(row) + k, blocks_.data(), width);
+      FORM::put(target_, x_start_, y_of(row) + k, blocks_.data(), width);
     }
   }
 
  private:
   CA_RASTER& target_;
   const int x_start_, y_start_, x_end_, y_end_, step_;
-  std::vector<int> blocks_;
+  std::vector<PIXEL> blocks_;
 };
 
 // ---- The drawing crew ---------------------------------------------------
@@ -232,7 +321,9 @@ class SAMPLE_ROWS {
 // it before has been written), so the window bounds the memory whatever
 // the picture's size.
 
+template <typename FORM>
 struct CREW_JOB {
+  typedef typename FORM::PIXEL PIXEL;
   // Fixed for the whole render.
   ATTRACTORS list{nullptr, nullptr};
   int rel_x0 = 0;   // the first column relative to the requested origin
@@ -242,7 +333,7 @@ struct CREW_JOB {
   int rows = 0;     // rows of samples
   double background_weight = 0.0;
   int window = 0;   // row buffers
-  std::vector<int> buffers;  // window rows of width pixels
+  std::vector<PIXEL> buffers;  // window rows of width samples
 
   std::atomic<bool> stop{false};
 
@@ -256,24 +347,26 @@ struct CREW_JOB {
   int wake_at = 0;    // the calling thread waits for drawn to reach this
   std::vector<unsigned char> finished;  // per buffer: its row is drawn
 
-  int* buffer(int row) { return buffers.data() + static_cast<size_t>(row % window) * width; }
+  PIXEL* buffer(int row) { return buffers.data() + static_cast<size_t>(row % window) * width; }
 };
 
 // Draws one row into its buffer, which holds the background when its weight
 // is not 0. False when the render was stopped part way.
-bool draw_row(CREW_JOB& job, int row) {
-  int* out = job.buffer(row);
+template <typename FORM>
+bool draw_row(CREW_JOB<FORM>& job, int row) {
+  typename FORM::PIXEL* out = job.buffer(row);
   const int rel_y = job.rel_y0 + row * job.step;
   for (int done = 0; done < job.width; done += kPixelsPerStopCheck) {
     if (job.stop.load(std::memory_order_relaxed)) return false;
-    shade_samples(job.list, job.rel_x0 + done * job.step, rel_y,
-                  std::min(kPixelsPerStopCheck, job.width - done), job.step,
-                  job.background_weight, out + done);
+    shade_samples<FORM>(job.list, job.rel_x0 + done * job.step, rel_y,
+                        std::min(kPixelsPerStopCheck, job.width - done), job.step,
+                        job.background_weight, out + done);
   }
   return true;
 }
 
-void crew_worker(CREW_JOB* job) {
+template <typename FORM>
+void crew_worker(CREW_JOB<FORM>* job) {
   std::unique_lock<std::mutex> hold(job->lock);
   for (;;) {
     job->work_ready.wait(hold, [job] {
@@ -299,20 +392,24 @@ void crew_worker(CREW_JOB* job) {
   }
 }
 
-void crew_work(void* job) { crew_worker(static_cast<CREW_JOB*>(job)); }
+template <typename FORM>
+void crew_work(void* job) {
+  crew_worker(static_cast<CREW_JOB<FORM>*>(job));
+}
 
 // The workers of one render, from the document's crew (or, while another
 // render uses that, from a crew of its own); however the render ends, they
 // are stopped and done before the job goes away.
+template <typename FORM>
 class CREW {
  public:
-  CREW(CREW_JOB& job, CA_CREW& shared, int threads) : job_(job) {
-    size_ = shared.start(crew_work, &job_, threads);
+  CREW(CREW_JOB<FORM>& job, CA_CREW& shared, int threads) : job_(job) {
+    size_ = shared.start(crew_work<FORM>, &job_, threads);
     workers_ = &shared;
     if (size_ == 0) {
       own_.reset(new (std::nothrow) CA_CREW);
       workers_ = own_.get();
-      if (workers_ != nullptr) size_ = workers_->start(crew_work, &job_, threads);
+      if (workers_ != nullptr) size_ = workers_->start(crew_work<FORM>, &job_, threads);
     }
   }
   ~CREW() { stop(); }
@@ -336,7 +433,7 @@ class CREW {
   }
 
  private:
-  CREW_JOB& job_;
+  CREW_JOB<FORM>& job_;
   CA_CREW* workers_ = nullptr;
   std::unique_ptr<CA_CREW> own_;
   int size_ = 0;
@@ -370,10 +467,12 @@ int preparation_threads(int setting) {
 // on the wall clock the callback still comes at most once per interval, and
 // since the workers are busy meanwhile, that is also at least one interval
 // of processor time.
-int render_with_crew(CA_RASTER& target, SAMPLE_ROWS& out, CREW_JOB& job, CA_CREW& workers,
-                     int threads, long long remaining, pixel_callback pixel_progress,
-                     double pixel_interval_ms) {
-  const long long row_bytes = static_cast<long long>(job.width) * static_cast<long long>(sizeof(int));
+template <typename FORM>
+int render_with_crew(CA_RASTER& target, SAMPLE_ROWS<FORM>& out, CREW_JOB<FORM>& job,
+                     CA_CREW& workers, int threads, long long remaining,
+                     pixel_callback pixel_progress, double pixel_interval_ms) {
+  const long long row_bytes =
+      static_cast<long long>(job.width) * static_cast<long long>(sizeof(typename FORM::PIXEL));
   const long long narrow_rows = std::min(kWindowBytes / row_bytes, kWindowRowsNarrow);
   job.window = static_cast<int>(std::min<long long>(
       job.rows, std::max<long long>({threads * kWindowRowsPerWorker, 32, narrow_rows})));
@@ -393,7 +492,7 @@ int render_with_crew(CA_RASTER& target, SAMPLE_ROWS& out, CREW_JOB& job, CA_CREW
       std::chrono::duration<double, std::milli>(interval_ms));
   const bool with_background = job.background_weight != 0.0;
 
-  CREW crew(job, workers, threads);
+  CREW<FORM> crew(job, workers, threads);
   if (crew.size() == 0) return -1;
 
   int written = 0;  // rows handed to the target
@@ -405,7 +504,7 @@ int render_with_crew(CA_RASTER& target, SAMPLE_ROWS& out, CREW_JOB& job, CA_CREW
     if (opened < limit) {
       if (with_background) {
         for (int row = opened; row < limit; ++row) {
-          int* samples = job.buffer(row);
+          typename FORM::PIXEL* samples = job.buffer(row);
           for (int i = 0; i < job.width; ++i) samples[i] = target.get_rgb(out.x_of(i), out.y_of(row));
         }
       }
@@ -456,6 +555,124 @@ int render_with_crew(CA_RASTER& target, SAMPLE_ROWS& out, CREW_JOB& job, CA_CREW
     }
   }
   crew.join();
+  return 0;
+}
+
+// The pixel pass of a render, once its attractors are prepared: what
+// CA_LIST::render_area worked out for it.
+struct PIXEL_PASS {
+  ATTRACTORS list;
+  long long x_start, y_start;  // the rectangle, clipped to the target
+  long long x_end, y_end;
+  int origin_x, origin_y;      // what the attractors' coordinates are relative to
+  int step;                    // pixels from one sample to the next
+  double background_weight;
+  pixel_callback pixel_progress;
+  double pixel_interval_ms;
+  int render_threads;          // the document's setting
+};
+
+// The pixels of the pass in the form FORM, on the crew's workers where the
+// picture is large enough, else on the calling thread; the codes of
+// CA_LIST::render.
+template <typename FORM>
+int draw_pixels(CA_RASTER& target, const PIXEL_PASS& pass, CA_CREW& crew) {
+  const ATTRACTORS& list = pass.list;
+  const long long x_start = pass.x_start;
+  const long long y_start = pass.y_start;
+  const long long x_end = pass.x_end;
+  const long long y_end = pass.y_end;
+  const int origin_x = pass.origin_x;
+  const int origin_y = pass.origin_y;
+  const int step = pass.step;
+  const double background_weight = pass.background_weight;
+  const pixel_callback pixel_progress = pass.pixel_progress;
+  const double pixel_interval_ms = pass.pixel_interval_ms;
+  const int render_threads = pass.render_threads;
+
+  // An empty rectangle is drawn as soon as it is begun.
+  const int area_x_end = static_cast<int>(std::max(x_end, x_start));
+  const int area_y_end = static_cast<int>(std::max(y_end, y_start));
+  std::unique_ptr<SAMPLE_ROWS<FORM>> out;
+  try {
+    out.reset(new SAMPLE_ROWS<FORM>(target, static_cast<int>(x_start), static_cast<int>(y_start),
+                              area_x_end, area_y_end, step));
+  } catch (const std::bad_alloc&) {
+    return 6;
+  }
+  const long long columns = out->columns();
+  const long long rows = out->rows();
+  // A whole-pixel render counts the rectangle's area as it always has, also
+  // for a rectangle that runs backwards (which draws nothing).
+  const long long pixels = step == 1 ? std::llabs(x_end - x_start) * std::llabs(y_end - y_start)
+                                     : columns * rows;
+  int remaining = clamp_to_int(pixels);
+  if (pixel_progress != nullptr && !pixel_progress(remaining)) return 5;
+
+  const int rel_x0 = static_cast<int>(x_start - origin_x);
+  const int rel_y0 = static_cast<int>(y_start - origin_y);
+
+  const int threads =
+      static_cast<int>(std::min<long long>(thread_count(render_threads, columns * rows), rows));
+  if (threads > 1 && columns > 0) {
+    CREW_JOB<FORM> job;
+    job.list = list;
+    job.rel_x0 = rel_x0;
+    job.rel_y0 = rel_y0;
+    job.step = step;
+    job.width = static_cast<int>(columns);
+    job.rows = static_cast<int>(rows);
+    job.background_weight = background_weight;
+    const int result = render_with_crew<FORM>(target, *out, job, crew, threads, pixels,
+                                              pixel_progress, pixel_interval_ms);
+    if (result == 5) return 5;
+    if (result == 0) return pixel_progress != nullptr && !pixel_progress(0) ? 5 : 0;
+    // No crew: the calling thread draws alone below.
+  }
+
+  // A row is gathered in the form's pixels and handed to the target in one go.
+  // It is never wider than the target; should even that fail, the render
+  // stops like one whose preparation failed.
+  std::vector<typename FORM::PIXEL> row;
+  try {
+    row.resize(static_cast<size_t>(columns));
+  } catch (const std::bad_alloc&) {
+    return 6;
+  }
+  typename FORM::PIXEL* const row_start = row.data();
+
+  // The row is drawn in spans that end where the clock is due for a look.
+  clock_t last = clock();
+  int until_clock_check = kPixelsPerClockCheck;
+  const bool with_background = background_weight != 0.0;
+  for (int r = 0; r < rows; ++r) {
+    const int rel_y = rel_y0 + r * step;
+    for (int done = 0; done < columns;) {
+      const int span = static_cast<int>(std::min<long long>(until_clock_check, columns - done));
+      if (with_background) {
+        for (int i = 0; i < span; ++i) {
+          row_start[done + i] = target.get_rgb(out->x_of(done + i), out->y_of(r));
+        }
+      }
+      shade_samples<FORM>(list, rel_x0 + done * step, rel_y, span, step, background_weight,
+                          row_start + done);
+      done += span;
+      remaining -= span;
+      until_clock_check -= span;
+      if (until_clock_check > 0) continue;
+      until_clock_check = kPixelsPerClockCheck;
+      if (pixel_progress != nullptr && elapsed_ms(last, clock()) >= pixel_interval_ms) {
+        if (!pixel_progress(remaining)) {
+          out->put(r, row_start, done);
+          return 5;
+        }
+        last = clock();
+      }
+    }
+    out->put(r, row_start, static_cast<int>(columns));
+  }
+
+  if (pixel_progress != nullptr && !pixel_progress(0)) return 5;
   return 0;
 }
 
@@ -516,89 +733,15 @@ int CA_LIST::render_area(CA_RASTER& target, int x, int y, int w, int h, int orig
     attractor->prepare_faster_within(budget, size_w, size_h);
   }
 
-  // An empty rectangle is drawn as soon as it is begun.
-  const int area_x_end = static_cast<int>(std::max(x_end, x_start));
-  const int area_y_end = static_cast<int>(std::max(y_end, y_start));
-  std::unique_ptr<SAMPLE_ROWS> out;
-  try {
-    out.reset(new SAMPLE_ROWS(target, static_cast<int>(x_start), static_cast<int>(y_start),
-                              area_x_end, area_y_end, step));
-  } catch (const std::bad_alloc&) {
-    return 6;
+  const PIXEL_PASS pass{{attractors.data(), attractors.data() + attractors.size()},
+                        x_start, y_start, x_end, y_end, origin_x, origin_y, step,
+                        background_weight, pixel_progress, pixel_interval_ms, render_threads};
+  switch (target.pixel_form()) {
+    case CA_PIXELS_DITHERED: return draw_pixels<DITHERED_FORM>(target, pass, crew);
+    case CA_PIXELS_DEEP: return draw_pixels<DEEP_FORM>(target, pass, crew);
+    case CA_PIXELS_PLAIN: break;
   }
-  const long long columns = out->columns();
-  const long long rows = out->rows();
-  // A whole-pixel render counts the rectangle's area as it always has, also
-  // for a rectangle that runs backwards (which draws nothing).
-  const long long pixels = step == 1 ? std::llabs(x_end - x_start) * std::llabs(y_end - y_start)
-                                     : columns * rows;
-  int remaining = clamp_to_int(pixels);
-  if (pixel_progress != nullptr && !pixel_progress(remaining)) return 5;
-
-  const ATTRACTORS list{attractors.data(), attractors.data() + attractors.size()};
-  const int rel_x0 = static_cast<int>(x_start - origin_x);
-  const int rel_y0 = static_cast<int>(y_start - origin_y);
-
-  const int threads =
-      static_cast<int>(std::min<long long>(thread_count(render_threads, columns * rows), rows));
-  if (threads > 1 && columns > 0) {
-    CREW_JOB job;
-    job.list = list;
-    job.rel_x0 = rel_x0;
-    job.rel_y0 = rel_y0;
-    job.step = step;
-    job.width = static_cast<int>(columns);
-    job.rows = static_cast<int>(rows);
-    job.background_weight = background_weight;
-    const int result = render_with_crew(target, *out, job, crew, threads, pixels, pixel_progress,
-                                        pixel_interval_ms);
-    if (result == 5) return 5;
-    if (result == 0) return pixel_progress != nullptr && !pixel_progress(0) ? 5 : 0;
-    // No crew: the calling thread draws alone below.
-  }
-
-  // A row is gathered in packed colours and handed to the target in one go.
-  // It is never wider than the target; should even that fail, the render
-  // stops like one whose preparation failed.
-  std::vector<int> row;
-  try {
-    row.resize(static_cast<size_t>(columns));
-  } catch (const std::bad_alloc&) {
-    return 6;
-  }
-  int* const row_start = row.data();
-
-  // The row is drawn in spans that end where the clock is due for a look.
-  clock_t last = clock();
-  int until_clock_check = kPixelsPerClockCheck;
-  const bool with_background = background_weight != 0.0;
-  for (int r = 0; r < rows; ++r) {
-    const int rel_y = rel_y0 + r * step;
-    for (int done = 0; done < columns;) {
-      const int span = static_cast<int>(std::min<long long>(until_clock_check, columns - done));
-      if (with_background) {
-        for (int i = 0; i < span; ++i) row_start[done + i] = target.get_rgb(out->x_of(done + i), out->y_of(r));
-      }
-      shade_samples(list, rel_x0 + done * step, rel_y, span, step, background_weight,
-                    row_start + done);
-      done += span;
-      remaining -= span;
-      until_clock_check -= span;
-      if (until_clock_check > 0) continue;
-      until_clock_check = kPixelsPerClockCheck;
-      if (pixel_progress != nullptr && elapsed_ms(last, clock()) >= pixel_interval_ms) {
-        if (!pixel_progress(remaining)) {
-          out->put(r, row_start, done);
-          return 5;
-        }
-        last = clock();
-      }
-    }
-    out->put(r, row_start, static_cast<int>(columns));
-  }
-
-  if (pixel_progress != nullptr && !pixel_progress(0)) return 5;
-  return 0;
+  return draw_pixels<PLAIN_FORM>(target, pass, crew);
 }
 
 int CA_LIST::render_all(CA_RASTER& target, double background_weight,
