@@ -2,13 +2,16 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <sched.h>
 #include <strings.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
 #include <new>
 
+#include "document/png_deep.h"
 #include "document/text_lines.h"
 
 namespace {
@@ -123,6 +126,48 @@ size_t pcx_row(int planes, int w, Byte byte_at, unsigned char* out) {
   if (run > 1 || (run_byte & 0xC0) == 0xC0) out[n++] = static_cast<unsigned char>(0xC0 | run);
   out[n++] = run_byte;
   return n;
+}
+
+void put_be32(unsigned char* p, unsigned long v) {
+  p[0] = static_cast<unsigned char>((v >> 24) & 0xFF);
+  p[1] = static_cast<unsigned char>((v >> 16) & 0xFF);
+  p[2] = static_cast<unsigned char>((v >> 8) & 0xFF);
+  p[3] = static_cast<unsigned char>(v & 0xFF);
+}
+
+// The texts a PNG carries: its key, and its value as Latin-1 for a tEXt
+// chunk where the text has no other letters, else as UTF-8 for an iTXt one.
+struct PNG_TEXT {
+  std::string key;
+  std::string value;
+  bool latin1 = false;
+};
+
+std::vector<PNG_TEXT> png_texts(const PICTURE_TEXT* text) {
+  std::vector<PNG_TEXT> out;
+  if (text == nullptr) return out;
+  const std::string* values[2] = {&text->title, &text->description};
+  const char* keys[2] = {"Title", "Description"};
+  for (int i = 0; i < 2; ++i) {
+    if (values[i]->empty()) continue;
+    PNG_TEXT t;
+    t.key = keys[i];
+    t.latin1 = utf8_to_latin1(*values[i], t.value);
+    if (!t.latin1) t.value = *values[i];
+    out.push_back(t);
+  }
+  return out;
+}
+
+// Threads for a deep PNG's compression when the caller leaves it open: the
+// processors this process may run on (not all the machine's, when it is
+// kept to a few), at most four - more gain little against the disk.
+int deep_threads(int asked) {
+  if (asked > 0) return std::min(asked, 64);
+  int count = 1;
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) count = CPU_COUNT(&set);
+  return std::max(1, std::min(count, 4));
 }
 
 }  // namespace
@@ -262,7 +307,8 @@ bool PICTURE_STREAM::begin_indexed(std::FILE* file, STREAM_FORMAT format, int w,
 }
 
 bool PICTURE_STREAM::begin(std::FILE* file, STREAM_FORMAT format, int w, int h,
-                           const PICTURE_TEXT* text, const unsigned char* pcx_palette) {
+                           const PICTURE_TEXT* text, const unsigned char* pcx_palette,
+                           bool dithered) {
   if (!start(file, format, w, h)) return false;
 
   switch (format) {
@@ -295,29 +341,21 @@ bool PICTURE_STREAM::begin(std::FILE* file, STREAM_FORMAT format, int w, int h,
   if (png_->info == nullptr) return failed_ = true, false;
 
   // The chunks' texts must live until png_write_info has run.
-  std::string keys[2] = {"Title", "Description"};
-  std::string values[2];
-  std::string latin[2];
+  std::vector<PNG_TEXT> texts = png_texts(text);
   png_text chunks[2];
   int chunk_count = 0;
-  if (text != nullptr) {
-    values[0] = text->title;
-    values[1] = text->description;
-  }
   std::memset(chunks, 0, sizeof chunks);
-  for (int i = 0; i < 2; ++i) {
-    if (values[i].empty()) continue;
+  for (PNG_TEXT& source : texts) {
     png_text& t = chunks[chunk_count++];
-    t.key = &keys[i][0];
-    // Latin-1 text for a tEXt chunk, when the text has no other letters.
-    if (utf8_to_latin1(values[i], latin[i])) {
+    t.key = &source.key[0];
+    if (source.latin1) {
       t.compression = PNG_TEXT_COMPRESSION_NONE;
-      t.text = &latin[i][0];
-      t.text_length = latin[i].size();
+      t.text = &source.value[0];
+      t.text_length = source.value.size();
     } else {
       t.compression = PNG_ITXT_COMPRESSION_NONE;
-      t.text = &values[i][0];
-      t.itxt_length = values[i].size();
+      t.text = &source.value[0];
+      t.itxt_length = source.value.size();
     }
   }
 
@@ -326,14 +364,83 @@ bool PICTURE_STREAM::begin(std::FILE* file, STREAM_FORMAT format, int w, int h,
   if (setjmp(png_jmpbuf(png))) return failed_ = true, false;
   png_init_io(png, file);
   // Speed over the last few per cent of size: these pictures are smooth, so
-  // the cheap filter and a low level already compress them well.
-  png_set_compression_level(png, 3);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP);
+  // the cheap filter and a low level already compress them well. Dithered
+  // rows differ from the row above by the pattern, from the pixel beside
+  // by a level at most: the difference to the left, at the fastest level,
+  // takes half the time of those settings for a file a fifth larger.
+  png_set_compression_level(png, dithered ? 1 : 3);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE,
+                 dithered ? PNG_FILTER_SUB : PNG_FILTER_SUB | PNG_FILTER_UP);
   png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
                PNG_FILTER_TYPE_BASE);
   if (chunk_count > 0) png_set_text(png, info, chunks, chunk_count);
   png_write_info(png, info);
+  return true;
+}
+
+bool PICTURE_STREAM::put_chunk(const char* type, const unsigned char* data, size_t count) {
+  if (count > 0x7FFFFFFFu) return fail_here();
+  unsigned char head[8];
+  put_be32(head, static_cast<unsigned long>(count));
+  std::memcpy(head + 4, type, 4);
+  uLong crc = crc32(0L, head + 4, 4);
+  if (count > 0) crc = crc32(crc, data, static_cast<uInt>(count));
+  unsigned char tail[4];
+  put_be32(tail, crc);
+  return put(head, sizeof head) && (count == 0 || put(data, count)) && put(tail, sizeof tail);
+}
+
+bool PICTURE_STREAM::begin_deep(std::FILE* file, int w, int h, const PICTURE_TEXT* text,
+                                int threads) {
+  if (!start(file, STREAM_PNG, w, h)) return false;
+  static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (!put(signature, sizeof signature)) return false;
+  unsigned char header[13] = {};
+  put_be32(header, static_cast<unsigned long>(w));
+  put_be32(header + 4, static_cast<unsigned long>(h));
+  header[8] = 16;  // bits a channel
+  header[9] = 2;   // RGB
+  // Compression, filter method and interlace: 0, the only ones or none.
+  if (!put_chunk("IHDR", header, sizeof header)) return false;
+  // Texts as libpng writes them for the 8-bit pictures: tEXt is key, zero,
+  // Latin-1 text; iTXt is key, zero, no compression (two zeros), an empty
+  // language and translated key (a zero each), UTF-8 text.
+  for (const PNG_TEXT& t : png_texts(text)) {
+    std::string data = t.key;
+    data.push_back('\0');
+    if (!t.latin1) data.append(4, '\0');
+    data += t.value;
+    if (!put_chunk(t.latin1 ? "tEXt" : "iTXt", reinterpret_cast<const unsigned char*>(data.data()),
+                   data.size())) {
+      return false;
+    }
+  }
+  deep_.reset(new (std::nothrow) DEEP_PNG_ENCODER);
+  if (deep_ == nullptr) return failed_ = true, false;
+  const bool started = deep_->start(w, h, deep_threads(threads),
+                                    [this](const unsigned char* bytes, size_t count) {
+                                      return put_chunk("IDAT", bytes, count);
+                                    });
+  if (!started) {
+    if (error_number_ == 0) error_number_ = ENOMEM;
+    return failed_ = true, false;
+  }
+  return true;
+}
+
+bool PICTURE_STREAM::write_deep_rows(const CA_DEEP_COLOUR* deep, int count, int stride) {
+  if (file_ == nullptr || failed_ || deep_ == nullptr) return false;
+  if (count > h_ - next_row_) return false;
+  if (!deep_->add_rows(deep, count, stride)) {
+    if (!failed_) {
+      failed_ = true;
+      if (error_number_ == 0) error_number_ = ENOMEM;
+    }
+    return false;
+  }
+  next_row_ += count;
+  start_write_back();
   return true;
 }
 
@@ -377,6 +484,21 @@ bool PICTURE_STREAM::write_row(const int* packed) {
 bool PICTURE_STREAM::write_rows(const int* packed, int count, int stride) {
   if (file_ == nullptr || failed_ || indexed_) return false;
   if (count > h_ - next_row_) return false;
+  if (deep_ != nullptr) {
+    // Row by row at 16 bits a channel.
+    try {
+      deep_rows_.resize(static_cast<size_t>(w_));
+    } catch (const std::bad_alloc&) {
+      errno = ENOMEM;
+      return fail_here();
+    }
+    for (int r = 0; r < count; ++r) {
+      const int* row = packed + static_cast<long>(r) * stride;
+      for (int x = 0; x < w_; ++x) deep_rows_[static_cast<size_t>(x)] = deep_of_colour(row[x]);
+      if (!write_deep_rows(deep_rows_.data(), 1, w_)) return false;
+    }
+    return true;
+  }
   if ((format_ == STREAM_BMP || format_ == STREAM_TGA) && count > 1) {
     if (!write_block(packed, count, stride)) return false;
   } else {
@@ -451,7 +573,7 @@ void PICTURE_STREAM::start_write_back() {
   // happen while the rest of the picture is rendered instead of all at the
   // end. Only a hint: the final flush does the work that is left.
   // libpng writes to the file itself; the others write through put.
-  const long written = format_ == STREAM_PNG ? std::ftell(file_) : put_bytes_;
+  const long written = format_ == STREAM_PNG && deep_ == nullptr ? std::ftell(file_) : put_bytes_;
   if (written < 0 || written - written_back_ < (4L << 20)) return;
   if (std::fflush(file_) != 0) return;
   sync_file_range(fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
@@ -470,7 +592,16 @@ void PICTURE_STREAM::end_png() {
 
 bool PICTURE_STREAM::finish() {
   if (file_ == nullptr || failed_ || next_row_ != h_) return false;
-  if (format_ == STREAM_PNG) end_png();
+  if (deep_ != nullptr) {
+    if (!deep_->finish()) {
+      if (!failed_ && error_number_ == 0) error_number_ = ENOMEM;
+      failed_ = true;
+    }
+    deep_.reset();
+    if (!failed_) put_chunk("IEND", nullptr, 0);
+  } else if (format_ == STREAM_PNG) {
+    end_png();
+  }
   if (!failed_ && indexed_ && format_ == STREAM_PCX) {
     put(&kPcxPaletteMark, 1);
     put(palette_.data(), palette_.size());
