@@ -80,6 +80,13 @@ RENDER_ARGUMENTS parse_render_arguments(int argc, const char* const* argv) {
         return usage("format '" + printable(argv[i]) + "' is not bmp, pcx, tga or png");
       }
       format_given = true;
+    } else if (arg == "--depth") {
+      if (i + 1 >= argc) return usage("--depth needs 8 or 16");
+      const std::string value = argv[++i];
+      if (value != "8" && value != "16") return usage("depth '" + value + "' is not 8 or 16");
+      out.depth = value == "16" ? 16 : 8;
+    } else if (arg == "--dither") {
+      out.dither = true;
     } else if (arg == "--out-dir") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') return usage("--out-dir needs a folder");
       out.out_dir = argv[++i];
@@ -93,6 +100,14 @@ RENDER_ARGUMENTS parse_render_arguments(int argc, const char* const* argv) {
     }
   }
 
+  // 16 bits a channel are kept by PNG alone, and are dithered by nothing.
+  if (out.depth == 16 && out.dither) {
+    return usage("--dither is for 8-bit pictures; --depth 16 keeps 16 bits a channel");
+  }
+  const auto refuse_depth = [&](STREAM_FORMAT format) {
+    return usage(std::string("--depth 16 needs a PNG picture; ") + stream_extension(format) +
+                 " keeps 8 bits a channel");
+  };
   if (!out.batch) {
     if (format_given) return usage("--format goes with --out-dir");
     if (positional.size() > 2) return usage("too many arguments");
@@ -100,11 +115,14 @@ RENDER_ARGUMENTS parse_render_arguments(int argc, const char* const* argv) {
     RENDER_JOB job{positional[0], positional[1], STREAM_BMP};
     if (!stream_format_of(job.output.c_str(), job.format)) {
       out.action = RENDER_ARGUMENTS::UNKNOWN_TYPE;
+    } else if (out.depth == 16 && job.format != STREAM_PNG) {
+      return refuse_depth(job.format);
     }
     out.jobs.push_back(job);
     return out;
   }
   if (positional.empty()) return usage("--out-dir needs at least one project");
+  if (out.depth == 16 && batch_format != STREAM_PNG) return refuse_depth(batch_format);
   const std::string folder = out.out_dir.back() == '/' ? out.out_dir : out.out_dir + "/";
   for (const std::string& p : positional) {
     out.jobs.push_back(RENDER_JOB{p, folder + stem_of(p) + "." + stream_extension(batch_format),

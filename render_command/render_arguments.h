@@ -32,6 +32,8 @@ struct RENDER_ARGUMENTS {
   bool batch = false;       // --out-dir, as given
   std::string out_dir;
   std::vector<RENDER_JOB> jobs;
+  int depth = 8;            // --depth: bits a channel, 8 or 16 (PNG only)
+  bool dither = false;      // --dither: 8-bit pictures dithered
 };
 
 

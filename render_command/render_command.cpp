@@ -1,8 +1,9 @@
 // talvoric-render: renders project files into BMP, PCX, TGA or PNG pictures
 // without a display.
 //
-//   talvoric-render PROJECT.mivo OUTPUT [--size WxH | --fit N]
-//   talvoric-render [--size WxH | --fit N] [--format FMT] --out-dir DIR PROJECT.mivo...
+//   talvoric-render PROJECT.mivo OUTPUT [--size WxH | --fit N] [--depth 8|16] [--dither]
+//   talvoric-render [--size WxH | --fit N] [--format FMT] [--depth 8|16] [--dither]
+//                   --out-dir DIR PROJECT.mivo...
 //
 // The picture has the document's size (each side limited to 1..4096 pixels
 // as in the editor's image export), the size given, or the document's
@@ -75,7 +76,9 @@ void install_interrupt_handlers() {
 
 const char* const kUsage =
     "usage: talvoric-render PROJECT.mivo OUTPUT.{bmp,pcx,tga,png} [--size WxH | --fit N]\n"
-    "       talvoric-render [--size WxH | --fit N] [--format FMT] --out-dir DIR PROJECT.mivo...\n";
+    "                       [--depth 8|16] [--dither]\n"
+    "       talvoric-render [--size WxH | --fit N] [--format FMT] [--depth 8|16] [--dither]\n"
+    "                       --out-dir DIR PROJECT.mivo...\n";
 
 const char* const kHelp =
     "Renders Talvoric project files into pictures, without a display.\n"
@@ -92,6 +95,11 @@ const char* const kHelp =
     "  --              what follows are file names, even when they start with '-'\n"
     "  --format FMT    bmp, pcx, tga or png for --out-dir (default: png)\n"
     "  --out-dir DIR   write one picture per project into the folder DIR\n"
+    "  --depth 8|16    bits a channel (default 8); 16 writes a 16-bit PNG, each\n"
+    "                  channel its sum times 257 rounded to the nearest (halves up)\n"
+    "  --dither        8-bit pictures: a fixed blue-noise threshold in 0..1 added\n"
+    "                  to each channel before it is cut to a whole number, so\n"
+    "                  smooth fades show no bands\n"
     "  -h, --help      show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
@@ -224,10 +232,11 @@ typedef RENDER_JOB Job;
 // written as soon as the render has drawn it; an empty document (or one
 // that cannot be prepared) gives the empty-canvas picture the same way. 0,
 // 5 when interrupted, or -1 when the picture could not be written.
-int render_into(CA_LIST& document, PICTURE_STREAM& stream, int w, int h, bool& out_of_memory) {
+int render_into(CA_LIST& document, PICTURE_STREAM& stream, int w, int h, CA_PIXEL_FORM form,
+                bool& out_of_memory) {
   std::unique_ptr<CA_STREAM_RASTER> raster;
   try {
-    raster = std::make_unique<CA_STREAM_RASTER>(stream, w, h, band_rows(w, h));
+    raster = std::make_unique<CA_STREAM_RASTER>(stream, w, h, band_rows(w, h), form);
   } catch (const std::bad_alloc&) {
     out_of_memory = true;
     return -1;
@@ -245,7 +254,7 @@ int render_into(CA_LIST& document, PICTURE_STREAM& stream, int w, int h, bool& o
     if (stream.rows_written() != 0) return -1;
     raster.reset();
     try {
-      raster = std::make_unique<CA_STREAM_RASTER>(stream, w, h, band_rows(w, h));
+      raster = std::make_unique<CA_STREAM_RASTER>(stream, w, h, band_rows(w, h), form);
     } catch (const std::bad_alloc&) {
       out_of_memory = true;
       return -1;
@@ -262,6 +271,9 @@ int render_into(CA_LIST& document, PICTURE_STREAM& stream, int w, int h, bool& o
 // Renders one project into its output; prints the failure, if any, naming
 // the file. Returns an exit code.
 int render_one(const Job& job, const RENDER_ARGUMENTS& size, bool batch) {
+  const CA_PIXEL_FORM form = size.depth == 16 ? CA_PIXELS_DEEP
+                             : size.dither    ? CA_PIXELS_DITHERED
+                                              : CA_PIXELS_PLAIN;
   // A name the folder does not take would fail only once the picture is
   // rendered.
   if (!name_fits_folder(job.output.c_str())) return fail(job.output, write_failure(errno));
@@ -311,12 +323,14 @@ int render_one(const Job& job, const RENDER_ARGUMENTS& size, bool batch) {
   PICTURE_TEXT text{utf8_text(document.get_name()), utf8_text(document.get_description())};
   // The 16 colours of a PCX header stay black: the pictures are true colour.
   PICTURE_STREAM stream;
-  bool ok = stream.begin(out.stream(), job.format, w, h, &text);
+  bool ok = form == CA_PIXELS_DEEP ? stream.begin_deep(out.stream(), w, h, &text)
+                                   : stream.begin(out.stream(), job.format, w, h, &text, nullptr,
+                                                  form == CA_PIXELS_DITHERED);
 
   progress.begin(batch ? job.output : std::string("rendering"), batch,
                  static_cast<long long>(w) * h);
   bool out_of_memory = false;
-  const int result = ok ? render_into(document, stream, w, h, out_of_memory) : -1;
+  const int result = ok ? render_into(document, stream, w, h, form, out_of_memory) : -1;
   if (interrupted || result == 5) return give_up("interrupted; nothing written", EXIT_INTERRUPTED);
   if (out_of_memory) {
     return give_up("cannot allocate a " + std::to_string(w) + "x" + std::to_string(h) + " picture");
