@@ -28,7 +28,9 @@ constexpr int kLargestSide = 65535;  // what the picture writers accept
 // The caller's buffer of red, green and blue bytes, as a raster.
 class RGB_RASTER : public CA_RASTER {
  public:
-  RGB_RASTER(unsigned char* rgb, int w, int h) : rgb_(rgb), w_(w), h_(h) {}
+  RGB_RASTER(unsigned char* rgb, int w, int h, CA_PIXEL_FORM form)
+      : rgb_(rgb), w_(w), h_(h), form_(form) {}
+  CA_PIXEL_FORM pixel_form() const override { return form_; }
   bool valid() const override { return true; }
   int width() const override { return w_; }
   int height() const override { return h_; }
@@ -55,6 +57,7 @@ class RGB_RASTER : public CA_RASTER {
   unsigned char* rgb_;
   int w_;
   int h_;
+  CA_PIXEL_FORM form_;
 };
 
 // About a mebibyte of pixels per band of rows written at once, as
@@ -88,7 +91,7 @@ GRADIENT_GEN::GRADIENT_GEN() noexcept
 GRADIENT_GEN::~GRADIENT_GEN() { delete impl_; }
 
 GRADIENT_GEN::GRADIENT_GEN(const GRADIENT_GEN& other)
-    : impl_(nullptr), w_(other.w_), h_(other.h_) {
+    : impl_(nullptr), w_(other.w_), h_(other.h_), dither_(other.dither_) {
   if (other.impl_ == nullptr) return;
   impl_ = new IMPL;
   try {
@@ -112,10 +115,11 @@ GRADIENT_GEN& GRADIENT_GEN::operator=(const GRADIENT_GEN& other) {
 }
 
 GRADIENT_GEN::GRADIENT_GEN(GRADIENT_GEN&& other) noexcept
-    : impl_(other.impl_), w_(other.w_), h_(other.h_) {
+    : impl_(other.impl_), w_(other.w_), h_(other.h_), dither_(other.dither_) {
   other.impl_ = nullptr;
   other.w_ = kDefaultWidth;
   other.h_ = kDefaultHeight;
+  other.dither_ = false;
 }
 
 GRADIENT_GEN& GRADIENT_GEN::operator=(GRADIENT_GEN&& other) noexcept {
@@ -124,9 +128,11 @@ GRADIENT_GEN& GRADIENT_GEN::operator=(GRADIENT_GEN&& other) noexcept {
     impl_ = other.impl_;
     w_ = other.w_;
     h_ = other.h_;
+    dither_ = other.dither_;
     other.impl_ = nullptr;
     other.w_ = kDefaultWidth;
     other.h_ = kDefaultHeight;
+    other.dither_ = false;
   }
   return *this;
 }
@@ -135,6 +141,8 @@ void GRADIENT_GEN::set_w(int w) { w_ = w; }
 void GRADIENT_GEN::set_h(int h) { h_ = h; }
 int GRADIENT_GEN::get_w() const { return w_; }
 int GRADIENT_GEN::get_h() const { return h_; }
+void GRADIENT_GEN::set_dither(bool on) { dither_ = on; }
+bool GRADIENT_GEN::get_dither() const { return dither_; }
 
 bool GRADIENT_GEN::add_ca(const char* line) {
   if (line == nullptr) return false;
@@ -155,7 +163,7 @@ bool GRADIENT_GEN::render_rgb(unsigned char* rgb) const {
   if (rgb == nullptr || w_ < 1 || h_ < 1) return false;
   int result = -2;
   if (impl_ != nullptr) {
-    RGB_RASTER raster(rgb, w_, h_);
+    RGB_RASTER raster(rgb, w_, h_, dither_ ? CA_PIXELS_DITHERED : CA_PIXELS_PLAIN);
     std::lock_guard<std::mutex> turn(impl_->render_lock);
     result = impl_->list.render(raster, 0, 0, w_, h_, 0.0, nullptr, 0.0, nullptr, 0.0);
     if (result == 0 && !impl_->list.left_out().empty()) result = 6;
@@ -170,10 +178,10 @@ namespace {
 // Renders list into the picture stream in one go, each band of rows written
 // as soon as the render has drawn it; false when it cannot be rendered or a
 // band cannot be written.
-bool stream_bands(CA_LIST& list, PICTURE_STREAM& stream, int w, int h) {
+bool stream_bands(CA_LIST& list, PICTURE_STREAM& stream, int w, int h, CA_PIXEL_FORM form) {
   std::unique_ptr<CA_STREAM_RASTER> raster;
   try {
-    raster = std::make_unique<CA_STREAM_RASTER>(stream, w, h, band_rows(w, h));
+    raster = std::make_unique<CA_STREAM_RASTER>(stream, w, h, band_rows(w, h), form);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -186,11 +194,14 @@ bool stream_bands(CA_LIST& list, PICTURE_STREAM& stream, int w, int h) {
 
 }  // namespace
 
-bool GRADIENT_GEN::write_png(const char* path) const { return write_picture(path, true); }
+bool GRADIENT_GEN::write_png(const char* path) const { return write_picture(path, PNG_8); }
 
-bool GRADIENT_GEN::write_bmp(const char* path) const { return write_picture(path, false); }
+bool GRADIENT_GEN::write_png16(const char* path) const { return write_picture(path, PNG_16); }
 
-bool GRADIENT_GEN::write_picture(const char* path, bool png) const {
+bool GRADIENT_GEN::write_bmp(const char* path) const { return write_picture(path, BMP_8); }
+
+bool GRADIENT_GEN::write_picture(const char* path, KIND kind) const {
+  const bool png = kind != BMP_8;
   if (path == nullptr || *path == '\0' || impl_ == nullptr) return false;
   if (w_ < 1 || h_ < 1 || w_ > kLargestSide || h_ > kLargestSide) return false;
   if (!png && !bmp_fits(w_, h_)) return false;
@@ -202,7 +213,13 @@ bool GRADIENT_GEN::write_picture(const char* path, bool png) const {
   REPLACEMENT_FILE out;
   if (!out.open(path)) return false;
   PICTURE_STREAM stream;
-  if (!stream.begin(out.stream(), png ? STREAM_PNG : STREAM_BMP, w_, h_)) return false;
-  if (!stream_bands(impl_->list, stream, w_, h_)) return false;
+  const CA_PIXEL_FORM form =
+      kind == PNG_16 ? CA_PIXELS_DEEP : dither_ ? CA_PIXELS_DITHERED : CA_PIXELS_PLAIN;
+  const bool begun = kind == PNG_16
+                         ? stream.begin_deep(out.stream(), w_, h_)
+                         : stream.begin(out.stream(), png ? STREAM_PNG : STREAM_BMP, w_, h_,
+                                        nullptr, nullptr, form == CA_PIXELS_DITHERED);
+  if (!begun) return false;
+  if (!stream_bands(impl_->list, stream, w_, h_, form)) return false;
   return out.commit();
 }

@@ -9,7 +9,8 @@
 //   sky.add_ca("POINT, ATTRACT, 255, 255, 255, 1.00000000, ...");
 //
 // Include the fragment inside a function body, then ask the object for the
-// picture: render_rgb into memory, or write_png / write_bmp into a file. The
+// picture: render_rgb into memory, or write_png / write_bmp into a file
+// (write_png16 for 16 bits a channel; set_dither for dithered 8 bits). The
 // pixels are those talvoric-render gives for the same gradient at the same
 // size (and the editor's image export in a true-colour mode), bit for bit,
 // as long as every attractor can be prepared at that size. Where one cannot
@@ -74,11 +75,36 @@ class GRADIENT_GEN {
   bool write_png(const char* path) const;
   bool write_bmp(const char* path) const;
 
+  // write_png at 16 bits a channel: an RGB PNG of bit depth 16, as
+  // talvoric-render --depth 16 writes it. Each channel is the sum of the
+  // attractors' shares at its pixel times 257 (the product in double
+  // precision, so that 255 gives 65535), rounded to the nearest whole number
+  // with halves going up (0.5 gives 129), and limited to 0..65535: a sum at
+  // or below 0, or not a number, gives 0, one at or above 255 gives 65535.
+  // The 8-bit pictures keep the sum cut to a whole number instead, so their
+  // values are the top bytes of these only where the sums are whole. The
+  // same refusals and guarantees as write_png; the dither setting does not
+  // apply.
+  bool write_png16(const char* path) const;
+
+  // Dither for the 8-bit pictures of render_rgb, write_png and write_bmp
+  // (off for a new object; copies and moves take it along): a fixed
+  // threshold in 0..1, the same for the three channels of a pixel, is added
+  // to each channel's sum before it is cut to a whole number, as
+  // talvoric-render --dither does. Every channel is then the plain value or
+  // one above, the mean of any 16 x 16 block comes close to the mean of the
+  // sums (a fade shows no bands), and the picture is the same at every
+  // render.
+  void set_dither(bool on);
+  bool get_dither() const;
+
  private:
   struct IMPL;
-  bool write_picture(const char* path, bool png) const;
+  enum KIND { PNG_8, PNG_16, BMP_8 };
+  bool write_picture(const char* path, KIND kind) const;
 
   IMPL* impl_;  // the attractors; owned; null until the first add_ca and after a move
   int w_;
   int h_;
+  bool dither_ = false;
 };
