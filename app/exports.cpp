@@ -1,15 +1,23 @@
-// The exports of the file menu: the picture as BMP, PCX or TGA at a size the
-// user chooses, and the gradient as generator source code.
+// The exports of the file menu: the picture as BMP, PCX, TGA or PNG at a size
+// the user chooses, and the gradient as generator source code.
 //
-// The picture is rendered before the file name is asked for. Every file is
-// written beside its final name and moved over it only when complete, so a
-// failed export never harms a file that was there (document/picture_file.h,
+// A BMP, PCX or TGA picture is rendered before the file name is asked for.
+// A PNG, which may keep 16 bits a channel, is rendered once its name is
+// known, straight into the file a band of rows at a time, through the
+// picture writers of talvoric-render (document/picture_stream.h). Every
+// file is written beside its final name and moved over it only when
+// complete, so a failed or cancelled export never harms a file that was
+// there (document/picture_file.h, document/replace_file.h,
 // CA_LIST::export_code).
 #include "app/exports.h"
 
 #include <allegro.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "app/file_flows.h"
@@ -17,10 +25,15 @@
 #include "app/paths.h"
 #include "app/settings.h"
 #include "document/ca_list.h"
+#include "document/ca_stream_raster.h"
 #include "document/ca_target.h"
+#include "document/empty_canvas.h"
 #include "document/picture_file.h"
 #include "document/picture_size.h"
+#include "document/picture_stream.h"
 #include "document/render.h"
+#include "document/replace_file.h"
+#include "document/text_lines.h"
 #include "editor/dialogs.h"
 #include "editor/dispatcher.h"
 #include "editor/edit_history.h"
@@ -83,6 +96,48 @@ int export_picture(const char* extension, char* path, PICTURE_FORMAT format) {
   return D_REDRAW;
 }
 
+// About a mebibyte of pixels handed to the PNG writer at once.
+int png_band_rows(int w, int h) {
+  return std::max(1, std::min(h, static_cast<int>((1L << 20) / (static_cast<long>(w) * 8))));
+}
+
+// The form of the pixels for the depth chosen in png_depth_dialog.
+CA_PIXEL_FORM png_form(int choice) {
+  switch (choice) {
+    case PNG_DEPTH_8_DITHERED: return CA_PIXELS_DITHERED;
+    case PNG_DEPTH_16: return CA_PIXELS_DEEP;
+    default: return CA_PIXELS_PLAIN;
+  }
+}
+
+enum PNG_RESULT { PNG_WRITTEN, PNG_CANCELLED, PNG_NO_PICTURE, PNG_NOT_WRITTEN };
+
+// Renders the document at w x h into a PNG at file_name (a file-system
+// name) in form, with the progress banner; the empty canvas for an empty
+// document. A cancelled render writes nothing.
+PNG_RESULT write_png_export(const std::string& file_name, int w, int h, CA_PIXEL_FORM form) {
+  REPLACEMENT_FILE out;
+  if (!out.open(file_name.c_str())) return PNG_NOT_WRITTEN;
+  PICTURE_STREAM stream;
+  const PICTURE_TEXT text{utf8_text(document.get_name()), utf8_text(document.get_description())};
+  const bool begun = form == CA_PIXELS_DEEP
+                         ? stream.begin_deep(out.stream(), w, h, &text)
+                         : stream.begin(out.stream(), STREAM_PNG, w, h, &text, nullptr,
+                                        form == CA_PIXELS_DITHERED);
+  if (!begun) return stream.error_number() == ENOMEM ? PNG_NO_PICTURE : PNG_NOT_WRITTEN;
+  std::unique_ptr<CA_STREAM_RASTER> raster(
+      new (std::nothrow) CA_STREAM_RASTER(stream, w, h, png_band_rows(w, h), form));
+  if (raster == nullptr) return PNG_NO_PICTURE;
+  const int rendered = document.render_all(*raster, 0.0, pixel_progress, kProgressIntervalMs,
+                                           prepare_progress, kProgressIntervalMs);
+  if (rendered == 5 || rendered == 6) return PNG_CANCELLED;
+  if (rendered != 0 && raster->rows_taken() == 0 && !draw_empty_canvas(*raster)) {
+    return PNG_NO_PICTURE;
+  }
+  if (!raster->finish() || !stream.finish()) return PNG_NOT_WRITTEN;
+  return out.commit() ? PNG_WRITTEN : PNG_NOT_WRITTEN;
+}
+
 }  // namespace
 
 int export_image_prepare(const char* extension, char* path) {
@@ -130,6 +185,39 @@ int export_image_prepare(const char* extension, char* path) {
 int export_bmp() { return export_picture(file_ext[FILE_EXT_BMP], bmp_path, PICTURE_BMP); }
 int export_pcx() { return export_picture(file_ext[FILE_EXT_PCX], pcx_path, PICTURE_PCX); }
 int export_tga() { return export_picture(file_ext[FILE_EXT_TGA], tga_path, PICTURE_TGA); }
+
+int export_png() {
+  commit_typed_value();
+  show_editor_under_selector();
+  modal_active = true;
+  if (run_export_dialog(image_size_dialog, IMAGE_SIZE_WIDTH) == IMAGE_SIZE_OK) {
+    show_editor_under_selector();
+    const int w = side_from_field(field_text(image_size_dialog, IMAGE_SIZE_WIDTH));
+    const int h = side_from_field(field_text(image_size_dialog, IMAGE_SIZE_HEIGHT));
+    if (run_export_dialog(png_depth_dialog, PNG_DEPTH_LIST) == PNG_DEPTH_OK) {
+      show_editor_under_selector();
+      const CA_PIXEL_FORM form = png_form(png_depth_dialog[PNG_DEPTH_LIST].d1);
+      const char* const extension = file_ext[FILE_EXT_PNG];
+      if (!file_select_ex(lang_entry(LANG_EXPORT_IMAGE_AS), png_path, extension, PATH_SIZE, 0,
+                          0)) {
+        // Cancelled: nothing to do.
+      } else if (!has_extension(png_path, extension)) {
+        show_export_failure(LANG_WRONG_EXTENSION);
+      } else if (!file_exists(png_path, FA_ARCH | FA_HIDDEN, nullptr) ||
+                 confirm_overwrite(png_path)) {
+        switch (write_png_export(file_system_name(png_path), w, h, form)) {
+          case PNG_WRITTEN:
+          case PNG_CANCELLED: break;
+          case PNG_NO_PICTURE: show_export_failure(LANG_NO_PICTURE); break;
+          case PNG_NOT_WRITTEN: show_export_failure(LANG_FILE_UNREADABLE); break;
+        }
+      }
+    }
+  }
+  modal_active = false;
+  use_buffer_gui();
+  return D_REDRAW;
+}
 
 int flow_export_code() {
   commit_typed_value();

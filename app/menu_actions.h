@@ -13,6 +13,7 @@ int flow_save_as();
 int export_bmp();
 int export_pcx();
 int export_tga();
+int export_png();
 int flow_export_code();
 int flow_quit();
 // options_menu

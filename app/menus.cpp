@@ -25,6 +25,8 @@ char x_text[4] = {'X', 0, 0, 0};
 
 // The words of Open recent, and of each recent project's item.
 std::string open_recent_text;
+// The words of Export PNG.
+std::string export_png_text;
 // Fixed buffers: an item's text stays where the menu saw it, also while
 // the list changes under an open menu.
 char recent_texts[RECENT_PROJECT_COUNT][512];
@@ -42,7 +44,7 @@ bool file_is_there(const std::string& name) {
 // clang-format off
 MENU recent_menu[RECENT_PROJECT_COUNT + 1] = {};
 
-MENU file_menu[11] = {
+MENU file_menu[12] = {
   // text                  proc               child        flags        dp
   { dot_text,              flow_new,          nullptr,     0,           nullptr },  // 0 new
   { dot_text,              flow_open,         nullptr,     0,           nullptr },  // 1 open
@@ -52,8 +54,9 @@ MENU file_menu[11] = {
   { dot_text,              export_bmp,        nullptr,     0,           nullptr },  // 5
   { dot_text,              export_pcx,        nullptr,     0,           nullptr },  // 6
   { dot_text,              export_tga,        nullptr,     0,           nullptr },  // 7
-  { dot_text,              flow_export_code,  nullptr,     0,           nullptr },  // 8
-  { x_text,                flow_quit,         nullptr,     0,           nullptr },  // 9 exit
+  { dot_text,              export_png,        nullptr,     0,           nullptr },  // 8 FILE_EXPORT_PNG_ITEM
+  { dot_text,              flow_export_code,  nullptr,     0,           nullptr },  // 9
+  { x_text,                flow_quit,         nullptr,     0,           nullptr },  // 10 exit
   { nullptr,               nullptr,           nullptr,     0,           nullptr },
 };
 
@@ -153,15 +156,17 @@ void lang_distribute() {
   main_dialog[MAIN_MENU].dp = main_menu;
   const int main_menu_entries[] = {LANG_FILE_MENU, LANG_OPTIONS_MENU, LANG_INFO_MENU};
   for (int i = 0; i < 3; ++i) main_menu[i].text = lang_entry(main_menu_entries[i]);
-  const int file_entries[] = {LANG_NEW,        LANG_OPEN,       -1,
-                              LANG_SAVE,       LANG_SAVE_AS,    LANG_EXPORT_BMP,
-                              LANG_EXPORT_PCX, LANG_EXPORT_TGA, LANG_EXPORT_CODE,
-                              LANG_EXIT};
-  for (int i = 0; i < 10; ++i)
+  const int file_entries[] = {LANG_NEW,        LANG_OPEN,        -1,
+                              LANG_SAVE,       LANG_SAVE_AS,     LANG_EXPORT_BMP,
+                              LANG_EXPORT_PCX, LANG_EXPORT_TGA,  -1,
+                              LANG_EXPORT_CODE, LANG_EXIT};
+  for (int i = 0; i < 11; ++i)
     if (file_entries[i] >= 0) file_menu[i].text = lang_entry(file_entries[i]);
-  // A further entry: English where the language file has none.
+  // Further entries: English where the language file has none.
   open_recent_text = lang_more_entry(LANG_MORE_OPEN_RECENT, "Open &recent");
   file_menu[FILE_OPEN_RECENT_ITEM].text = &open_recent_text[0];
+  export_png_text = lang_more_entry(LANG_MORE_EXPORT_PNG, "Export PN&G...");
+  file_menu[FILE_EXPORT_PNG_ITEM].text = &export_png_text[0];
   update_recent_menu();
   options_menu[0].text = lang_entry(LANG_LOAD_LANGUAGE);
   options_menu[1].text = lang_entry(LANG_AUTOMATIC_RENDER);

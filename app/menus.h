@@ -9,14 +9,16 @@
 #include "app/settings.h"
 
 extern MENU main_menu[4];
-extern MENU file_menu[11];
+extern MENU file_menu[12];
 extern MENU options_menu[3];
 extern MENU info_menu[3];
 // File > Open recent: one item for each of recent_projects(), newest first.
 extern MENU recent_menu[RECENT_PROJECT_COUNT + 1];
 
-enum { FILE_OPEN_RECENT_ITEM = 2, FILE_EXIT_ITEM = 9 };
+enum { FILE_OPEN_RECENT_ITEM = 2, FILE_EXIT_ITEM = 10 };
 enum { OPTIONS_AUTO_RENDER_ITEM = 1 };
+// The PNG export, after the other three image exports.
+enum { FILE_EXPORT_PNG_ITEM = 8 };
 
 // Makes Open recent show recent_projects(): an item per project, its place
 // as its shortcut digit ("&1 ~/gradients/sky.mivo"), greyed when the file

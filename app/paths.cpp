@@ -19,10 +19,11 @@ char tga_path[PATH_SIZE];
 char language_path[PATH_SIZE];
 char code_path[PATH_SIZE];
 char spare_path[PATH_SIZE];
+char png_path[PATH_SIZE];
 
 void clear_paths() {
-  char* const all[] = {project_path, bmp_path, pcx_path, tga_path, language_path, code_path,
-                       spare_path};
+  char* const all[] = {project_path, bmp_path,  pcx_path,  tga_path, language_path,
+                       code_path,    spare_path, png_path};
   for (char* p : all) std::memset(p, 0, PATH_SIZE);
 }
 
@@ -80,7 +81,8 @@ void set_selector_path(char* buffer, const std::string& name) {
 }
 
 void start_selectors_in(const std::string& folder) {
-  char* const selectors[] = {project_path, bmp_path, pcx_path, tga_path, language_path, code_path};
+  char* const selectors[] = {project_path,  bmp_path,  pcx_path, tga_path,
+                             language_path, code_path, png_path};
   for (char* p : selectors) set_selector_path(p, folder);
 }
 

@@ -13,8 +13,9 @@ extern char tga_path[PATH_SIZE];
 extern char language_path[PATH_SIZE];  // the language file selector's
 extern char code_path[PATH_SIZE];      // the generator-code export's
 extern char spare_path[PATH_SIZE];
+extern char png_path[PATH_SIZE];
 
-// Zero-fills all seven.
+// Zero-fills all eight.
 void clear_paths();
 
 // The folder a file selector starts in before it has a path of its own: ""

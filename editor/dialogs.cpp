@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "document/ca_list.h"
 #include "editor/attractor_list.h"
@@ -39,6 +40,20 @@ struct ChangeId {
 };
 template <int N>
 const int ChangeId<N>::value = N;
+
+// The words of the PNG export's depth chooser: its heading and its three
+// depths, the language file's where it has them (distribute_dialog_texts).
+std::string png_depth_heading;
+std::string png_depth_words[3];
+
+// The three depths, for the chooser's list.
+char* png_depth_list_text(int index, int* count) {
+  if (index < 0) {
+    *count = 3;
+    return nullptr;
+  }
+  return index < 3 ? &png_depth_words[index][0] : nullptr;
+}
 
 }  // namespace
 
@@ -239,6 +254,17 @@ DIALOG code_name_dialog[8] = {
   { nullptr,                0,   0,   0,   0,  0, 0, 0, 0,       0,  0, nullptr,            nullptr, nullptr },
 };
 
+DIALOG png_depth_dialog[8] = {
+  { d_shadow_box_proc,      0,   0,   0,   0,  0, 0, 0, 0,       0,  0, nullptr,                 nullptr, nullptr },
+  { d_button_right_proc,    0,   0,   0,   0,  0, 0, 0, D_EXIT,  0,  2, DOT,                     nullptr, nullptr },
+  { d_button_below_proc,    0,   0,   0,   0,  0, 0, 0, D_EXIT,  0,  3, DOT,                     nullptr, nullptr },
+  { d_label_below_proc,     0,   0,   0,   0,  0, 0, 0, 0,       0,  4, DOT,                     nullptr, nullptr },
+  { d_choice_list_proc,     0,   0, 240,  50,  0, 0, 0, 0,       0,  0, FN(png_depth_list_text), nullptr, nullptr },
+  { d_frame_proc,           0,   0,   0,   0,  0, 0, 0, 0,       0,  0, nullptr,                 nullptr, nullptr },
+  { d_yield_proc,           0,   0,   0,   0,  0, 0, 0, 0,       0,  0, nullptr,                 nullptr, nullptr },
+  { nullptr,                0,   0,   0,   0,  0, 0, 0, 0,       0,  0, nullptr,                 nullptr, nullptr },
+};
+
 DIALOG save_changes_dialog[10] = {
   { d_shadow_box_proc,      0,   0,   0,   0,  0, 0, 0, 0,       0,  0, nullptr,            nullptr, nullptr },
   { d_label_below_proc,     0,   0,   0,   0,  0, 0, 0, 0,       0,  2, DOT,                nullptr, nullptr },
@@ -304,7 +330,7 @@ void adjust_dialogs(int buffer_w, int buffer_h) {
   set_dialog_color(main_dialog, black, white);
   DIALOG* const black_on_white[] = {type_dialog,        mode_dialog,       colour_dialog,
                                     poly_dialog,        distance_dialog,   canvas_size_dialog,
-                                    image_size_dialog,  code_name_dialog};
+                                    image_size_dialog,  code_name_dialog,  png_depth_dialog};
   for (DIALOG* d : black_on_white) set_dialog_color(d, black, white);
   set_dialog_color(save_changes_dialog, makecol(255, 0, 0), makecol(255, 255, 200));
   set_dialog_color(about_dialog, white, makecol(0, 0, 72));
@@ -377,7 +403,8 @@ void distribute_dialog_texts() {
   const OkCancel pairs[] = {{type_dialog, 1, 2},        {mode_dialog, 1, 2},
                             {colour_dialog, 1, 2},      {distance_dialog, 1, 2},
                             {poly_dialog, 2, 3},        {canvas_size_dialog, 1, 2},
-                            {image_size_dialog, 1, 2},  {code_name_dialog, 1, 2}};
+                            {image_size_dialog, 1, 2},  {code_name_dialog, 1, 2},
+                            {png_depth_dialog, 1, 2}};
   for (const OkCancel& p : pairs) {
     p.dialog[p.ok].dp = lang_entry(LANG_OK);
     p.dialog[p.cancel].dp = lang_entry(LANG_CANCEL);
@@ -388,6 +415,11 @@ void distribute_dialog_texts() {
   image_size_dialog[4].dp = lang_entry(LANG_WIDTH);
   image_size_dialog[6].dp = lang_entry(LANG_HEIGHT);
   code_name_dialog[3].dp = lang_entry(LANG_GRADIENT_NAME);
+  png_depth_heading = lang_more_entry(LANG_MORE_PNG_DEPTH, "PNG colour depth");
+  png_depth_dialog[PNG_DEPTH_HEADING].dp = &png_depth_heading[0];
+  const char* const depths[3] = {"8 bits a channel", "8 bits a channel, dithered",
+                                 "16 bits a channel"};
+  for (int i = 0; i < 3; ++i) png_depth_words[i] = lang_more_entry(LANG_MORE_DEPTH_8 + i, depths[i]);
 
   // The labels, headings and buttons of the main dialog. The extent row's
   // label (22) says Width until the panel shows a ring (Ring size).

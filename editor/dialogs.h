@@ -123,6 +123,17 @@ extern DIALOG image_size_dialog[11];
 enum CODE_NAME_OBJECT { CODE_NAME_OK = 1, CODE_NAME_CANCEL = 2, CODE_NAME_FIELD = 4 };
 extern DIALOG code_name_dialog[8];
 
+// The PNG export's choice of depth: a chooser under its heading. The
+// list's d1 is the choice (PNG_DEPTH_8, ...), kept for the whole run.
+enum PNG_DEPTH_OBJECT {
+  PNG_DEPTH_OK = 1,
+  PNG_DEPTH_CANCEL = 2,
+  PNG_DEPTH_HEADING = 3,
+  PNG_DEPTH_LIST = 4
+};
+enum PNG_DEPTH_CHOICE { PNG_DEPTH_8 = 0, PNG_DEPTH_8_DITHERED = 1, PNG_DEPTH_16 = 2 };
+extern DIALOG png_depth_dialog[8];
+
 enum SAVE_CHANGES_OBJECT {
   SAVE_CHANGES_SAVE = 3,
   SAVE_CHANGES_SAVE_AS = 4,

@@ -316,7 +316,8 @@ void unload_data_file() {
 
 namespace {
 
-const char* const kExtensions[FILE_EXT_COUNT] = {"bmp", "pcx", "tga", "mivo", "sarnix_lang", "cpp"};
+const char* const kExtensions[FILE_EXT_COUNT] = {"bmp", "pcx", "tga", "mivo", "sarnix_lang", "cpp",
+                                                  "png"};
 
 }  // namespace
 

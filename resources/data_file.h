@@ -63,7 +63,8 @@ enum FILE_EXT {
   FILE_EXT_MIVO = 3,
   FILE_EXT_LANG = 4,  // "sarnix_lang"
   FILE_EXT_CPP = 5,
-  FILE_EXT_COUNT = 6
+  FILE_EXT_PNG = 6,
+  FILE_EXT_COUNT = 7
 };
 extern char* file_ext[FILE_EXT_COUNT];
 

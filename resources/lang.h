@@ -111,6 +111,12 @@ enum {
   LANG_MORE_NOT_PERMITTED,     // it may not be read
   LANG_MORE_RECENT_REMOVED,    // a recent project that has gone leaves the list
   LANG_MORE_SETTINGS_UNUSED,   // the settings file is broken and not used
+  // The PNG export: its item in the file menu and its depth chooser.
+  LANG_MORE_EXPORT_PNG,        // "Export PN&G...": the file menu's item
+  LANG_MORE_PNG_DEPTH,         // heading of the PNG export's depth chooser
+  LANG_MORE_DEPTH_8,           // its three choices: 8 bits a channel,
+  LANG_MORE_DEPTH_8_DITHERED,  // 8 bits dithered,
+  LANG_MORE_DEPTH_16,          // 16 bits a channel
   LANG_MORE_COUNT
 };
 extern char* lang_more_text[LANG_MORE_COUNT];

@@ -59,7 +59,7 @@ class TableSnapshot {
     return {table(main_dialog),        table(type_dialog),       table(mode_dialog),
             table(distance_dialog),    table(colour_dialog),     table(poly_dialog),
             table(canvas_size_dialog), table(image_size_dialog), table(code_name_dialog),
-            table(save_changes_dialog), table(about_dialog)
+            table(save_changes_dialog), table(about_dialog),      table(png_depth_dialog)
 #ifdef TALVORIC_SHELL_TESTS
             , table(main_menu),        table(file_menu),         table(options_menu),
             table(info_menu)

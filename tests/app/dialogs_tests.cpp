@@ -124,6 +124,16 @@ TEST_F(Dialogs, LanguageEntriesReachMenusAndDialogs) {
   EXPECT_EQ(file_menu[5].text, lang_text[6]);
   EXPECT_EQ(ascii_string(file_menu[FILE_OPEN_RECENT_ITEM].text), "Open &recent");
   EXPECT_EQ(file_menu[FILE_OPEN_RECENT_ITEM].child, recent_menu);
+  EXPECT_EQ(file_menu[9].text, lang_text[11]);
+  // The PNG export (item 8, after the other image exports) and its depth
+  // chooser: further entries of the language file, in English while the
+  // file loaded has none (as here).
+  EXPECT_EQ(file_menu[7].text, lang_text[8]);
+  EXPECT_EQ(ascii_string(file_menu[FILE_EXPORT_PNG_ITEM].text), "Export PN&G...");
+  EXPECT_EQ(ascii_string(static_cast<char*>(png_depth_dialog[PNG_DEPTH_HEADING].dp)),
+            "PNG colour depth");
+  EXPECT_EQ(png_depth_dialog[PNG_DEPTH_OK].dp, lang_text[24]);
+  EXPECT_EQ(png_depth_dialog[PNG_DEPTH_CANCEL].dp, lang_text[25]);
   EXPECT_EQ(options_menu[1].text, lang_text[17]);
   EXPECT_EQ(info_menu[0].text, lang_text[19]);
   EXPECT_EQ(save_changes_dialog[1].dp, lang_text[82]);

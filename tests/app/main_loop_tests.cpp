@@ -679,6 +679,9 @@ TEST_F(LanguageReload, TheGermanFileTakesEffectEverywhereAtOnce) {
   EXPECT_EQ(ascii_string(main_menu[0].text), "&Datei");
   EXPECT_EQ(ascii_string(file_menu[FILE_EXIT_ITEM].text), "B&eenden");
   EXPECT_EQ(ascii_string(file_menu[FILE_OPEN_RECENT_ITEM].text), "&Zuletzt ge\xF6" "ffnet");
+  EXPECT_EQ(ascii_string(file_menu[FILE_EXPORT_PNG_ITEM].text), "PN&G exportieren...");
+  EXPECT_EQ(ascii_string(static_cast<char*>(png_depth_dialog[PNG_DEPTH_HEADING].dp)),
+            "PNG-Farbtiefe");
   EXPECT_EQ(ascii_string(static_cast<char*>(main_dialog[MAIN_RENDER].dp)), "Berechnen");
   EXPECT_EQ(ascii_string(get_config_text("Cancel")), "Abbrechen");
   EXPECT_FALSE(modal_active);

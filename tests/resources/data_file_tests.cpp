@@ -496,7 +496,8 @@ TEST_F(LoadDataFile, ObjectsOfOtherKindsInTheUnusedPlacesAreKeptAndReleased) {
 // Extensions and the library's words
 
 TEST(FileExt, SixZeroFilledExtensionsWithASpareCharacter) {
-  const char* const expected[FILE_EXT_COUNT] = {"bmp", "pcx", "tga", "mivo", "sarnix_lang", "cpp"};
+  const char* const expected[FILE_EXT_COUNT] = {"bmp", "pcx", "tga", "mivo", "sarnix_lang", "cpp",
+                                                "png"};
   file_ext_clear();
   ASSERT_EQ(file_ext_build(), 0);
   for (int i = 0; i < FILE_EXT_COUNT; ++i) {
