@@ -66,9 +66,10 @@ scenario_menus_show_language_words() {
   local bar drop drop2
   bar=$(menu_bar_end)
   drop=$(file_menu_box)
-  # Ten items of 12 pixels under the bar (Open recent the third).
+  # Eleven items of 12 pixels under the bar (Open recent the third, Export
+  # PNG after the other image exports).
   local bottom=${drop#* }
-  [ "$bottom" -ge 132 ] && [ "$bottom" -le 147 ] || fail "the file menu ends at y $bottom"
+  [ "$bottom" -ge 144 ] && [ "$bottom" -le 159 ] || fail "the file menu ends at y $bottom"
   close_window
   expect_exit 0
 
