@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <set>
@@ -12,9 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "document/ca_dither.h"
 #include "document/ca_list.h"
 #include "document/ca_raster.h"
 #include "model/ca_polynomial.h"
+#include "tests/deep_pixels.h"
 #include "tests/model/literal_curve.h"
 
 namespace {
@@ -197,6 +200,163 @@ TEST(RenderThreads, AutomaticCountGivesTheSamePixels) {
   const Picture automatic = render_fresh(0, w, h, {0, 0, w, h}, 0.0, &code);
   ASSERT_EQ(code, 0);
   EXPECT_TRUE(automatic.pixels == one.pixels);
+}
+
+// ---- Dithered and 16-bit pixels -------------------------------------------
+
+// A raster of one pixel form: packed rows (plain, dithered) or deep ones.
+class FORM_RASTER : public CA_RASTER {
+ public:
+  FORM_RASTER(int w, int h, CA_PIXEL_FORM form)
+      : w_(w), h_(h), form_(form), packed_(static_cast<size_t>(w) * h, kMarker),
+        deep_(static_cast<size_t>(w) * h, 0) {}
+  bool valid() const override { return true; }
+  int width() const override { return w_; }
+  int height() const override { return h_; }
+  int get_rgb(int, int) const override { return 0; }
+  CA_PIXEL_FORM pixel_form() const override { return form_; }
+  void put_row(int x, int y, const int* packed, int count) override {
+    ASSERT_NE(form_, CA_PIXELS_DEEP) << "a deep raster gets deep rows";
+    std::copy(packed, packed + count, packed_.begin() + static_cast<long>(y) * w_ + x);
+  }
+  void put_deep_row(int x, int y, const CA_DEEP_COLOUR* deep, int count) override {
+    ASSERT_EQ(form_, CA_PIXELS_DEEP);
+    std::copy(deep, deep + count, deep_.begin() + static_cast<long>(y) * w_ + x);
+  }
+  const std::vector<int>& packed() const { return packed_; }
+  const std::vector<CA_DEEP_COLOUR>& deep() const { return deep_; }
+
+ private:
+  int w_, h_;
+  CA_PIXEL_FORM form_;
+  std::vector<int> packed_;
+  std::vector<CA_DEEP_COLOUR> deep_;
+};
+
+// The white-to-black fade from the middle to the sides.
+const char* const kFade = "POINT,ATTRACT,255,255,255,1.0,1.0,0.5,0.5,0.5";
+// A fade across the picture and one down it, in other colours and slopes.
+const char* const kCrossFades[] = {"HBAR,ATTRACT,255,0,0,1.0,1.0,0.5,0.5",
+                                   "VBAR,ATTRACT,0,200,40,0.8,1.0,0.5,0.6"};
+
+void render_form(CA_LIST& list, FORM_RASTER& raster, int threads) {
+  list.set_render_threads(threads);
+  ASSERT_EQ(list.render_all(raster, 0.0, nullptr, 250.0, nullptr, 250.0), 0);
+}
+
+TEST(RenderForms, DeepPixelsAreTheRuleOfTheExactSumsAtAnyThreadCount) {
+  const int w = 97;
+  const int h = 61;
+  CA_LIST list;
+  fill_list(list, 1);
+  std::vector<CA_DEEP_COLOUR> first;
+  for (const int threads : {1, 2, 3}) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    FORM_RASTER raster(w, h, CA_PIXELS_DEEP);
+    render_form(list, raster, threads);
+    if (threads == 1) {
+      first = raster.deep();
+      // Worked out apart from the render: one pixel and one attractor at a
+      // time, the rule applied to each sum.
+      const std::vector<CA_ACCUM> sums = exact_sums(list, w, h);
+      size_t differing = 0;
+      for (size_t i = 0; i < sums.size(); ++i) differing += first[i] != to_deep_colour(sums[i]);
+      EXPECT_EQ(differing, 0u);
+      const std::set<CA_DEEP_COLOUR> colours(first.begin(), first.end());
+      EXPECT_GT(colours.size(), 2000u);
+    } else {
+      EXPECT_TRUE(raster.deep() == first);
+    }
+  }
+}
+
+// The mean of the 16 x 16 block from (x, y) of values v (w a row).
+template <typename VALUE>
+double block_mean(const std::vector<VALUE>& v, int w, int x, int y) {
+  double sum = 0.0;
+  for (int j = 0; j < 16; ++j)
+    for (int i = 0; i < 16; ++i) sum += static_cast<double>(v[static_cast<size_t>(y + j) * w + x + i]);
+  return sum / 256.0;
+}
+
+TEST(RenderForms, DitherIsThePlainValueOrOneAboveAndKeepsTheMeans) {
+  struct Picture {
+    const char* name;
+    std::vector<std::string> lines;
+    int w, h;
+  };
+  const Picture pictures[] = {
+      {"fade 256", {kFade}, 256, 256},
+      {"fade 1024x700", {kFade}, 1024, 700},
+      {"cross fades", {kCrossFades[0], kCrossFades[1]}, 300, 200},
+      {"fade at 53x40", {kFade}, 53, 40},
+  };
+  for (const Picture& p : pictures) {
+    SCOPED_TRACE(p.name);
+    CA_LIST list;
+    for (const std::string& l : p.lines) ASSERT_EQ(list.add_line(l), 0);
+    FORM_RASTER plain(p.w, p.h, CA_PIXELS_PLAIN);
+    render_form(list, plain, 1);
+    FORM_RASTER dithered(p.w, p.h, CA_PIXELS_DITHERED);
+    render_form(list, dithered, 2);
+    const std::vector<CA_ACCUM> sums = exact_sums(list, p.w, p.h);
+    for (int channel = 0; channel < 3; ++channel) {
+      SCOPED_TRACE(::testing::Message() << "channel " << channel);
+      const int shift = 16 - 8 * channel;
+      std::vector<int> values(sums.size());
+      std::vector<double> exact(sums.size());
+      size_t off = 0;
+      for (size_t i = 0; i < sums.size(); ++i) {
+        const int d = (dithered.packed()[i] >> shift) & 255;
+        const int q = (plain.packed()[i] >> shift) & 255;
+        off += (d != q && d != q + 1) ? 1 : 0;
+        values[i] = d;
+        const double s = channel == 0 ? sums[i].r : channel == 1 ? sums[i].g : sums[i].b;
+        exact[i] = clamp_double(0.0, s, 255.0);
+      }
+      EXPECT_EQ(off, 0u) << "pixels neither the plain value nor one above";
+      // Every 16 x 16 block, wherever it starts.
+      double worst = 0.0;
+      for (int y = 0; y + 16 <= p.h; ++y)
+        for (int x = 0; x + 16 <= p.w; ++x)
+          worst = std::max(worst, std::fabs(block_mean(values, p.w, x, y) - block_mean(exact, p.w, x, y)));
+      EXPECT_LE(worst, 0.1);
+    }
+  }
+}
+
+TEST(RenderForms, DitheredPixelsAreTheSameAtAnyThreadCount) {
+  const int w = 211;
+  const int h = 97;
+  CA_LIST list;
+  fill_list(list, 1);
+  ASSERT_EQ(list.add_line(kFade), 0);
+  std::vector<int> first;
+  for (const int threads : {1, 2, 3, 1}) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    FORM_RASTER raster(w, h, CA_PIXELS_DITHERED);
+    render_form(list, raster, threads);
+    if (first.empty()) {
+      first = raster.packed();
+      FORM_RASTER plain(w, h, CA_PIXELS_PLAIN);
+      render_form(list, plain, 1);
+      EXPECT_FALSE(plain.packed() == first) << "the dither changed nothing";
+    } else {
+      EXPECT_TRUE(raster.packed() == first);
+    }
+  }
+}
+
+TEST(RenderForms, TheThresholdsAreEveryLevelOnceATile) {
+  std::vector<int> seen(256, 0);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) ++seen[dither_ranks[y][x]];
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 256);
+  // Any 16 x 16 block holds the whole tile; the thresholds lie in 0..1.
+  EXPECT_EQ(dither_threshold(3, 5), dither_threshold(3 + 16, 5 + 32));
+  EXPECT_GT(dither_threshold(0, 0), 0.0);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) EXPECT_LT(dither_threshold(x, y), 1.0);
 }
 
 // ---- Progress and cancel --------------------------------------------------

@@ -56,6 +56,58 @@ TEST(Accumulator, ToColourTruncatesAndClamps) {
   }
 }
 
+// The 16-bit rule: the sum times 257, rounded to the nearest with halves
+// going up, kept to 0..65535, not a number giving 0.
+TEST(Accumulator, DeepChannelRule) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double sum;
+    int expected;
+  } cases[] = {
+      {0.0, 0},           {0.5, 129},          {254.5, 65407},      {255.0, 65535},
+      {-3.0, 0},          {-0.001, 0},         {300.0, 65535},      {1e300, 65535},
+      {nan, 0},           {inf, 65535},        {-inf, 0},           {1.0, 257},
+      {127.5, 32768},     {0.001, 0},          {0.002, 1},          {254.999, 65535},
+      {1.0 / 257.0, 1},   {0.5 / 257.0, 1},    {0.49 / 257.0, 0},   {254.998, 65534},
+      {100.25, 25764},    {-0.0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(deep_channel(c.sum), c.expected) << c.sum;
+    CA_ACCUM acc;
+    acc.r = c.sum;
+    acc.g = 255.0 - c.sum;
+    acc.b = c.sum;
+    const CA_DEEP_COLOUR deep = to_deep_colour(acc);
+    EXPECT_EQ(deep_r(deep), c.expected) << c.sum;
+    EXPECT_EQ(deep_g(deep), deep_channel(255.0 - c.sum)) << c.sum;
+    EXPECT_EQ(deep_b(deep), c.expected) << c.sum;
+  }
+  // A packed colour at 16 bits: each channel times 257.
+  EXPECT_EQ(deep_of_colour(0x12FF00), pack_deep(0x12 * 257, 65535, 0));
+}
+
+TEST(Accumulator, DitheredColourAddsTheThresholdBeforeTruncating) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    double sum, threshold;
+    int expected;
+  } cases[] = {
+      {10.8, 0.25, 11},  {10.7, 0.25, 10}, {10.0, 0.0, 10},   {10.0, 0.999, 10},
+      {9.001, 0.999, 10}, {254.9, 0.5, 255}, {300.0, 0.1, 255}, {-0.3, 0.25, 0},
+      {-0.3, 0.9, 0},    {0.2, 0.9, 1},     {nan, 0.5, 0},
+  };
+  for (const auto& c : cases) {
+    CA_ACCUM acc;
+    acc.r = c.sum;
+    acc.g = 0.0;
+    acc.b = 255.0;
+    EXPECT_EQ(to_dithered_colour(acc, c.threshold),
+              (c.expected << 16) | 255)
+        << c.sum << " + " << c.threshold;
+  }
+}
+
 TEST(Accumulator, SetFromColourAndAdd) {
   CA_ACCUM acc;
   acc.set_from_colour(0x10FF03);
