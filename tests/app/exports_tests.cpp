@@ -15,12 +15,15 @@
 
 #include "app/paths.h"
 #include "document/ca_list.h"
+#include "document/ca_memory_raster.h"
 #include "document/ca_target.h"
+#include "document/empty_canvas.h"
 #include "document/render.h"
 #include "editor/error_box.h"
 #include "resources/data_file.h"
 #include "app/menu_actions.h"
 #include "tests/app/dialog_script.h"
+#include "tests/deep_pixels.h"
 #include "tests/document/file_size_limit.h"
 #include "tests/editor_fixture.h"
 #include "tests/same_picture.h"
@@ -277,6 +280,115 @@ TEST_F(Exports, AWriteFailingHalfWayShowsTheBoxAndKeepsTheOldFile) {
   EXPECT_EQ(export_bitmap, nullptr);
   EXPECT_EQ(dir.read("old.tga"), old_bytes);
   EXPECT_EQ(sorted_names(), (std::vector<std::string>{"old.tga"}));
+}
+
+// The PNG export: the size dialog, the depth chooser (moved down to the
+// depth wanted, then OK), the selector; the picture is rendered into the
+// file once it is named.
+DialogStep depth_ok(int downs) {
+  std::vector<ScriptKey> keys(static_cast<size_t>(downs), ScriptKey{0, KEY_DOWN});
+  keys.push_back(key_tab());
+  keys.push_back(key_enter());
+  return {"PNG depth dialog", dialog_running(png_depth_dialog), keys};
+}
+
+TEST_F(Exports, PngInEachDepthHoldsTheRenderedPicture) {
+  ASSERT_EQ(test_document().add_line(kGlobal), 0);
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
+  set_image_size("30", "20");
+  CA_MEMORY_RASTER plain_raster(30, 20);
+  ASSERT_EQ(test_document().render_all(plain_raster, 0.0, nullptr, 0.0, nullptr, 0.0), 0);
+  const std::vector<CA_ACCUM> sums = exact_sums(test_document(), 30, 20);
+
+  const struct {
+    int downs;
+    const char* name;
+    int depth;
+  } depths[] = {{0, "eight.png", 8}, {2, "deep.png", 16}, {1, "dithered.png", 8}};
+  for (const auto& d : depths) {
+    SCOPED_TRACE(d.name);
+    png_depth_dialog[PNG_DEPTH_LIST].d1 = PNG_DEPTH_8;  // the list's first row
+    set_path(png_path, dir.file(d.name));
+    EXPECT_EQ(run(export_png, {size_ok(), depth_ok(d.downs), choose(png_path)}), D_REDRAW);
+    READ_PNG png;
+    ASSERT_TRUE(read_png(dir.file(d.name), png));
+    EXPECT_EQ(png.w, 30);
+    EXPECT_EQ(png.h, 20);
+    EXPECT_EQ(png.depth, d.depth);
+    size_t off = 0;
+    if (d.depth == 16) {
+      EXPECT_TRUE(png.samples == deep_samples(sums));
+    } else {
+      for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) {
+          const int p = plain_raster.get_rgb(x, y);
+          const unsigned want[3] = {static_cast<unsigned>(colour_r(p)),
+                                    static_cast<unsigned>(colour_g(p)),
+                                    static_cast<unsigned>(colour_b(p))};
+          for (int c = 0; c < 3; ++c) {
+            const unsigned got = png.at(x, y, c);
+            off += d.downs == 0 ? got != want[c] : (got != want[c] && got != want[c] + 1);
+          }
+        }
+    }
+    EXPECT_EQ(off, 0u);
+  }
+  // The chooser keeps the last depth; the PNG export its own path.
+  EXPECT_EQ(png_depth_dialog[PNG_DEPTH_LIST].d1, PNG_DEPTH_8_DITHERED);
+  EXPECT_EQ(ascii_string(png_path), dir.file("dithered.png"));
+  EXPECT_EQ(ascii_string(bmp_path), "");
+  // The project's name and comment go with the picture, as talvoric-render
+  // writes them.
+  EXPECT_NE(dir.read("deep.png").find("IHDR"), std::string::npos);
+}
+
+TEST_F(Exports, PngStoppedOrCancelledWritesNothing) {
+  ASSERT_EQ(test_document().add_line(kPoint), 0);
+  set_image_size("40", "30");
+  const std::string existing = dir.write("there.png", "previous");
+  set_path(png_path, existing);
+  // The depth chooser cancelled: no selector follows.
+  EXPECT_EQ(run(export_png, {size_ok(), {"PNG depth dialog", dialog_running(png_depth_dialog),
+                                         {key_escape()}}}),
+            D_REDRAW);
+  // The overwrite refused.
+  EXPECT_EQ(run(export_png, {size_ok(), depth_ok(0), choose(png_path), overwrite_question(key_escape())}),
+            D_REDRAW);
+  // The render cancelled with Esc: the old file stays, nothing new is left.
+  // Esc stays down until the picture's file beside the old one exists (the
+  // render has begun then and its first report waits for the release).
+  key[KEY_ESC] = 1;
+  std::thread release([this] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (dir.names().size() < 2 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    key[KEY_ESC] = 0;
+  });
+  EXPECT_EQ(run(export_png,
+                {size_ok(), depth_ok(0), choose(png_path), overwrite_question(key_enter())}),
+            D_REDRAW);
+  release.join();
+  EXPECT_EQ(dir.read("there.png"), "previous");
+  EXPECT_EQ(sorted_names(), (std::vector<std::string>{"there.png"}));
+  // Another extension is refused.
+  const std::vector<int> box = expected_export_box(81);
+  set_path(png_path, dir.file("picture.bmp"));
+  clear_to_color(screen, makecol(0, 0, 255));
+  EXPECT_EQ(run(export_png, {size_ok(), depth_ok(0), choose(png_path)}, DialogScript::THEN_BOX),
+            D_REDRAW);
+  EXPECT_TRUE(box_band() == box) << "the wrong-extension box";
+  EXPECT_EQ(sorted_names(), (std::vector<std::string>{"there.png"}));
+  // An empty document gives the empty canvas, as the other exports do.
+  test_document().clear();
+  set_image_size("17", "9");
+  set_path(png_path, dir.file("empty.png"));
+  EXPECT_EQ(run(export_png, {size_ok(), depth_ok(0), choose(png_path)}), D_REDRAW);
+  READ_PNG png;
+  ASSERT_TRUE(read_png(dir.file("empty.png"), png));
+  std::vector<unsigned char> empty(17 * 9 * 3);
+  empty_canvas_rgb(empty.data(), 17, 9);
+  EXPECT_TRUE(png.samples == std::vector<unsigned>(empty.begin(), empty.end()));
 }
 
 TEST_F(Exports, CodeExportWritesTheFragmentUnderTheNameGiven) {

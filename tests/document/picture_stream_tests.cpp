@@ -11,7 +11,11 @@
 #include "document/ca_target.h"
 #include "document/picture_file.h"
 #include "document/stream_palette.h"
+#include "document/ca_list.h"
+#include "document/ca_stream_raster.h"
 #include "tests/allegro_test_env.h"
+#include "tests/deep_pixels.h"
+#include "tests/document/file_size_limit.h"
 #include "tests/library_writers.h"
 #include "tests/same_picture.h"
 #include "tests/temp_dir.h"
@@ -196,6 +200,86 @@ TEST(PictureStream, PngOpensInImageMagickWithTheSamePixels) {
     expect_same_picture(bmp, picture);
     destroy_bitmap(picture);
   }
+}
+
+// A 16-bit PNG of a document, rendered into the stream on threads threads.
+bool deep_png(const std::string& path, CA_LIST& list, int w, int h, int threads,
+              const PICTURE_TEXT* text = nullptr) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  PICTURE_STREAM s;
+  bool ok = s.begin_deep(f, w, h, text, threads);
+  if (ok) {
+    CA_STREAM_RASTER raster(s, w, h, 7, CA_PIXELS_DEEP);
+    ok = list.render_all(raster, 0.0, nullptr, 0.0, nullptr, 0.0) == 0 && raster.finish();
+  }
+  ok = ok && s.finish();
+  return std::fclose(f) == 0 && ok;
+}
+
+TEST(PictureStream, DeepPngReadsBackAsTheRuleOfTheSums) {
+  TempDir dir;
+  const Size sizes[] = {{1, 1}, {3, 2}, {130, 9}, {301, 40}, {2000, 120}};
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(::testing::Message() << size.w << "x" << size.h);
+    CA_LIST list;
+    ASSERT_EQ(list.add_line("POINT,ATTRACT,255,200,10,1.0,1.0,0.4,0.5,0.6"), 0);
+    ASSERT_EQ(list.add_line("HBAR,ABSORB,0,90,255,0.5,2.0,0.5,0.3"), 0);
+    const std::string one = dir.file("one.png");
+    ASSERT_TRUE(deep_png(one, list, size.w, size.h, 1));
+    READ_PNG png;
+    ASSERT_TRUE(read_png(one, png));
+    EXPECT_EQ(png.w, size.w);
+    EXPECT_EQ(png.h, size.h);
+    EXPECT_EQ(png.depth, 16);
+    EXPECT_TRUE(png.samples == deep_samples(exact_sums(list, size.w, size.h)));
+    // The bytes do not depend on the threads that compressed them.
+    for (const int threads : {2, 3}) {
+      const std::string many = dir.file("many.png");
+      ASSERT_TRUE(deep_png(many, list, size.w, size.h, threads));
+      EXPECT_TRUE(dir.read("many.png") == dir.read("one.png")) << threads << " threads";
+    }
+  }
+}
+
+TEST(PictureStream, DeepPngCarriesTheTextsAndOpensInImageMagick) {
+  if (std::system("command -v identify >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ImageMagick";
+  TempDir dir;
+  CA_LIST list;
+  ASSERT_EQ(list.add_line("POINT,ATTRACT,255,255,255,1.0,1.0,0.5,0.5,0.5"), 0);
+  // Latin-1 where it can be, UTF-8 otherwise: the chunks of an 8-bit PNG.
+  const PICTURE_TEXT text{"Caf\xC3\xA9", "\xCE\xA9mega \xE2\x86\x92 shades"};
+  ASSERT_TRUE(deep_png(dir.file("d.png"), list, 64, 48, 2, &text));
+  ASSERT_TRUE(stream_to(dir.file("e.png"), STREAM_PNG, packed_picture(3, 2), 3, 2, 1, &text));
+  EXPECT_EQ(png_texts(dir.file("d.png")), png_texts(dir.file("e.png")));
+  EXPECT_EQ(png_texts(dir.file("d.png")),
+            "Title=Caf\xE9\nDescription=\xCE\xA9mega \xE2\x86\x92 shades (UTF-8)\n");
+  EXPECT_EQ(run_output("identify -format '%m %wx%h %z' '" + dir.file("d.png") + "'", dir),
+            "PNG 64x48 16");
+}
+
+TEST(PictureStream, DeepPngOnAFullDiskFails) {
+  TempDir dir;
+  CA_LIST list;
+  ASSERT_EQ(list.add_line("POINT,ATTRACT,255,255,255,1.0,1.0,0.5,0.5,0.5"), 0);
+  {
+    FileSizeLimit limit(3000);
+    EXPECT_FALSE(deep_png(dir.file("full.png"), list, 300, 200, 2));
+  }
+  // A deep stream takes no indices, and packed rows only as deep ones.
+  std::FILE* f = std::fopen(dir.file("p.png").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  PICTURE_STREAM s;
+  ASSERT_TRUE(s.begin_deep(f, 2, 1));
+  const unsigned char indices[2] = {1, 2};
+  EXPECT_FALSE(s.write_index_rows(indices, 1, 2));
+  const int packed[2] = {0xFF0000, 0x000102};
+  EXPECT_TRUE(s.write_rows(packed, 1, 2));
+  EXPECT_TRUE(s.finish());
+  std::fclose(f);
+  READ_PNG png;
+  ASSERT_TRUE(read_png(dir.file("p.png"), png));
+  EXPECT_EQ(png.samples, (std::vector<unsigned>{65535, 0, 0, 0, 257, 514}));
 }
 
 TEST(PictureStream, PngTextsAreLatin1WhereTheyCanBe) {

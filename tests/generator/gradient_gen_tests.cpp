@@ -19,6 +19,7 @@
 #include "document/ca_list.h"
 #include "document/ca_memory_raster.h"
 #include "document/empty_canvas.h"
+#include "tests/deep_pixels.h"
 #include "tests/document/file_size_limit.h"
 #include "tests/temp_dir.h"
 
@@ -255,6 +256,63 @@ TEST(GradientGen, WritesThePicturePngAndBmp) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"p.bmp", "p.png"}));
   }
+}
+
+TEST(GradientGen, SixteenBitsAndDither) {
+  TempDir dir;
+  const char* const lines[] = {"GLOBAL,ATTRACT,20,40,60,1.0",
+                               "POINT,ATTRACT,255,128,0,1.0,1.5,0.3,0.6,0.6"};
+  GRADIENT_GEN g;
+  g.set_w(50);
+  g.set_h(30);
+  CA_LIST list;
+  for (const char* l : lines) {
+    ASSERT_TRUE(g.add_ca(l));
+    ASSERT_EQ(list.add_line(l), 0);
+  }
+  CA_MEMORY_RASTER prepared(50, 30);
+  ASSERT_EQ(list.render_all(prepared, 0.0, nullptr, 0.0, nullptr, 0.0), 0);
+
+  ASSERT_TRUE(g.write_png16(dir.file("deep.png").c_str()));
+  READ_PNG deep;
+  ASSERT_TRUE(read_png(dir.file("deep.png"), deep));
+  EXPECT_EQ(deep.depth, 16);
+  EXPECT_TRUE(deep.samples == deep_samples(exact_sums(list, 50, 30)));
+
+  std::vector<unsigned char> plain(50 * 30 * 3), dithered(50 * 30 * 3);
+  EXPECT_FALSE(g.get_dither());
+  ASSERT_TRUE(g.render_rgb(plain.data()));
+  g.set_dither(true);
+  EXPECT_TRUE(g.get_dither());
+  ASSERT_TRUE(g.render_rgb(dithered.data()));
+  size_t up = 0, off = 0;
+  for (size_t i = 0; i < plain.size(); ++i) {
+    up += dithered[i] == plain[i] + 1;
+    off += dithered[i] != plain[i] && dithered[i] != plain[i] + 1;
+  }
+  EXPECT_EQ(off, 0u);
+  EXPECT_GT(up, 0u);
+  // The file holds what render_rgb gives; 16 bits ignore the dither.
+  ASSERT_TRUE(g.write_png(dir.file("d.png").c_str()));
+  READ_PNG png;
+  ASSERT_TRUE(read_png(dir.file("d.png"), png));
+  EXPECT_TRUE(png.samples == std::vector<unsigned>(dithered.begin(), dithered.end()));
+  ASSERT_TRUE(g.write_png16(dir.file("deep2.png").c_str()));
+  EXPECT_TRUE(dir.read("deep2.png") == dir.read("deep.png"));
+
+  // Copies take the setting along; a moved-from object is fresh.
+  GRADIENT_GEN copy(g);
+  EXPECT_TRUE(copy.get_dither());
+  GRADIENT_GEN moved(std::move(copy));
+  EXPECT_TRUE(moved.get_dither());
+  EXPECT_FALSE(copy.get_dither());  // NOLINT: a moved-from object is fresh
+  // The refusals of write_png.
+  GRADIENT_GEN none;
+  EXPECT_FALSE(none.write_png16(dir.file("none.png").c_str()));
+  g.set_w(0);
+  EXPECT_FALSE(g.write_png16(dir.file("zero.png").c_str()));
+  EXPECT_FALSE(g.write_png16(nullptr));
+  EXPECT_EQ(dir.read("none.png"), "");
 }
 
 TEST(GradientGen, FailedWritesLeaveTheOldFile) {

@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "document/ca_list.h"
+#include "document/ca_memory_raster.h"
 #include "document/ca_target.h"
 #include "document/picture_file.h"
 #include "document/render.h"
 #include "tests/allegro_test_env.h"
 #include "tests/library_writers.h"
+#include "tests/deep_pixels.h"
 #include "tests/document/file_size_limit.h"
 #include "tests/same_picture.h"
 #include "tests/temp_dir.h"
@@ -216,6 +218,78 @@ TEST_F(RenderCommand, ViewersSeeAnOpaqueUprightPicture) {
     }
   }
   destroy_bitmap(expected);
+}
+
+TEST_F(RenderCommand, DepthSixteenIsTheRuleOfTheSumsAndDitherStaysWithinALevel) {
+  const std::string path = dir.write("p.mivo", project(60, 40, kTwoAttractors));
+  CA_LIST list;
+  ASSERT_EQ(list.load(path.c_str()), 0);
+  CA_MEMORY_RASTER prepared(60, 40);
+  ASSERT_EQ(list.render_all(prepared, 0.0, nullptr, 0.0, nullptr, 0.0), 0);
+  const std::vector<unsigned> expected = deep_samples(exact_sums(list, 60, 40));
+
+  ASSERT_EQ(run({path, dir.file("deep.png"), "--depth", "16"}).exit_code, 0);
+  ASSERT_EQ(run({"--depth", "16", "--out-dir", dir.path, path}).exit_code, 0);
+  for (const char* name : {"deep.png", "p.png"}) {
+    SCOPED_TRACE(name);
+    READ_PNG png;
+    ASSERT_TRUE(read_png(dir.file(name), png));
+    EXPECT_EQ(png.depth, 16);
+    EXPECT_TRUE(png.samples == expected);
+  }
+
+  // --depth 8 is the default; --dither moves a channel up by one at most.
+  ASSERT_EQ(run({path, dir.file("plain.png")}).exit_code, 0);
+  ASSERT_EQ(run({path, dir.file("eight.png"), "--depth", "8"}).exit_code, 0);
+  EXPECT_TRUE(dir.read("plain.png") == dir.read("eight.png"));
+  ASSERT_EQ(run({path, dir.file("dithered.png"), "--dither"}).exit_code, 0);
+  READ_PNG plain, dithered;
+  ASSERT_TRUE(read_png(dir.file("plain.png"), plain));
+  ASSERT_TRUE(read_png(dir.file("dithered.png"), dithered));
+  ASSERT_EQ(plain.samples.size(), dithered.samples.size());
+  size_t up = 0, off = 0;
+  for (size_t i = 0; i < plain.samples.size(); ++i) {
+    up += dithered.samples[i] == plain.samples[i] + 1;
+    off += dithered.samples[i] != plain.samples[i] && dithered.samples[i] != plain.samples[i] + 1;
+  }
+  EXPECT_EQ(off, 0u);
+  EXPECT_GT(up, plain.samples.size() / 10);
+  // Every 8-bit format dithers alike: the BMP holds the PNG's pixels.
+  ASSERT_EQ(run({path, dir.file("dithered.bmp"), "--dither"}).exit_code, 0);
+  BITMAP* bmp = load_bitmap(dir.file("dithered.bmp").c_str(), nullptr);
+  ASSERT_NE(bmp, nullptr);
+  size_t differing = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 60; ++x) {
+      const int c = getpixel(bmp, x, y);
+      differing += static_cast<unsigned>(getr_depth(bitmap_color_depth(bmp), c)) != dithered.at(x, y, 0) ||
+                   static_cast<unsigned>(getb_depth(bitmap_color_depth(bmp), c)) != dithered.at(x, y, 2);
+    }
+  destroy_bitmap(bmp);
+  EXPECT_EQ(differing, 0u);
+}
+
+TEST_F(RenderCommand, DepthOptionsThatCannotWorkAreRefused) {
+  const std::string path = dir.write("p.mivo", project(8, 8, kTwoAttractors));
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{path, dir.file("x.bmp"), "--depth", "16"}, "--depth 16 needs a PNG picture; bmp keeps 8 bits"},
+      {{path, dir.file("x.tga"), "--depth", "16"}, "--depth 16 needs a PNG picture; tga"},
+      {{"--depth", "16", "--format", "pcx", "--out-dir", dir.path, path}, "--depth 16 needs a PNG picture; pcx"},
+      {{path, dir.file("x.png"), "--depth", "12"}, "depth '12' is not 8 or 16"},
+      {{path, dir.file("x.png"), "--depth"}, "--depth needs 8 or 16"},
+      {{path, dir.file("x.png"), "--depth", "16", "--dither"}, "--dither is for 8-bit pictures"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    const RunResult r = run(c.args);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.errors.find(c.says), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("usage:"), std::string::npos);
+  }
+  EXPECT_EQ(sorted_names(), (std::vector<std::string>{"p.mivo"}));
 }
 
 TEST_F(RenderCommand, SizeComesFromTheDocumentOrTheOptionWithinLimits) {
