@@ -126,6 +126,44 @@ scenario_files_export_images() {
   expect_exit 0
 }
 
+scenario_files_export_png() {
+  # File > Export PNG at 100 x 75 with 16 bits a channel holds, sample for
+  # sample, what talvoric-render --depth 16 makes of the saved project.
+  start_main
+  add_attractor
+  file_menu a
+  choose_file g.mivo
+  wait_file "$work/run/g.mivo"
+
+  file_menu g
+  press BackSpace
+  press BackSpace
+  press BackSpace
+  type_text 100
+  press Tab
+  press BackSpace
+  press BackSpace
+  press BackSpace
+  type_text 75
+  press Tab
+  press Return  # OK; the depth chooser follows, its list in the focus
+  press_and_wait Down
+  press_and_wait Down  # the third row: 16 bits a channel
+  press_and_wait Tab   # to OK
+  press Return
+  choose_file deep.png
+  wait_file "$work/run/deep.png"
+  (cd "$work/run" && ./talvoric-render g.mivo ref16.png --size 100x75 --depth 16) ||
+    fail "talvoric-render failed"
+  [ "$(identify -format '%wx%h %z' "$work/run/deep.png")" = "100x75 16" ] ||
+    fail "deep.png is $(identify -format '%wx%h %z' "$work/run/deep.png")"
+  [ "$(differing "$work/run/deep.png" "$work/run/ref16.png")" = 0 ] ||
+    fail "deep.png differs from talvoric-render's 16-bit picture"
+
+  close_window
+  expect_exit 0
+}
+
 scenario_files_export_code() {
   # The name "3d gradient!" becomes the identifier _3d_gradient_.
   start_main
