@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's pictures again: every project in examples/ rendered by
-# talvoric-render into a PNG beside it (NAME.mivo -> NAME.png), and a
+# talvoric-render into a PNG beside it (NAME.mivo -> NAME.png), a pair of
+# enlarged crops of a fade, plain and dithered (examples/fade_plain.png,
+# examples/fade_dithered.png), and a
 # screenshot of the editor with examples/sky.mivo open
 # (examples/screenshot.png), taken on a private Xvfb.
 #
@@ -23,6 +25,22 @@ for project in "$examples"/*.mivo; do
   "$run_dir/talvoric-render" "$project" "${project%.mivo}.png" --size 240x180
   echo "make_gallery: ${project#"$root"/} -> ${project%.mivo}.png"
 done
+
+# Bands against dither: a white-to-black fade at 4096 x 4096 (8 pixels a
+# level), plain and with --dither, the same 60 x 30 crop of each (at a
+# third of the radius) with its few levels stretched over the whole range
+# alike, enlarged eight times pixel for pixel.
+fade=$(mktemp -d "${TMPDIR:-/tmp}/talvoric-fade-XXXXXX")
+printf '\xef\xbb\xbffade\r\nwhite to black\r\n4096\r\n4096\r\nPOINT,ATTRACT,255,255,255,1.0,1.0,0.5,0.5,0.5\r\n' \
+  >"$fade/fade.mivo"
+"$run_dir/talvoric-render" "$fade/fade.mivo" "$fade/plain.png"
+"$run_dir/talvoric-render" "$fade/fade.mivo" "$fade/dithered.png" --dither
+for kind in plain dithered; do
+  convert "$fade/$kind.png" -crop 60x30+2730+2033 +repage -level 63.5%,66.7% -scale 800% -strip \
+    "$examples/fade_$kind.png"
+  echo "make_gallery: a white-to-black fade, $kind -> $examples/fade_$kind.png"
+done
+rm -rf "$fade"
 
 # The screenshot: the editor's window with the sky project open.
 work=$(mktemp -d "${TMPDIR:-/tmp}/talvoric-gallery-XXXXXX")
