@@ -67,25 +67,25 @@ void filter_row(const unsigned char* cur, const unsigned char* prev, size_t n, u
   }
 }
 
-// One segment: its rows, with those before it that its dictionary needs.
-struct SEGMENT {
-  int first_row = 0;      // the segment's rows: first_row .. end_row - 1
-  int end_row = 0;
-  int dictionary_row = 0; // rows dictionary_row .. first_row - 1 give the dictionary
-  int raw_first = 0;      // raw holds rows raw_first .. end_row - 1
-  bool last = false;
-  std::vector<CA_DEEP_COLOUR> raw;
-  // Filled by the thread that compresses it.
-  bool done = false;
-  bool failed = false;
-  std::vector<unsigned char> out;
-  uLong adler = 1;
-  uLong length = 0;  // bytes of the filtered rows
-};
-
 }  // namespace
 
 struct DEEP_PNG_ENCODER::IMPL {
+  // One segment: its rows, with those before it that its dictionary needs.
+  struct SEGMENT {
+    int first_row = 0;      // the segment's rows: first_row .. end_row - 1
+    int end_row = 0;
+    int dictionary_row = 0; // rows dictionary_row .. first_row - 1 give the dictionary
+    int raw_first = 0;      // raw holds rows raw_first .. end_row - 1
+    bool last = false;
+    std::vector<CA_DEEP_COLOUR> raw;
+    // Filled by the thread that compresses it.
+    bool done = false;
+    bool failed = false;
+    std::vector<unsigned char> out;
+    uLong adler = 1;
+    uLong length = 0;  // bytes of the filtered rows
+  };
+
   int w = 0;
   int h = 0;
   size_t row_size = 0;       // filtered row: filter byte and the pixels
