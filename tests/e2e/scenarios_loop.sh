@@ -184,17 +184,17 @@ scenario_exit_asks_when_unsaved() {
   loop_park_pointer
   shot
   [ "$(count_colour 255,255,200)" = 0 ] || fail "pale yellow before the question"
-  menu_item 10 9
+  menu_item 10 10  # Exit, after Open recent, the four image exports and the code export
   wait_colour 255,255,200 1000
   press Escape
   wait_colour 255,255,200 0 0
   expect_running
-  menu_item 10 9
+  menu_item 10 10  # Exit, after Open recent, the four image exports and the code export
   wait_colour 255,255,200 1000
   click_and_wait 259 43
   wait_colour 255,255,200 0 0
   expect_running
-  menu_item 10 9
+  menu_item 10 10  # Exit, after Open recent, the four image exports and the code export
   wait_colour 255,255,200 1000
   close_window
   expect_exit 0
