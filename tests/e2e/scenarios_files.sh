@@ -79,11 +79,9 @@ scenario_files_exit_save() {
   grep -ac '^POINT' "$work/run/saved.mivo" | grep -qx 1 || fail "the saved project lacks its attractor"
 }
 
-# One image export at 100 x 75: the size dialog's width field has the focus
-# and holds the document's width.
-files_export_image() {
-  local letter=$1 name=$2
-  file_menu "$letter"
+# The image size dialog answered with 100 x 75: its width field has the
+# focus and holds the document's width.
+files_size_100x75() {
   press BackSpace
   press BackSpace
   press BackSpace
@@ -95,6 +93,13 @@ files_export_image() {
   type_text 75
   press Tab
   press Return  # OK
+}
+
+# One image export at 100 x 75.
+files_export_image() {
+  local letter=$1 name=$2
+  file_menu "$letter"
+  files_size_100x75
   choose_file "$name"
   wait_file "$work/run/$name"
 }
@@ -136,17 +141,7 @@ scenario_files_export_png() {
   wait_file "$work/run/g.mivo"
 
   file_menu g
-  press BackSpace
-  press BackSpace
-  press BackSpace
-  type_text 100
-  press Tab
-  press BackSpace
-  press BackSpace
-  press BackSpace
-  type_text 75
-  press Tab
-  press Return  # OK; the depth chooser follows, its list in the focus
+  files_size_100x75  # the depth chooser follows, its list in the focus
   press_and_wait Down
   press_and_wait Down  # the third row: 16 bits a channel
   press_and_wait Tab   # to OK
