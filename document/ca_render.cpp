@@ -505,7 +505,9 @@ int render_with_crew(CA_RASTER& target, SAMPLE_ROWS<FORM>& out, CREW_JOB<FORM>& 
       if (with_background) {
         for (int row = opened; row < limit; ++row) {
           typename FORM::PIXEL* samples = job.buffer(row);
-          for (int i = 0; i < job.width; ++i) samples[i] = target.get_rgb(out.x_of(i), out.y_of(row));
+          for (int i = 0; i < job.width; ++i) {
+            samples[i] = target.get_rgb(out.x_of(i), out.y_of(row));
+          }
         }
       }
       opened = limit;
