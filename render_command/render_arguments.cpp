@@ -83,7 +83,9 @@ RENDER_ARGUMENTS parse_render_arguments(int argc, const char* const* argv) {
     } else if (arg == "--depth") {
       if (i + 1 >= argc) return usage("--depth needs 8 or 16");
       const std::string value = argv[++i];
-      if (value != "8" && value != "16") return usage("depth '" + value + "' is not 8 or 16");
+      if (value != "8" && value != "16") {
+        return usage("depth '" + printable(value) + "' is not 8 or 16");
+      }
       out.depth = value == "16" ? 16 : 8;
     } else if (arg == "--dither") {
       out.dither = true;

@@ -279,6 +279,8 @@ TEST_F(RenderCommand, DepthOptionsThatCannotWorkAreRefused) {
       {{path, dir.file("x.tga"), "--depth", "16"}, "--depth 16 needs a PNG picture; tga"},
       {{"--depth", "16", "--format", "pcx", "--out-dir", dir.path, path}, "--depth 16 needs a PNG picture; pcx"},
       {{path, dir.file("x.png"), "--depth", "12"}, "depth '12' is not 8 or 16"},
+      // What a terminal would act on is shown escaped.
+      {{path, dir.file("x.png"), "--depth", "1\x1b[2J6"}, "depth '1\\x1B[2J6' is not 8 or 16"},
       {{path, dir.file("x.png"), "--depth"}, "--depth needs 8 or 16"},
       {{path, dir.file("x.png"), "--depth", "16", "--dither"}, "--dither is for 8-bit pictures"},
   };
