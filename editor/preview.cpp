@@ -50,11 +50,11 @@ bool cancel_requested(const Band& b) {
   if (!key[KEY_ESC] && !click) return false;
   while (key[KEY_ESC]) {
     poll_input();
-    rest(1);
+    cancel_release_pause(1);
   }
   while (mouse_b & 1) {
     poll_input();
-    rest(1);
+    cancel_release_pause(1);
   }
   clear_keybuf();
   return true;
@@ -119,6 +119,7 @@ bool pixel_progress(int remaining) {
 }
 
 void (*before_preview_render)() = nullptr;
+void (*cancel_release_pause)(unsigned int ms) = rest;
 
 namespace {
 

@@ -37,3 +37,8 @@ int create_canvas_bitmap();
 // and empty the key buffer so the press reaches no dialog.
 bool prepare_progress(int remaining, int type_id, int index);
 bool pixel_progress(int remaining);
+
+// The pause between two looks at Esc or the button while a stop waits for
+// their release: the library's rest(). A test puts its own here to let the
+// key go once the stop has been seen, without racing a clock.
+extern void (*cancel_release_pause)(unsigned int ms);

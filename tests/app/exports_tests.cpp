@@ -7,10 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/paths.h"
@@ -20,6 +18,7 @@
 #include "document/empty_canvas.h"
 #include "document/render.h"
 #include "editor/error_box.h"
+#include "editor/preview.h"
 #include "resources/data_file.h"
 #include "app/menu_actions.h"
 #include "tests/app/dialog_script.h"
@@ -57,6 +56,32 @@ std::vector<int> expected_export_box(int reason) {
 unsigned byte_at(const std::string& bytes, size_t i) {
   return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0x100;
 }
+
+// Holds Esc down from now until a progress report has seen it and waits for
+// its release: the wait's first pause lets it go. The key's state is
+// changed only by the thread that runs the dialogs, in a fixed order.
+class EscHeldUntilTheStop {
+ public:
+  EscHeldUntilTheStop() {
+    stopped_ = false;
+    key[KEY_ESC] = 1;
+    cancel_release_pause = [](unsigned int) {
+      stopped_ = true;
+      key[KEY_ESC] = 0;
+    };
+  }
+  ~EscHeldUntilTheStop() {
+    cancel_release_pause = rest;
+    key[KEY_ESC] = 0;
+  }
+  EscHeldUntilTheStop(const EscHeldUntilTheStop&) = delete;
+  EscHeldUntilTheStop& operator=(const EscHeldUntilTheStop&) = delete;
+  bool stopped() const { return stopped_; }
+
+ private:
+  static bool stopped_;
+};
+bool EscHeldUntilTheStop::stopped_ = false;
 
 class Exports : public EditorScreen {
  protected:
@@ -227,21 +252,14 @@ TEST_F(Exports, EmptyOrCancelledRenderWritesTheEmptyCanvas) {
   EXPECT_EQ(run(export_bmp, {size_ok(), choose(bmp_path)}), D_REDRAW);
   expect_same_picture(dir.file("empty.bmp"), empty, gui_string(dir.file("empty.bmp")).c_str());
 
-  // Esc down when the render begins stops it at its first progress report
-  // (which waits for the release); the file name is still asked for. Esc
-  // stays down until the picture exists, however the threads are scheduled.
+  // Esc down when the render begins stops it at its first progress report,
+  // which waits for the release: the key goes up only once the stop has
+  // been seen. The file name is still asked for.
   ASSERT_EQ(test_document().add_line(kPoint), 0);
   set_path(pcx_path, dir.file("cancelled.pcx"));
-  key[KEY_ESC] = 1;
-  std::thread release([] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (export_bitmap == nullptr && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    key[KEY_ESC] = 0;
-  });
+  EscHeldUntilTheStop held;
   EXPECT_EQ(run(export_pcx, {size_ok(), choose(pcx_path)}), D_REDRAW);
-  release.join();
+  EXPECT_TRUE(held.stopped()) << "the render saw Esc and waited for its release";
   expect_same_picture(dir.file("cancelled.pcx"), empty, gui_string(dir.file("cancelled.pcx")).c_str());
   destroy_bitmap(empty);
 }
@@ -355,20 +373,14 @@ TEST_F(Exports, PngStoppedOrCancelledWritesNothing) {
   EXPECT_EQ(run(export_png, {size_ok(), depth_ok(0), choose(png_path), overwrite_question(key_escape())}),
             D_REDRAW);
   // The render cancelled with Esc: the old file stays, nothing new is left.
-  // Esc stays down until the picture's file beside the old one exists (the
-  // render has begun then and its first report waits for the release).
-  key[KEY_ESC] = 1;
-  std::thread release([this] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (dir.names().size() < 2 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    key[KEY_ESC] = 0;
-  });
-  EXPECT_EQ(run(export_png,
-                {size_ok(), depth_ok(0), choose(png_path), overwrite_question(key_enter())}),
-            D_REDRAW);
-  release.join();
+  // Esc stays down until the render's first report has seen it.
+  {
+    EscHeldUntilTheStop held;
+    EXPECT_EQ(run(export_png,
+                  {size_ok(), depth_ok(0), choose(png_path), overwrite_question(key_enter())}),
+              D_REDRAW);
+    EXPECT_TRUE(held.stopped()) << "the render saw Esc and waited for its release";
+  }
   EXPECT_EQ(dir.read("there.png"), "previous");
   EXPECT_EQ(sorted_names(), (std::vector<std::string>{"there.png"}));
   // Another extension is refused.
