@@ -160,21 +160,38 @@ Area find_colour(BITMAP* b, int c, Area within) {
   return found;
 }
 
-// Watches the screen until the alert's pale yellow appears, copies it, then
+bool pictures_alike(BITMAP* a, BITMAP* b) {
+  for (int y = 0; y < a->h; ++y)
+    for (int x = 0; x < a->w; ++x)
+      if (getpixel(a, x, y) != getpixel(b, x, y)) return false;
+  return true;
+}
+
+// Watches the screen until the alert's pale yellow appears and the screen
+// then holds still (two copies 20 ms apart alike: the alert has finished
+// drawing, however slowly its thread is scheduled), keeps that copy, then
 // presses the button's shortcut letter. Presses it anyway after a long
 // while, so that a missing alert fails the test instead of hanging it.
 void answer_alert(AlertSnapshot& snap) {
   const int pale = makecol(255, 255, 200);
   const Area whole{0, 0, screen->w - 1, screen->h - 1};
+  BITMAP* last = nullptr;
   for (int tries = 0; tries < 2000; ++tries) {
     if (find_colour(screen, pale, whole).w() > 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let it finish drawing
-      snap.picture = create_bitmap(screen->w, screen->h);
-      blit(screen, snap.picture, 0, 0, 0, 0, screen->w, screen->h);
-      break;
+      BITMAP* now = create_bitmap(screen->w, screen->h);
+      blit(screen, now, 0, 0, 0, 0, screen->w, screen->h);
+      if (last != nullptr && pictures_alike(last, now)) {
+        snap.picture = now;
+        break;
+      }
+      if (last != nullptr) destroy_bitmap(last);
+      last = now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  if (last != nullptr) destroy_bitmap(last);
   simulate_ukeypress('o', KEY_O);
 }
 
