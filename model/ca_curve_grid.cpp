@@ -194,10 +194,10 @@ std::shared_ptr<CA_CURVE_GRID> CA_CURVE_GRID::plan(std::shared_ptr<const CA_CURV
       row.base = kept - row.lo;
       kept += cells_to - cells_from + 3;
     }
-    if (static_cast<size_t>(kept) > max_bytes / (sizeof(uint32_t) + 2)) return nullptr;
+    if (static_cast<size_t>(kept) > max_bytes / (sizeof(uint32_t) + 1)) return nullptr;
   }
   g.kept_ = kept;
-  g.bytes_ = sizeof(CA_CURVE_GRID) + static_cast<size_t>(kept) * (sizeof(uint32_t) + 2) +
+  g.bytes_ = sizeof(CA_CURVE_GRID) + static_cast<size_t>(kept) * (sizeof(uint32_t) + 1) +
              static_cast<size_t>(rows) * sizeof(grid_row);
   // A kept cell, or a column looked at, costs about a distance of the
   // ellipse ring's table.
@@ -282,11 +282,9 @@ bool CA_CURVE_GRID::fill(CA_BUDGET* budget) {
   // the threads that fill them, not here.
   cells_.reset(allocate_cells(static_cast<size_t>(kept_)));
   flags_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(kept_)]);
-  near_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(kept_)]);
-  if (cells_ == nullptr || flags_ == nullptr || near_ == nullptr) {
+  if (cells_ == nullptr || flags_ == nullptr) {
     cells_.reset();
     flags_.reset();
-    near_.reset();
     return false;
   }
   const int64_t rows = static_cast<int64_t>(rows_.size());
@@ -306,7 +304,6 @@ bool CA_CURVE_GRID::fill(CA_BUDGET* budget) {
   if (failed) {
     cells_.reset();
     flags_.reset();
-    near_.reset();
     return false;
   }
   // Then what is known of the cells at once: each row reads its own cells
@@ -322,13 +319,12 @@ bool CA_CURVE_GRID::fill(CA_BUDGET* budget) {
       const grid_row& row = rows_[static_cast<size_t>(r)];
       for (int64_t K = row.lo; K <= row.hi; ++K) {
         const size_t at = static_cast<size_t>(row.base + K);
-        cells_[at] |= static_cast<uint32_t>(flags_[at]) << kFlagsShift;
+        cells_[at] = (cells_[at] & kPoint) | static_cast<uint32_t>(flags_[at]) << kFlagsShift;
       }
     }
     return last - first;
   };
   spread_over_helpers(budget, rows, 16, merge_rows, go_on);
-  near_.reset();
   flags_.reset();
   return true;
 }
@@ -347,7 +343,6 @@ void CA_CURVE_GRID::mark_row(int64_t r) {
   // their point, the cells of the others hold the first's offsets less one,
   // field by field (with no tie).
   const uint32_t* const cells = cells_.get();
-  const uint8_t* const near = near_.get();
   // Only cells whose corners are all places the canvas reaches in both rows
   // are known; the others get no flags.
   const int64_t known_from = std::max(row.from, up.from);
@@ -362,15 +357,16 @@ void CA_CURVE_GRID::mark_row(int64_t r) {
     const size_t up_at = static_cast<size_t>(up.base + K);
     // Beyond where no corner lies within beyond_reach() of a covered point
     // plus the slack lower_square's bound needs (see fill_row).
-    const bool close = near[at] != 0 || near[at + 1] != 0 ||
-                       (above && (near[up_at] != 0 || near[up_at + 1] != 0));
+    const bool close = ((cells[at] | cells[at + 1]) & kNear) != 0 ||
+                       (above && ((cells[up_at] | cells[up_at + 1]) & kNear) != 0);
     int flags = close ? 0 : beyond;
-    const uint32_t p00 = cells[at];
+    const uint32_t p00 = cells[at] & kPoint;
     if (above && close && (p00 & kTie) == 0) {
       const uint32_t left = (p00 - 1u) & kAlong;
       const uint32_t down = (p00 - (1u << 14)) & kAcross;
-      if (cells[at + 1] == ((p00 & kAcross) | left) && cells[up_at] == ((p00 & kAlong) | down) &&
-          cells[up_at + 1] == (left | down)) {
+      if ((cells[at + 1] & kPoint) == ((p00 & kAcross) | left) &&
+          (cells[up_at] & kPoint) == ((p00 & kAlong) | down) &&
+          (cells[up_at + 1] & kPoint) == (left | down)) {
         corner c;
         decode(p00, c);
         if (c.square < reach2) flags |= pure;
@@ -386,7 +382,6 @@ void CA_CURVE_GRID::fill_row(int64_t r, std::vector<int64_t>& scratch) {
   // Far, as every cell starts, and so the cells at either end stay.
   for (int64_t K = row.lo; K <= row.hi + 1; ++K) {
     cells_[static_cast<size_t>(row.base + K)] = far_cell_;
-    near_[static_cast<size_t>(row.base + K)] = 0;
   }
   const int64_t from = row.lo + 1;
   const int64_t to = row.hi;
@@ -440,7 +435,6 @@ void CA_CURVE_GRID::fill_row(int64_t r, std::vector<int64_t>& scratch) {
   });
   if (n == 0) return;
   uint32_t* const out = cells_.get() + (row.base + from);
-  uint8_t* const near = near_.get() + (row.base + from);
   const int64_t reach2 = reach * reach;
   // A cell is beyond (mark_row) where the squares of all its corners, less
   // 2, reach beyond_reach() squared: a corner is near where its own does
@@ -457,9 +451,8 @@ void CA_CURVE_GRID::fill_row(int64_t r, std::vector<int64_t>& scratch) {
     const int64_t along = K - p[0];
     const int64_t square = along * along + p[1];
     if (square > reach2) continue;  // far: as filled
-    near[K - from] = static_cast<double>(square) < beyond2 ? 1 : 0;
     const bool tie = i > 0 && p[2] == K * p[3];
-    out[K - from] = encode(-along, p[4], tie);
+    out[K - from] = encode(-along, p[4], tie) | (static_cast<double>(square) < beyond2 ? kNear : 0u);
   }
 }
 

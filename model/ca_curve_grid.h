@@ -164,6 +164,10 @@ class CA_CURVE_GRID {
   static constexpr uint32_t kAcross = 0x3FFFu << 14;
   static constexpr uint32_t kTie = 1u << 28;
   static constexpr int kFlagsShift = 29;
+  // While the grid is made, where its corner lies near the band (see
+  // mark_row); its flags take the place of it once made.
+  static constexpr uint32_t kNear = 1u << 31;
+  static constexpr uint32_t kPoint = kAlong | kAcross | kTie;
   static void decode(uint32_t packed, corner& c) {
     c.along = static_cast<int32_t>(packed << 18) >> 18;  // the low 14 bits, with their sign
     c.across = static_cast<int32_t>(packed << 4) >> 18;
@@ -209,10 +213,8 @@ class CA_CURVE_GRID {
     void operator()(uint32_t* cells) const;
   };
   std::unique_ptr<uint32_t[], free_cells> cells_;
-  // While the flags are made: per kept cell, its cell_flags, and 1 where
-  // its corner lies near the band (see mark_row).
+  // While the flags are made: per kept cell, its cell_flags.
   std::unique_ptr<uint8_t[]> flags_;
-  std::unique_ptr<uint8_t[]> near_;
   int64_t work_ = 0;
   size_t bytes_ = 0;
 };
