@@ -194,10 +194,10 @@ std::shared_ptr<CA_CURVE_GRID> CA_CURVE_GRID::plan(std::shared_ptr<const CA_CURV
       row.base = kept - row.lo;
       kept += cells_to - cells_from + 3;
     }
-    if (static_cast<size_t>(kept) > max_bytes / (sizeof(uint32_t) + 1)) return nullptr;
+    if (static_cast<size_t>(kept) > max_bytes / (sizeof(uint32_t))) return nullptr;
   }
   g.kept_ = kept;
-  g.bytes_ = sizeof(CA_CURVE_GRID) + static_cast<size_t>(kept) * (sizeof(uint32_t) + 1) +
+  g.bytes_ = sizeof(CA_CURVE_GRID) + static_cast<size_t>(kept) * (sizeof(uint32_t)) +
              static_cast<size_t>(rows) * sizeof(grid_row);
   // A kept cell, or a column looked at, costs about a distance of the
   // ellipse ring's table.
@@ -281,12 +281,7 @@ bool CA_CURVE_GRID::fill(CA_BUDGET* budget) {
   // Every row writes all its cells, so that the pages are first touched by
   // the threads that fill them, not here.
   cells_.reset(allocate_cells(static_cast<size_t>(kept_)));
-  flags_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(kept_)]);
-  if (cells_ == nullptr || flags_ == nullptr) {
-    cells_.reset();
-    flags_.reset();
-    return false;
-  }
+  if (cells_ == nullptr) return false;
   const int64_t rows = static_cast<int64_t>(rows_.size());
   // A row that finds no memory for its envelope leaves the grid unusable.
   std::atomic<bool> failed{false};
@@ -303,29 +298,19 @@ bool CA_CURVE_GRID::fill(CA_BUDGET* budget) {
   spread_over_helpers(budget, rows, 16, some_rows, go_on);
   if (failed) {
     cells_.reset();
-    flags_.reset();
     return false;
   }
-  // Then what is known of the cells at once: each row reads its own cells
-  // and the next row's, all filled by now.
-  auto mark_rows = [this](int64_t first, int64_t last) {
-    for (int64_t r = first; r < last; ++r) mark_row(r);
-    return last - first;
-  };
-  spread_over_helpers(budget, rows, 16, mark_rows, go_on);
-  // And into the cells, which no row reads any more but its own.
-  auto merge_rows = [this](int64_t first, int64_t last) {
-    for (int64_t r = first; r < last; ++r) {
-      const grid_row& row = rows_[static_cast<size_t>(r)];
-      for (int64_t K = row.lo; K <= row.hi; ++K) {
-        const size_t at = static_cast<size_t>(row.base + K);
-        cells_[at] = (cells_[at] & kPoint) | static_cast<uint32_t>(flags_[at]) << kFlagsShift;
-      }
-    }
-    return last - first;
-  };
-  spread_over_helpers(budget, rows, 16, merge_rows, go_on);
-  flags_.reset();
+  // Then what is known of the cells at once, into their flags: each row
+  // reads its own cells and the next row's, all filled by now, and writes
+  // its own. The even rows first, then the odd ones, so that no row is
+  // written while another reads it; what they read beside the flags stays.
+  for (int64_t parity = 0; parity < 2; ++parity) {
+    auto mark_rows = [this, parity](int64_t first, int64_t last) {
+      for (int64_t i = first; i < last; ++i) mark_row(2 * i + parity);
+      return last - first;
+    };
+    spread_over_helpers(budget, (rows - parity + 1) / 2, 8, mark_rows, go_on);
+  }
   return true;
 }
 
@@ -333,7 +318,6 @@ void CA_CURVE_GRID::mark_row(int64_t r) {
   const grid_row& row = rows_[static_cast<size_t>(r)];
   if (r + 1 >= static_cast<int64_t>(rows_.size())) {
     // The last row has no row above: nothing is known of its cells.
-    for (int64_t K = row.lo; K <= row.hi; ++K) flags_[static_cast<size_t>(row.base + K)] = 0;
     return;
   }
   const grid_row& up = rows_[static_cast<size_t>(r + 1)];
@@ -349,10 +333,7 @@ void CA_CURVE_GRID::mark_row(int64_t r) {
   const int64_t known_to = std::min(row.to, up.to) - 1;
   for (int64_t K = row.lo; K <= row.hi; ++K) {
     const size_t at = static_cast<size_t>(row.base + K);
-    if (K < known_from || K > known_to) {
-      flags_[at] = 0;
-      continue;
-    }
+    if (K < known_from || K > known_to) continue;
     const bool above = K >= up.lo && K <= up.hi;
     const size_t up_at = static_cast<size_t>(up.base + K);
     // Beyond where no corner lies within beyond_reach() of a covered point
@@ -372,7 +353,7 @@ void CA_CURVE_GRID::mark_row(int64_t r) {
         if (c.square < reach2) flags |= pure;
       }
     }
-    flags_[at] = static_cast<uint8_t>(flags);
+    cells_[at] |= static_cast<uint32_t>(flags) << kFlagsShift;
   }
 }
 

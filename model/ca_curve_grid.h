@@ -159,13 +159,14 @@ class CA_CURVE_GRID {
     return true;
   }
   // A cell holds its point's column and row offsets, 14 bits each, then a
-  // bit for a tie and its cell_flags; a far one (reach, 0).
+  // bit for a tie, its cell_flags and whether its corner lies near the band;
+  // a far one (reach, 0).
   static constexpr uint32_t kAlong = 0x3FFFu;
   static constexpr uint32_t kAcross = 0x3FFFu << 14;
   static constexpr uint32_t kTie = 1u << 28;
   static constexpr int kFlagsShift = 29;
-  // While the grid is made, where its corner lies near the band (see
-  // mark_row); its flags take the place of it once made.
+  // Where its corner lies near the band (see mark_row), for making the
+  // flags.
   static constexpr uint32_t kNear = 1u << 31;
   static constexpr uint32_t kPoint = kAlong | kAcross | kTie;
   static void decode(uint32_t packed, corner& c) {
@@ -178,7 +179,7 @@ class CA_CURVE_GRID {
     return (static_cast<uint32_t>(along) & kAlong) |
            ((static_cast<uint32_t>(across) << 14) & kAcross) | (tie ? kTie : 0u);
   }
-  // Sets flags_ for the cells of row r from its corners there and in row
+  // Sets the flags of the cells of row r from its corners there and in row
   // r + 1.
   void mark_row(int64_t r);
   // The first column of first .. last (the last when from_right) that
@@ -206,15 +207,13 @@ class CA_CURVE_GRID {
   uint64_t row_count_ = 0;  // rows_.size()
   int64_t kept_ = 0;  // cells
   uint32_t far_cell_ = 0;
-  // Per cell: the column and row offsets of its nearest point (16 bits
-  // each; the row's doubled, plus 1 for a tie), or far.
+  // Per cell: its nearest point, tie, flags and mark as encode and
+  // mark_row put them, or far.
   // Owned, from allocate_cells (released with std::free).
   struct free_cells {
     void operator()(uint32_t* cells) const;
   };
   std::unique_ptr<uint32_t[], free_cells> cells_;
-  // While the flags are made: per kept cell, its cell_flags.
-  std::unique_ptr<uint8_t[]> flags_;
   int64_t work_ = 0;
   size_t bytes_ = 0;
 };
