@@ -102,7 +102,7 @@ std::shared_ptr<CA_CURVE_GRID> CA_CURVE_GRID::plan(std::shared_ptr<const CA_CURV
                                                    double radius, const placement& at) {
   if (made == nullptr || made.get() != at.search) return nullptr;
   const CA_CURVE_SEARCH& search = *made;
-  if (!(radius > 0.0 && radius <= max_radius)) return nullptr;
+  if (!(radius > 0.0)) return nullptr;
   if (!(at.width >= 1 && at.height >= 1 && std::isfinite(at.cx) && std::isfinite(at.cy) &&
         std::fabs(at.cx) < 1e7 && std::fabs(at.cy) < 1e7)) {
     return nullptr;
@@ -117,10 +117,15 @@ std::shared_ptr<CA_CURVE_GRID> CA_CURVE_GRID::plan(std::shared_ptr<const CA_CURV
   g.at_ = at;
   g.search_ = std::move(made);
   g.radius_ = radius;
-  g.reach_whole_ = static_cast<int64_t>(std::ceil(radius)) + 2;
+  // A band wider than the grid reaches is served as far as it reaches: a
+  // corner with no covered point within reach may then still have one
+  // within the band, and is marked near for mark_row, so that no cell is
+  // taken for beyond the band that is not.
+  g.reach_whole_ = static_cast<int64_t>(std::ceil(std::min(radius, max_radius))) + 2;
   g.reach_ = static_cast<double>(g.reach_whole_);
   g.reach2_ = g.reach_ * g.reach_;
-  g.far_cell_ = encode(g.reach_whole_, 0, false);
+  const double beyond2 = g.beyond_reach() * g.beyond_reach() + 2.0;
+  g.far_cell_ = encode(g.reach_whole_, 0, false) | (g.reach2_ < beyond2 ? kNear : 0u);
 
   const double dx0 = -at.cx;
   const double dx1 = (at.width - 1) - at.cx;

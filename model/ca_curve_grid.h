@@ -58,15 +58,15 @@ class CA_CURVE_GRID {
     bool far(int32_t reach2) const { return square >= reach2; }
   };
 
-  // The most a grid may keep, and the largest band it serves: the nearest
-  // point of a cell is kept as offsets of 16 bits.
+  // The most a grid may keep, and the farthest it knows points (a wider
+  // band is served within that reach): the nearest point of a cell is kept
+  // as offsets of 14 bits.
   static constexpr size_t max_bytes = size_t{128} << 20;
   static constexpr double max_radius = 8000.0;
 
   // The grid for band of half-width radius over the columns of search, for
   // the canvas and place given, laid out but not yet filled; null when the
-  // band is too wide, the grid would hold more than max_bytes or there is
-  // no memory. work() and bytes() then tell what filling it takes.
+  // grid would hold more than max_bytes or there is no memory. work() and bytes() then tell what filling it takes.
   static std::shared_ptr<CA_CURVE_GRID> plan(std::shared_ptr<const CA_CURVE_SEARCH> search,
                                              double radius, const placement& at);
   // Works out every cell, spread over the helpers budget lends (the calling

@@ -690,6 +690,32 @@ std::string generated_band(std::mt19937_64& random) {
   return line;
 }
 
+// Every pixel of line on a w x h canvas, drawn on 1, 2 and 3 threads, as
+// the literal search gives it.
+void expect_literal_band(const std::string& line, int w, int h) {
+  SCOPED_TRACE(line + " on " + std::to_string(w) + "x" + std::to_string(h));
+  LITERAL_CURVE literal;
+  ASSERT_EQ(literal.parse_line(line.substr(line.find(',') + 1)), 0);
+  ASSERT_TRUE(literal.prepare(w, h, nullptr, 250.0, 0));
+  std::vector<int> expected(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) expected[static_cast<size_t>(y) * w + x] = literal.literal_pixel(x, y).to_colour();
+  }
+  for (const int threads : {1, 2, 3}) {
+    CA_LIST list;
+    ASSERT_EQ(list.add_line(line), 0);
+    list.set_render_threads(threads);
+    MEMORY_RASTER raster(w, h, kMarker);
+    ASSERT_EQ(list.render_all(raster, 0.0, nullptr, 250.0, nullptr, 250.0), 0);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        ASSERT_EQ(raster.picture().at(x, y), expected[static_cast<size_t>(y) * w + x])
+            << threads << " threads, at " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(RenderThreadsBands, GeneratedBandsMatchTheLiteralSearch) {
   std::mt19937_64 random(35);
   std::uniform_int_distribution<int> side(1, 150);
@@ -702,28 +728,24 @@ TEST(RenderThreadsBands, GeneratedBandsMatchTheLiteralSearch) {
     }
     if (n % 9 == 4) w = 1;
     if (n % 9 == 7) h = 1;
-    const std::string line = generated_band(random);
-    SCOPED_TRACE(line + " on " + std::to_string(w) + "x" + std::to_string(h));
-    LITERAL_CURVE literal;
-    ASSERT_EQ(literal.parse_line(line.substr(line.find(',') + 1)), 0);
-    ASSERT_TRUE(literal.prepare(w, h, nullptr, 250.0, 0));
-    std::vector<int> expected(static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) expected[static_cast<size_t>(y) * w + x] = literal.literal_pixel(x, y).to_colour();
-    }
-    for (const int threads : {1, 2, 3}) {
-      CA_LIST list;
-      ASSERT_EQ(list.add_line(line), 0);
-      list.set_render_threads(threads);
-      MEMORY_RASTER raster(w, h, kMarker);
-      ASSERT_EQ(list.render_all(raster, 0.0, nullptr, 250.0, nullptr, 250.0), 0);
-      for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-          ASSERT_EQ(raster.picture().at(x, y), expected[static_cast<size_t>(y) * w + x])
-              << threads << " threads, at " << x << "," << y;
-        }
-      }
-    }
+    expect_literal_band(generated_band(random), w, h);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Bands wider than the grid of nearest points reaches (8000 pixels): the
+// grid serves them as far as it reaches, and no pixel comes out otherwise.
+TEST(RenderThreadsBands, BandsBeyondTheGridsReachMatchTheLiteralSearch) {
+  struct Case {
+    const char* line;
+    int w, h;
+  } cases[] = {
+      {"POLYNOMIAL,ATTRACT,255,170,60,1.0,1.0,0.5,0.5,0.125,30,90,TOCURVE,3,1,0,-1,0", 60, 100},
+      {"POLYNOMIAL,ABSORB,255,170,60,0.8,2.0,0.3,0.6,0.2,-41,150,TOCURVE,2,0.5,-0.2,0.1", 50, 70},
+  };
+  for (const Case& c : cases) {
+    expect_literal_band(c.line, c.w, c.h);
+    if (HasFatalFailure()) return;
   }
 }
 
