@@ -199,10 +199,10 @@ std::shared_ptr<CA_CURVE_GRID> CA_CURVE_GRID::plan(std::shared_ptr<const CA_CURV
       row.base = kept - row.lo;
       kept += cells_to - cells_from + 3;
     }
-    if (static_cast<size_t>(kept) > max_bytes / (sizeof(uint32_t))) return nullptr;
+    if (static_cast<size_t>(kept) > max_bytes / sizeof(uint32_t)) return nullptr;
   }
   g.kept_ = kept;
-  g.bytes_ = sizeof(CA_CURVE_GRID) + static_cast<size_t>(kept) * (sizeof(uint32_t)) +
+  g.bytes_ = sizeof(CA_CURVE_GRID) + static_cast<size_t>(kept) * sizeof(uint32_t) +
              static_cast<size_t>(rows) * sizeof(grid_row);
   // A kept cell, or a column looked at, costs about a distance of the
   // ellipse ring's table.
@@ -438,7 +438,8 @@ void CA_CURVE_GRID::fill_row(int64_t r, std::vector<int64_t>& scratch) {
     const int64_t square = along * along + p[1];
     if (square > reach2) continue;  // far: as filled
     const bool tie = i > 0 && p[2] == K * p[3];
-    out[K - from] = encode(-along, p[4], tie) | (static_cast<double>(square) < beyond2 ? kNear : 0u);
+    const uint32_t near = static_cast<double>(square) < beyond2 ? kNear : 0u;
+    out[K - from] = encode(-along, p[4], tie) | near;
   }
 }
 

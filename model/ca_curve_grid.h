@@ -66,7 +66,8 @@ class CA_CURVE_GRID {
 
   // The grid for band of half-width radius over the columns of search, for
   // the canvas and place given, laid out but not yet filled; null when the
-  // grid would hold more than max_bytes or there is no memory. work() and bytes() then tell what filling it takes.
+  // grid would hold more than max_bytes or there is no memory. work() and
+  // bytes() then tell what filling it takes.
   static std::shared_ptr<CA_CURVE_GRID> plan(std::shared_ptr<const CA_CURVE_SEARCH> search,
                                              double radius, const placement& at);
   // Works out every cell, spread over the helpers budget lends (the calling

@@ -699,7 +699,9 @@ void expect_literal_band(const std::string& line, int w, int h) {
   ASSERT_TRUE(literal.prepare(w, h, nullptr, 250.0, 0));
   std::vector<int> expected(static_cast<size_t>(w) * h);
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) expected[static_cast<size_t>(y) * w + x] = literal.literal_pixel(x, y).to_colour();
+    for (int x = 0; x < w; ++x) {
+      expected[static_cast<size_t>(y) * w + x] = literal.literal_pixel(x, y).to_colour();
+    }
   }
   for (const int threads : {1, 2, 3}) {
     CA_LIST list;
