@@ -255,8 +255,10 @@ struct CA_ROW_FADE {
   // weights_estimated for a fade of any exponent e > 0 but 1. An exact
   // distance gets add_fade's very weight; an estimated one inside the rim by
   // more than its margin gets the weight of its estimate, whose power lies
-  // from the exact distance's by at most e x |q - q'| (q, q' the two
-  // distances over the radius, both below 1) for e >= 1, and for e < 1 by
+  // from the exact distance's by at most e x q_hi^(e - 1) x |q - q'| (q, q'
+  // the two distances over the radius, both below 1, and q_hi the most
+  // either can be) for e >= 1 - 2 q_hi for a square, e itself for e up to 4
+  // (a power of its own would cost more than it saves) - and for e < 1 by
   // at most e x q^e / q_lo x |q - q'|, where q_lo is the least q' can be
   // (the power's slope is largest there; q_lo^(e - 1) = q_lo^e / q_lo and
   // q_lo^e <= q^e); beside that the rounding of the quotients, of
@@ -295,7 +297,13 @@ struct CA_ROW_FADE {
       const double power = square ? q * q : std::pow(q, e);
       weights[i] = (1.0 - power) * str;
       const double apart = (m / rad) * (1.0 + 0x1p-39) + q * 0x1p-50;
-      const double slope = e >= 1.0 ? e : e * (power / q_lo) * (1.0 + 0x1p-40);
+      // A steep fade is flat over most of the band, where e alone would
+      // leave most pixels to their exact distance.
+      const double q_hi = (di + m) / rad * (1.0 + 0x1p-40) + 0x1p-60;
+      const double slope = e < 1.0   ? e * (power / q_lo) * (1.0 + 0x1p-40)
+                           : square  ? 2.0 * q_hi
+                           : e > 4.0 ? e * std::pow(q_hi, e - 1.0) * (1.0 + 0x1p-40)
+                                     : e;
       const double error = size * (slope * apart * (1.0 + 0x1p-39) + (power + 1.0) * 0x1p-44);
       // A bound as large as the strength itself (or not finite) says nothing.
       if (!(error < size)) weights[i] = 0.0;

@@ -671,7 +671,7 @@ std::string generated_band(std::mt19937_64& random) {
     std::snprintf(text, sizeof text, "%.9g", v);
     return std::string(text);
   };
-  const double exponent = unit(random) < 0.7 ? 1.0 : pick({2.0, 0.5, 1.7});
+  const double exponent = unit(random) < 0.7 ? 1.0 : pick({2.0, 0.5, 1.7, 12.0});
   const double place_x = unit(random) < 0.3 ? pick({0.5, 0.25, 0.375}) : unit(random) * 1.4 - 0.2;
   const double place_y = unit(random) < 0.3 ? pick({0.5, 0.75, 0.125}) : unit(random) * 1.4 - 0.2;
   const double x_unit = pick({0.02, 0.08, 0.125, 0.3, 0.5}) * (0.75 + 0.5 * unit(random));
