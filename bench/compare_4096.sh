@@ -11,8 +11,8 @@
 #   - POLYNOMIAL bands in TOCURVE mode at 4096x4096, each against one POINT
 #     (target: at most 3 times its time), BMP: a set of bands of degree 0 to
 #     7, turned and not, centres on the canvas's middle, off it and beyond
-#     it, bands from 0.05 to 2 of the canvas wide, fades linear, square
-#     and a square root (the table shows the worst of them, and how many are
+#     it, bands from 0.05 to 2 of the canvas wide, fades linear, square,
+#     a square root and a power of 50 (the table shows the worst of them, and how many are
 #     within the limit)
 #   - one attractor of each of the ten types in one document, 4096x4096, BMP
 #     (target: under 1.0 s)
@@ -80,6 +80,7 @@ tocurve_bands=(
   'degree5-60deg-band1.0 1.0 POLYNOMIAL,ATTRACT,255,255,255,1.0,1.0,0.5,0.5,0.2,60,1.0,TOCURVE,5,0.3,0,-1,0.2,1,0.1'
   'degree5-77deg-square-fade 0.1 POLYNOMIAL,ATTRACT,255,255,0,1.0,2.0,0.43,0.61,0.2,77,0.1,TOCURVE,5,0.3,0,-1,0.2,1,0.1'
   'square-turned-root-fade 0.1 POLYNOMIAL,ATTRACT,255,255,0,1.0,0.5,0.5,0.5,0.125,30,0.1,TOCURVE,2,1,0,0'
+  'square-turned-steep-fade 0.1 POLYNOMIAL,ATTRACT,255,255,0,1.0,50,0.5,0.5,0.125,30,0.1,TOCURVE,2,1,0,0'
 )
 ten_types=(
   'GLOBAL,ATTRACT,255,128,0,1.0'
