@@ -257,8 +257,9 @@ struct CA_ROW_FADE {
   // more than its margin gets the weight of its estimate, whose power lies
   // from the exact distance's by at most e x q_hi^(e - 1) x |q - q'| (q, q'
   // the two distances over the radius, both below 1, and q_hi the most
-  // either can be) for e >= 1 - 2 q_hi for a square, e itself for e up to 4
-  // (a power of its own would cost more than it saves) - and for e < 1 by
+  // either can be, at most 1) for e >= 1 - up to a power of 4 (where a
+  // power of its own would cost more than it saves) q_hi^(e - 1) is bounded
+  // by q_hi^2 from 3 on, q_hi from 2 on, 1 below - and for e < 1 by
   // at most e x q^e / q_lo x |q - q'|, where q_lo is the least q' can be
   // (the power's slope is largest there; q_lo^(e - 1) = q_lo^e / q_lo and
   // q_lo^e <= q^e); beside that the rounding of the quotients, of
@@ -300,10 +301,12 @@ struct CA_ROW_FADE {
       // A steep fade is flat over most of the band, where e alone would
       // leave most pixels to their exact distance.
       const double q_hi = (di + m) / rad * (1.0 + 0x1p-40) + 0x1p-60;
+      const double up = std::fmin(q_hi, 1.0);  // both q lie below 1
       const double slope = e < 1.0   ? e * (power / q_lo) * (1.0 + 0x1p-40)
-                           : square  ? 2.0 * q_hi
                            : e > 4.0 ? e * std::pow(q_hi, e - 1.0) * (1.0 + 0x1p-40)
-                                     : e;
+                           : e >= 3.0 ? e * (up * up)
+                           : e >= 2.0 ? e * up
+                                      : e;
       const double error = size * (slope * apart * (1.0 + 0x1p-39) + (power + 1.0) * 0x1p-44);
       // A bound as large as the strength itself (or not finite) says nothing.
       if (!(error < size)) weights[i] = 0.0;
