@@ -737,6 +737,11 @@ TEST(RenderThreadsBands, GeneratedBandsMatchTheLiteralSearch) {
 
 // Bands wider than the grid of nearest points reaches (8000 pixels): the
 // grid serves them as far as it reaches, and no pixel comes out otherwise.
+// On the small canvases every pixel lies within that reach of the curve. On
+// the long thin ones (the second turned) a steep line passes 7,500 to 9,500
+// pixels from the canvas, band 9,000: pixels whose grid cell has no covered
+// point within reach then still lie in the band, while their own column's
+// value lies far beyond it.
 TEST(RenderThreadsBands, BandsBeyondTheGridsReachMatchTheLiteralSearch) {
   struct Case {
     const char* line;
@@ -744,6 +749,9 @@ TEST(RenderThreadsBands, BandsBeyondTheGridsReachMatchTheLiteralSearch) {
   } cases[] = {
       {"POLYNOMIAL,ATTRACT,255,170,60,1.0,1.0,0.5,0.5,0.125,30,90,TOCURVE,3,1,0,-1,0", 60, 100},
       {"POLYNOMIAL,ABSORB,255,170,60,0.8,2.0,0.3,0.6,0.2,-41,150,TOCURVE,2,0.5,-0.2,0.1", 50, 70},
+      {"POLYNOMIAL,ATTRACT,255,170,60,1.0,1.0,0.5,0.5,0.5,0,4500,TOCURVE,1,1024,8500", 2048, 2},
+      {"POLYNOMIAL,ATTRACT,255,170,60,0.8,2.0,0.5,0.5,0.5,-60,4.39453125,TOCURVE,1,-700,5950000",
+       2, 2048},
   };
   for (const Case& c : cases) {
     expect_literal_band(c.line, c.w, c.h);
