@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include "document/ca_dither.h"
 #include "document/ca_list.h"
 #include "document/ca_raster.h"
+#include "model/ca_global.h"
 #include "model/ca_polynomial.h"
 #include "tests/deep_pixels.h"
 #include "tests/model/literal_curve.h"
@@ -690,21 +692,34 @@ std::string generated_band(std::mt19937_64& random) {
   return line;
 }
 
+// A white background for an ABSORB band to take its colour from: alone on
+// an empty canvas such a band leaves every pixel black, whatever it does.
+const char* const kWhite = "GLOBAL,ATTRACT,255,255,255,1.0";
+
 // Every pixel of line on a w x h canvas, drawn on 1, 2 and 3 threads, as
-// the literal search gives it.
+// the literal search gives it; an ABSORB band over kWhite.
 void expect_literal_band(const std::string& line, int w, int h) {
   SCOPED_TRACE(line + " on " + std::to_string(w) + "x" + std::to_string(h));
+  const bool absorbs = line.find(",ABSORB,") != std::string::npos;
   LITERAL_CURVE literal;
   ASSERT_EQ(literal.parse_line(line.substr(line.find(',') + 1)), 0);
   ASSERT_TRUE(literal.prepare(w, h, nullptr, 250.0, 0));
+  CA_GLOBAL white;
+  ASSERT_EQ(white.parse_line(std::string(kWhite).substr(std::strlen("GLOBAL,"))), 0);
   std::vector<int> expected(static_cast<size_t>(w) * h);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      expected[static_cast<size_t>(y) * w + x] = literal.literal_pixel(x, y).to_colour();
+      CA_ACCUM acc;
+      if (absorbs) white.contribute(x, y, acc);
+      literal.literal_onto(x, y, acc);
+      expected[static_cast<size_t>(y) * w + x] = acc.to_colour();
     }
   }
   for (const int threads : {1, 2, 3}) {
     CA_LIST list;
+    if (absorbs) {
+      ASSERT_EQ(list.add_line(kWhite), 0);
+    }
     ASSERT_EQ(list.add_line(line), 0);
     list.set_render_threads(threads);
     MEMORY_RASTER raster(w, h, kMarker);

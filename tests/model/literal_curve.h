@@ -67,10 +67,15 @@ struct LITERAL_CURVE : CA_POLYNOMIAL {
   // every point-derived attractor shares.
   CA_ACCUM literal_pixel(int x, int y) {
     CA_ACCUM acc;
+    literal_onto(x, y, acc);
+    return acc;
+  }
+  // The same added onto what acc already holds, as the render adds the band
+  // onto the attractors before it.
+  void literal_onto(int x, int y, CA_ACCUM& acc) {
     use_literal = true;
     CA_POINT::contribute(x, y, acc);
     use_literal = false;
-    return acc;
   }
   double distance(int x, int y) override {
     return use_literal ? literal_distance(x, y) : CA_POLYNOMIAL::distance(x, y);
