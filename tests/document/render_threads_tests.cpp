@@ -697,8 +697,9 @@ std::string generated_band(std::mt19937_64& random) {
 const char* const kWhite = "GLOBAL,ATTRACT,255,255,255,1.0";
 
 // Every pixel of line on a w x h canvas, drawn on 1, 2 and 3 threads, as
-// the literal search gives it; an ABSORB band over kWhite.
-void expect_literal_band(const std::string& line, int w, int h) {
+// the literal search gives it; an ABSORB band over kWhite. Counts in
+// *varied whether that picture holds more than one colour.
+void expect_literal_band(const std::string& line, int w, int h, int* varied = nullptr) {
   SCOPED_TRACE(line + " on " + std::to_string(w) + "x" + std::to_string(h));
   const bool absorbs = line.find(",ABSORB,") != std::string::npos;
   LITERAL_CURVE literal;
@@ -714,6 +715,10 @@ void expect_literal_band(const std::string& line, int w, int h) {
       literal.literal_onto(x, y, acc);
       expected[static_cast<size_t>(y) * w + x] = acc.to_colour();
     }
+  }
+  if (varied != nullptr && std::any_of(expected.begin(), expected.end(),
+                                       [&](int c) { return c != expected.front(); })) {
+    ++*varied;
   }
   for (const int threads : {1, 2, 3}) {
     CA_LIST list;
@@ -736,6 +741,7 @@ void expect_literal_band(const std::string& line, int w, int h) {
 TEST(RenderThreadsBands, GeneratedBandsMatchTheLiteralSearch) {
   std::mt19937_64 random(35);
   std::uniform_int_distribution<int> side(1, 150);
+  int varied = 0;
   for (int n = 0; n < 120; ++n) {
     int w = side(random) + 20;
     int h = side(random) + 10;
@@ -745,9 +751,12 @@ TEST(RenderThreadsBands, GeneratedBandsMatchTheLiteralSearch) {
     }
     if (n % 9 == 4) w = 1;
     if (n % 9 == 7) h = 1;
-    expect_literal_band(generated_band(random), w, h);
+    expect_literal_band(generated_band(random), w, h, &varied);
     if (HasFatalFailure()) return;
   }
+  // A band that misses the canvas leaves one colour everywhere; most must
+  // not, or the cases compare little.
+  EXPECT_GE(varied, 100);
 }
 
 // Bands wider than the grid of nearest points reaches (8000 pixels): the
@@ -768,10 +777,12 @@ TEST(RenderThreadsBands, BandsBeyondTheGridsReachMatchTheLiteralSearch) {
       {"POLYNOMIAL,ATTRACT,255,170,60,0.8,2.0,0.5,0.5,0.5,-60,4.39453125,TOCURVE,1,-700,5950000",
        2, 2048},
   };
+  int varied = 0;
   for (const Case& c : cases) {
-    expect_literal_band(c.line, c.w, c.h);
+    expect_literal_band(c.line, c.w, c.h, &varied);
     if (HasFatalFailure()) return;
   }
+  EXPECT_EQ(varied, 4);
 }
 
 }  // namespace
