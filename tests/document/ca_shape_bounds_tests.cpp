@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,13 +128,16 @@ std::vector<std::string> rings(int count, int first_band) {
 
 // Polynomial bands wide enough that each wants tables of about ten thousand
 // columns at 64 x 48 (the band is 4 800 pixels wide); they differ in their
-// constant term only, so each costs the same.
+// constant term only, so each costs the same. Colour, strength and fade
+// cost nothing: full white at exponent 1 is all but even across the canvas.
 std::vector<std::string> wide_bands(int count, int first_term,
-                                    const char* mode = "TOFUNCTIONVALUE") {
+                                    const char* mode = "TOFUNCTIONVALUE",
+                                    const char* colour_and_fade = "255, 255, 255, 1, 1") {
   std::vector<std::string> lines;
   for (int i = 0; i < count; ++i) {
-    lines.push_back("POLYNOMIAL, ATTRACT, 255, 255, 255, 1, 1, 0.5, 0.5, 0.125, 0, 100, " +
-                    std::string(mode) + ", 2, 1, 0, " + std::to_string(first_term + i));
+    lines.push_back("POLYNOMIAL, ATTRACT, " + std::string(colour_and_fade) +
+                    ", 0.5, 0.5, 0.125, 0, 100, " + std::string(mode) + ", 2, 1, 0, " +
+                    std::to_string(first_term + i));
   }
   return lines;
 }
@@ -249,6 +253,9 @@ void expect_as_fresh(CA_LIST& edited, int64_t work, size_t bytes, int w, int h, 
   set_lines(fresh, now, work, bytes);
   const Rendered expected = render(fresh, w, h);
   const Rendered got = render(edited, w, h);
+  // A picture of one colour would match whatever the edited one drew wrong.
+  const std::set<int> colours(expected.pixels.begin(), expected.pixels.end());
+  EXPECT_GT(colours.size(), 10u);
   EXPECT_EQ(got.left_out, expected.left_out);
   EXPECT_TRUE(got.pixels == expected.pixels);
 }
@@ -397,10 +404,13 @@ TEST(ShapeBounds, BandsOfOneCurveShareTheirTables) {
   }
 }
 
-// However a document of bands came to be, it draws as a fresh one.
+// However a document of bands came to be, it draws as a fresh one. Dim
+// bands whose weight falls fast near the curve (exponent 0.1), so that their
+// sums neither clamp to white nor lie even across the canvas: the pixels
+// show which bands drew and where their curves lie.
 TEST(ShapeBounds, EditedBandsDrawAsFreshOnes) {
   const int w = 64, h = 48;
-  const std::vector<std::string> lines = wide_bands(8, 0, "TOCURVE");
+  const std::vector<std::string> lines = wide_bands(8, 0, "TOCURVE", "200, 120, 40, 0.5, 0.1");
   int64_t work = 0;
   size_t bytes = 0;
   cost_alone(lines.back(), w, h, work, bytes);
