@@ -41,6 +41,17 @@ const int kBmpPalette = kColours * 4;
 const int kTgaPalette = kColours * 3;
 const unsigned char kPcxPaletteMark = 12;
 
+// Writes the palette's red, green, blue colours as blue, green, red, one
+// colour every stride bytes (what lies between is left as it is).
+void put_bgr_palette(unsigned char* out, int stride, const unsigned char* palette) {
+  for (int i = 0; i < kColours; ++i) {
+    unsigned char* entry = out + i * stride;
+    entry[0] = palette[i * 3 + 2];
+    entry[1] = palette[i * 3 + 1];
+    entry[2] = palette[i * 3];
+  }
+}
+
 // A BMP row is padded with zeros to a multiple of four bytes.
 long bmp_stride(int w) { return static_cast<long>(w) * 3 + (3 - ((w * 3 - 1) & 3)); }
 long bmp_index_stride(int w) { return (static_cast<long>(w) + 3) / 4 * 4; }
@@ -271,12 +282,7 @@ bool PICTURE_STREAM::begin_indexed(std::FILE* file, STREAM_FORMAT format, int w,
     case STREAM_BMP: {
       unsigned char head[kBmpHeader + kBmpPalette] = {};
       bmp_header(head, w, h, 8, static_cast<unsigned long>(bmp_index_stride(w)) * h, kColours);
-      for (int i = 0; i < kColours; ++i) {
-        unsigned char* entry = head + kBmpHeader + i * 4;
-        entry[0] = palette[i * 3 + 2];
-        entry[1] = palette[i * 3 + 1];
-        entry[2] = palette[i * 3];
-      }
+      put_bgr_palette(head + kBmpHeader, 4, palette);
       return put(head, sizeof head);
     }
     case STREAM_TGA: {
@@ -288,12 +294,7 @@ bool PICTURE_STREAM::begin_indexed(std::FILE* file, STREAM_FORMAT format, int w,
       put_le16(head + 12, static_cast<unsigned>(w));
       put_le16(head + 14, static_cast<unsigned>(h));
       head[16] = 8;
-      for (int i = 0; i < kColours; ++i) {
-        unsigned char* entry = head + kTgaHeader + i * 3;
-        entry[0] = palette[i * 3 + 2];
-        entry[1] = palette[i * 3 + 1];
-        entry[2] = palette[i * 3];
-      }
+      put_bgr_palette(head + kTgaHeader, 3, palette);
       return put(head, sizeof head);
     }
     case STREAM_PCX: {
